@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/SQLTypes.h"
+
+#include <QString>
+
+// The one database connection of the running application (held in imDB::db).
+// Implemented by imDB_SQLITE, imDB_PostgreSQLDatabase and imDB_CubeSQL.
+class imDBInterface
+{
+public:
+    virtual ~imDBInterface() = default;
+
+    virtual void Close() = 0;
+    virtual bool Connect() = 0;
+    virtual bool Error() = 0;
+    virtual qint64 ErrorCode() = 0;
+    virtual QString ErrorMessage() = 0;
+    virtual qint64 LastInsertID(const QString &tableName) = 0;
+    // A statement with bound values, or (without bound values) a whole script.
+    virtual void SQLExecute(const SQLStatement &statement) = 0;
+    // The record set, or nullptr when the engine rejected the query.
+    virtual RecordSetPtr SQLSelect(const SQLStatement &query) = 0;
+    virtual QString GetLastErrorMsg() = 0;
+    virtual bool IsConnected() = 0;
+    virtual QString GetTypeName() = 0;
+
+    // Multi-row changes that must be all-or-nothing. Each reports success.
+    virtual bool BeginTransaction() = 0;
+    virtual bool CommitTransaction() = 0;
+    virtual bool RollbackTransaction() = 0;
+};

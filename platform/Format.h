@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Number masks: "#" a digit shown only where significant, "0" a digit always shown,
+// "," grouping, "." the decimal point, "-" a minus sign, "\" shows the next character as it
+// stands, other characters as they stand; up to three sections separated by ";" for positive,
+// negative and zero values. A negative section shows no minus of its own; an empty zero
+// section shows zero as empty text. The value is rounded to the mask's last decimal place.
+// "." and "," are fixed, never taken from the locale.
+QString Format(double value, const QString &mask);
+
+// The lenient reader of typed numbers: leading blanks skipped, optional sign, digits with at
+// most one decimal point and an optional exponent; reading stops at the first character that
+// cannot continue the number; text without a leading number reads as 0.
+double Val(const QString &text);
+
+// A number typed into a cell: blanks around it and grouping commas and blanks inside it are
+// allowed ("1,234.50", " -12 345.6 ", "(12.50)" as negative); anything else that is not a
+// number ("abc", "12x", "") gives nullopt.
+std::optional<double> ParseEnteredNumber(const QString &text);

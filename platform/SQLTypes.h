@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/Currency.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <variant>
+#include <vector>
+
+// A value as it travels to and from a database engine.
+using SQLValue = std::variant<std::monostate, qint64, double, QString>;
+
+// A statement: its SQL text (with ":name" placeholders) and the typed values bound to them.
+// The text never changes when values are bound; every value reaches the engine as a parameter.
+class SQLStatement final
+{
+public:
+    SQLStatement() = default;
+    explicit SQLStatement(QString text) : m_text(std::move(text)) {}
+
+    const QString &Text() const { return m_text; }
+    // Binds a value to every occurrence of ":name" (name without the colon, letter case ignored).
+    void Bind(const QString &name, SQLValue value);
+    // The value bound to name, or nullptr.
+    const SQLValue *Binding(const QString &name) const;
+    // Keys are lower-case names.
+    const std::map<QString, SQLValue> &Bindings() const { return m_bindings; }
+    bool HasBindings() const { return !m_bindings.empty(); }
+
+private:
+    QString m_text;
+    std::map<QString, SQLValue> m_bindings;
+};
+
+// Column type codes of a record set, as the framework numbers them.
+namespace SQLColumnType {
+constexpr int Null = 0;
+constexpr int SmallInt = 2;
+constexpr int Integer = 3;
+constexpr int Char = 4;
+constexpr int Text = 5;
+constexpr int Float = 6;
+constexpr int Double = 7;
+constexpr int Date = 8;
+constexpr int Time = 9;
+constexpr int TimeStamp = 10;
+constexpr int Currency = 11;
+constexpr int Boolean = 12;
+constexpr int Decimal = 13;
+constexpr int Binary = 14;
+constexpr int Blob = 15;
+constexpr int String = 18;
+constexpr int Int64 = 19;
+constexpr int Unknown = 255;
+} // namespace SQLColumnType
+
+// One field of the current record.
+class DatabaseField final
+{
+public:
+    DatabaseField() = default;
+    DatabaseField(QString name, SQLValue value) : m_name(std::move(name)), m_value(std::move(value)) {}
+
+    const QString &Name() const { return m_name; }
+    const SQLValue &Value() const { return m_value; }
+    bool IsNull() const { return std::holds_alternative<std::monostate>(m_value); }
+    QString StringValue() const;  // NULL: empty text
+    qint64 IntegerValue() const;  // NULL: 0; text read leniently
+    double DoubleValue() const;   // NULL: 0
+    Currency CurrencyValue() const; // NULL: 0; rounded to 1/10000
+    bool BooleanValue() const;    // NULL: false; non-zero numbers, "true"/"t"/"1" text
+    // NULL or text that is no SQL date: the zero date. IsDate tells which.
+    DateTime DateValue() const;
+    bool IsDate() const;
+
+private:
+    QString m_name;
+    SQLValue m_value;
+};
+
+// The rows a query gave, read from first to last.
+class RecordSet final
+{
+public:
+    RecordSet() = default;
+    RecordSet(QStringList columns, std::vector<int> columnTypes, std::vector<std::vector<SQLValue>> rows);
+
+    bool AfterLastRow() const { return m_current >= m_rows.size(); }
+    void MoveNext() { if (m_current < m_rows.size()) ++m_current; }
+    void MoveFirst() { m_current = 0; }
+    int RecordCount() const { return int(m_rows.size()); }
+    int FieldCount() const { return int(m_columns.size()); }
+    const QStringList &Columns() const { return m_columns; }
+
+    // The current record's field by result-column name (letter case ignored); an unknown
+    // name or no current record gives a NULL field.
+    DatabaseField Field(const QString &name) const;
+    // The current record's field by position counted from 1.
+    DatabaseField IdxField(int index) const;
+    // The column's type code (SQLColumnType), by position counted from 0.
+    int ColumnType(int index) const;
+
+private:
+    QStringList m_columns;
+    std::vector<int> m_columnTypes;
+    std::vector<std::vector<SQLValue>> m_rows;
+    size_t m_current = 0;
+};
+
+using RecordSetPtr = std::shared_ptr<RecordSet>;

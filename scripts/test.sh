@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a throwaway PostgreSQL server on loopback and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${OSTREL_BUILD_DIR:-$root/build}
+bash "$root/scripts/deps.sh"
+bash "$root/scripts/build.sh"
+
+export QT_QPA_PLATFORM=offscreen
+if [ -f "$root/scripts/pg-test-server.sh" ]; then
+    pgdir=$(mktemp -d /tmp/ostrel-pg.XXXXXX)
+    trap 'bash "$root/scripts/pg-test-server.sh" stop "$pgdir"; rm -rf "$pgdir"' EXIT
+    # Sets OSTREL_TEST_PG_* for the suites that run against PostgreSQL.
+    eval "$(bash "$root/scripts/pg-test-server.sh" start "$pgdir")"
+fi
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" --timeout 600
