@@ -25,6 +25,9 @@ public:
     virtual bool IsConnected() = 0;
     virtual QString GetTypeName() = 0;
 
+    // Rows changed by the last SQLExecute (insert, update, delete).
+    virtual qint64 AffectedRows() = 0;
+
     // Multi-row changes that must be all-or-nothing. Each reports success.
     virtual bool BeginTransaction() = 0;
     virtual bool CommitTransaction() = 0;

@@ -32,4 +32,7 @@ public:
     std::deque<bool> yesNoAnswers;
     std::deque<QStringList> fileAnswers; // OpenFile and SaveFile take the first path of an entry
     std::deque<std::function<void(QObject *window)>> pickerActions;
+
+private:
+    ModalInterface *m_previous = nullptr;
 };

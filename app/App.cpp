@@ -1,0 +1,101 @@
+#include "app/App.h"
+
+#include "app/Common.h"
+#include "app/GuardedStep.h"
+#include "app/Main.h"
+#include "app/PellixPrefs.h"
+#include "data/imDB.h"
+#include "platform/SystemLog.h"
+
+#include <QApplication>
+#include <QWindow>
+
+namespace {
+
+App *s_app = nullptr;
+
+} // namespace
+
+App::Steps App::DefaultSteps()
+{
+    Steps steps;
+    steps.OpenDatabase = [] { return imDB::OpenJSONDb(); };
+    steps.CreatePrefs = [] { return std::make_unique<PellixPrefs>(); };
+    steps.MakeDefaultView = [] { Main::Instance(); };
+    steps.RunEventLoop = [] { return QApplication::exec(); };
+    return steps;
+}
+
+App::App(Steps steps) : m_steps(std::move(steps))
+{
+    if (s_app == nullptr)
+        s_app = this;
+}
+
+App::~App()
+{
+    if (s_app == this)
+        s_app = nullptr;
+}
+
+App *App::Instance()
+{
+    return s_app;
+}
+
+QString App::ExecutableFile()
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+bool App::Event_Open()
+{
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    bool opened = false;
+    GuardedStep(QStringLiteral("imDB.OpenJSONDb"), [&] { opened = m_steps.OpenDatabase(); });
+    if (!opened)
+        return false;
+
+    GuardedStep(QStringLiteral("PellixPrefs"), [&] { Common::Prefs = m_steps.CreatePrefs(); });
+    return true;
+}
+
+int App::Run()
+{
+    if (!Event_Open())
+        return 1;
+
+    GuardedStep(QStringLiteral("Main"), [&] { m_steps.MakeDefaultView(); });
+    int exitCode = 0;
+    if (Main::Existing() == nullptr) {
+        // Without a window nothing could ever end the event loop.
+        SystemLog::Write(QStringLiteral("App: the main window could not be made; the application ends"));
+        exitCode = 1;
+    } else {
+        GuardedStep(QStringLiteral("App.EventLoop"), [&] { exitCode = m_steps.RunEventLoop(); });
+    }
+
+    // The loop can also end without the window's close (an exit from elsewhere): the window
+    // state and the database are still closed before anything else happens.
+    if (Main *w = Main::Existing()) {
+        if (!w->IsClosed())
+            GuardedStep(QStringLiteral("Main.Event_Close"), [w] { w->Event_Close(); });
+        delete w;
+    }
+
+    // Last of all, with preferences written and the database closed.
+    if (std::shared_ptr<PendingUpdate> update = std::exchange(UpdateInitiater, nullptr))
+        GuardedStep(QStringLiteral("App.UpdateInitiater"), [&] { update->CarryOut(); });
+    return exitCode;
+}
+
+void App::Quit(int exitCode)
+{
+    QApplication::closeAllWindows();
+    for (const QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->type() != Qt::Desktop)
+            return; // a window refused to close: the application goes on
+    }
+    QCoreApplication::exit(exitCode);
+}

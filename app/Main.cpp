@@ -1,0 +1,223 @@
+#include "app/Main.h"
+
+#include "app/App.h"
+#include "app/Common.h"
+#include "app/GuardedStep.h"
+#include "app/MainMenuBar.h"
+#include "app/Pages.h"
+#include "controls/DrawnPalette.h"
+#include "controls/InfoBar.h"
+#include "controls/SideBarControl.h"
+#include "data/DBModule.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStackedWidget>
+
+namespace {
+
+Main *s_main = nullptr;
+
+// The layout's sizes: the window, and the side bar's margins inside it.
+constexpr int kWindowWidth = 1034;
+constexpr int kWindowHeight = 744;
+constexpr int kSideBarLeft = 20;
+constexpr int kSideBarTop = 20;
+constexpr int kSideBarRight = 20;    // 1034 - 20 - 994
+constexpr int kSideBarToInfoBar = 9; // 744 - 18 - (20 + 697)
+constexpr int kInfoBarRightMargin = 14;
+
+} // namespace
+
+Main &Main::Instance()
+{
+    if (s_main == nullptr) {
+        s_main = new Main();
+        GuardedStep(QStringLiteral("Main.Event_Open"), [] { s_main->Event_Open(); });
+        s_main->show();
+    }
+    return *s_main;
+}
+
+Main *Main::Existing()
+{
+    return s_main;
+}
+
+Main::Main()
+{
+    Layout();
+    CreateControls();
+}
+
+Main::~Main()
+{
+    if (s_main == this)
+        s_main = nullptr;
+}
+
+QString Main::VersionText()
+{
+    return QStringLiteral("Version ") + QString::number(App::MajorVersion) + QLatin1Char('.') +
+           QString::number(App::MinorVersion) + QLatin1Char('.') + QString::number(App::BugVersion);
+}
+
+QString Main::NoticeText()
+{
+    return QStringLiteral("Household accounts kept on this computer");
+}
+
+void Main::Layout()
+{
+    m_menus = new MainMenuBar(this);
+    setMenuBar(m_menus);
+    setWindowTitle(QStringLiteral("Ostrel"));
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    resize(kWindowWidth, kWindowHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect bounds(QPoint(0, 0), size());
+        bounds.moveCenter(screen->availableGeometry().center());
+        move(bounds.topLeft());
+    }
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(DrawnPalette::White));
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+void Main::CreateControls()
+{
+    auto *central = new QWidget(this);
+    central->setAutoFillBackground(false);
+    setCentralWidget(central);
+
+    m_iBar = new InfoBar(central);
+    m_iBar->setObjectName(QStringLiteral("iBar"));
+    m_iBar->NumberPanels(3);
+    m_iBar->Orientation(QStringLiteral("l,c,r"));
+    m_iBar->Text(QStringLiteral("Ostrel,") + NoticeText() + QStringLiteral(",Version 0.0.0"));
+    m_iBar->OutlineColor(QColor(DrawnPalette::InfoBarOutline));
+    m_iBar->BackgroundColor(QColor(DrawnPalette::White));
+    m_iBar->TextColor(QColor(DrawnPalette::InfoBarText));
+    m_iBar->setFocusPolicy(Qt::NoFocus);
+
+    m_sBar = new SideBarControl(central);
+    m_sBar->setObjectName(QStringLiteral("sBar"));
+    m_sBar->BackgroundColor(QColor(DrawnPalette::PaneBackground));
+    m_sBar->OutlineColor(QColor(DrawnPalette::SideBarMainOutline));
+    m_sBar->TextColor(QColor(DrawnPalette::SideBarMainText));
+    m_sBar->TextHighlightColor(QColor(DrawnPalette::SideBarMainHighlight));
+    m_sBar->TextFont(QStringLiteral("Gill Sans"));
+    m_sBar->TextSize(14);
+    connect(m_sBar, &SideBarControl::PopulateItems, this, &Main::sBar_PopulateItems);
+    connect(m_sBar, &SideBarControl::Change, this, &Main::sBar_Change);
+
+    // The page panel is the side bar's own child: the bar places it and switches its page.
+    m_ppMain = new QStackedWidget(m_sBar);
+    m_ppMain->setObjectName(QStringLiteral("ppMain"));
+    m_transactions = new ccTransactions(m_ppMain);
+    m_transactions->setObjectName(QStringLiteral("Transactions"));
+    m_accounts = new ccMainAccounts(m_ppMain);
+    m_accounts->setObjectName(QStringLiteral("Accounts"));
+    m_importData = new ccImportData(m_ppMain);
+    m_importData->setObjectName(QStringLiteral("ImportData"));
+    m_filters = new ccFilters(m_ppMain);
+    m_filters->setObjectName(QStringLiteral("Filters"));
+    m_regPay = new ccRegPay(m_ppMain);
+    m_regPay->setObjectName(QStringLiteral("RegPay"));
+    m_info = new ccInfo(m_ppMain);
+    m_info->setObjectName(QStringLiteral("Info"));
+    for (QWidget *page : {static_cast<QWidget *>(m_accounts), static_cast<QWidget *>(m_transactions),
+                          static_cast<QWidget *>(m_importData), static_cast<QWidget *>(m_filters),
+                          static_cast<QWidget *>(m_regPay), static_cast<QWidget *>(m_info)})
+        m_ppMain->addWidget(page);
+    m_ppMain->setCurrentIndex(0);
+
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, kSideBarTop, 0, 0);
+    column->setSpacing(0);
+    auto *barRow = new QHBoxLayout;
+    barRow->setContentsMargins(kSideBarLeft, 0, kSideBarRight, 0);
+    barRow->addWidget(m_sBar);
+    column->addLayout(barRow, 1);
+    column->addSpacing(kSideBarToInfoBar);
+    auto *infoRow = new QHBoxLayout;
+    infoRow->setContentsMargins(0, 0, kInfoBarRightMargin, 0);
+    infoRow->addWidget(m_iBar);
+    column->addLayout(infoRow);
+
+    // Each control's own opening runs before the window's.
+    m_iBar->OpenControl();
+    m_sBar->OpenControl();
+}
+
+void Main::sBar_PopulateItems()
+{
+    for (const char *caption :
+         {"Accounts", "Transactions", "Import Data", "Filters", "Regular Payments", "Information"})
+        m_sBar->AddItem(QLatin1String(caption));
+}
+
+void Main::sBar_Change()
+{
+    // An error must not escape into the event loop: it is logged and the page stays as it was.
+    GuardedStep(QStringLiteral("Main.sBar_Change"), [this] {
+        switch (m_sBar->ItemIndex()) {
+        case 0:
+            m_accounts->Update();
+            break;
+        case 1:
+            m_transactions->Update();
+            break;
+        case 2:
+            m_importData->Update();
+            break;
+        case 3:
+            m_filters->Update();
+            break;
+        case 4:
+            m_regPay->Update();
+            break;
+        case 5:
+            m_info->Update();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void Main::Event_Open()
+{
+    // Each step is guarded so that one failure still leaves a usable window.
+    GuardedStep(QStringLiteral("Main.Event_Open InfoBar"), [this] {
+        m_iBar->SetPanelText(3, VersionText(), 0);
+        m_iBar->SetPanelText(2, NoticeText(), 0);
+    });
+    GuardedStep(QStringLiteral("Common.GetPrefs"), [] { Common::GetPrefs(); });
+    GuardedStep(QStringLiteral("Main.UpdateCheck"), [this] { UpdateCheck(); });
+    GuardedStep(QStringLiteral("Common.UpdateAllTabs"), [] { Common::UpdateAllTabs(); });
+}
+
+void Main::UpdateCheck()
+{
+    // The updater's check runs here. Until it lands there is nothing to check.
+}
+
+void Main::Event_Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    GuardedStep(QStringLiteral("Common.SetPrefs"), [] { Common::SetPrefs(); });
+    GuardedStep(QStringLiteral("DBModule.CloseDatabase"), [] { DBModule::CloseDatabase(); });
+}
+
+void Main::closeEvent(QCloseEvent *event)
+{
+    Event_Close();
+    event->accept();
+}

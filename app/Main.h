@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QMainWindow>
+
+class InfoBar;
+class MainMenuBar;
+class QStackedWidget;
+class SideBarControl;
+class ccFilters;
+class ccImportData;
+class ccInfo;
+class ccMainAccounts;
+class ccRegPay;
+class ccTransactions;
+
+// The application's only window: the side bar with the six pages beside it and the info bar
+// along the bottom. Created once, on first request; closing it saves the window state and
+// closes the database.
+class Main final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Main)
+
+public:
+    // The single main window, created when it does not exist yet: layout, controls and their
+    // opening, then Event_Open; then shown.
+    static Main &Instance();
+    // The window when it exists, otherwise nullptr; creates nothing.
+    static Main *Existing();
+    ~Main() override;
+
+    static QString VersionText(); // "Version 1.14.0"
+    static QString NoticeText();
+
+    InfoBar *iBar() const { return m_iBar; }
+    SideBarControl *sBar() const { return m_sBar; }
+    QStackedWidget *ppMain() const { return m_ppMain; }
+    ccTransactions *Transactions() const { return m_transactions; }
+    ccMainAccounts *Accounts() const { return m_accounts; }
+    ccImportData *ImportData() const { return m_importData; }
+    ccFilters *Filters() const { return m_filters; }
+    ccRegPay *RegPay() const { return m_regPay; }
+    ccInfo *Info() const { return m_info; }
+    MainMenuBar *Menus() const { return m_menus; }
+
+    // Side-bar events: the six captions; the refresh of the page just chosen.
+    void sBar_PopulateItems();
+    void sBar_Change();
+
+    void Event_Open();
+    // Runs once, at the first close: window state saved, then the database closed.
+    void Event_Close();
+    bool IsClosed() const { return m_closed; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Main();
+    void Layout();
+    void CreateControls();
+    // The update check at opening; the updater fills it in. It never blocks without end.
+    void UpdateCheck();
+
+    MainMenuBar *m_menus = nullptr;
+    InfoBar *m_iBar = nullptr;
+    SideBarControl *m_sBar = nullptr;
+    QStackedWidget *m_ppMain = nullptr;
+    ccTransactions *m_transactions = nullptr;
+    ccMainAccounts *m_accounts = nullptr;
+    ccImportData *m_importData = nullptr;
+    ccFilters *m_filters = nullptr;
+    ccRegPay *m_regPay = nullptr;
+    ccInfo *m_info = nullptr;
+    bool m_closed = false;
+};

@@ -1,0 +1,12 @@
+#include "app/qxExtendsOther.h"
+
+#include "platform/Modal.h"
+
+namespace qxExtendsOther {
+
+bool YesNoMessageBox(const QString &message)
+{
+    return Modal::Get().AskYesNo(message);
+}
+
+} // namespace qxExtendsOther

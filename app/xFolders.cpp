@@ -1,0 +1,93 @@
+#include "app/xFolders.h"
+
+#include "platform/TextUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString &resourcesOverride()
+{
+    static QString path;
+    return path;
+}
+
+QString &executableNameOverride()
+{
+    static QString name;
+    return name;
+}
+
+QString &keptResourcesFolder()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+xFolders::xFolders()
+{
+    const QString name = ExecutableDisplayName();
+    ProgName = name.contains(QLatin1String(".debug"), Qt::CaseInsensitive)
+                   ? RemoveAllNoCase(name, QStringLiteral(".debug"))
+                   : name;
+}
+
+QString xFolders::folderData()
+{
+    const QString appData = ApplicationDataFolder();
+    if (appData.isEmpty() || ProgName.isEmpty())
+        return {};
+    const QString progFolder = QDir(appData).filePath(ProgName);
+    const QString dataFolder = QDir(progFolder).filePath(QStringLiteral("Data"));
+    if (!MakePrivateFolder(progFolder) || !MakePrivateFolder(dataFolder))
+        return {};
+    return dataFolder;
+}
+
+QString xFolders::folderResources()
+{
+    QString &kept = keptResourcesFolder();
+    if (!resourcesOverride().isEmpty())
+        return resourcesOverride();
+    if (kept.isEmpty() || !QFileInfo(kept).isDir())
+        kept = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
+    return kept;
+}
+
+QString xFolders::ApplicationDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString xFolders::ExecutableDisplayName()
+{
+    if (!executableNameOverride().isEmpty())
+        return executableNameOverride();
+    if (QCoreApplication::instance() != nullptr)
+        return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return QStringLiteral("Ostrel");
+}
+
+bool xFolders::MakePrivateFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    // The permissions apply only to the level created here; existing folders are left alone.
+    return QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+           QFileInfo(path).isDir();
+}
+
+void xFolders::SetResourcesOverride(const QString &path)
+{
+    resourcesOverride() = path;
+}
+
+void xFolders::SetExecutableNameOverride(const QString &name)
+{
+    executableNameOverride() = name;
+}

@@ -1,0 +1,260 @@
+// Start-up to the main window shown, with a database of 100,000 transactions, against the
+// start-up of an empty Qt window in the same run. Goal: at most 1.5 times the empty window.
+//
+// The goal is measured on whole processes: this program starts itself again in one of two child
+// modes and times the start until the child reports its window exposed. The in-process pair
+// beside it shows what the shell itself adds once Qt is up.
+#include "app/App.h"
+#include "app/Common.h"
+#include "app/Main.h"
+#include "app/xFolders.h"
+#include "data/imDB.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kTransactions = 100000;
+const char kEmptyWindowChild[] = "--child-empty-window";
+const char kShellChild[] = "--child-shell";
+double g_emptyWindowSeconds = 0;
+double g_shellSeconds = 0;
+double g_emptyProcessSeconds = 0;
+double g_shellProcessSeconds = 0;
+
+void waitUntilExposed(QWidget &w)
+{
+    while (w.windowHandle() == nullptr || !w.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+bool exec(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Creates the database the way the application does, then fills it directly.
+bool prepareDatabase()
+{
+    if (!imDB::OpenJSONDb())
+        return false;
+    imDB::db->Close();
+    imDB::db.reset();
+
+    const QString path = QDir(xFolders::ApplicationDataFolder()).filePath(QStringLiteral("Ostrel/Data/Ostrel.db"));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    bool ok = exec(db, "BEGIN") &&
+              exec(db, "INSERT INTO Accounts (AcctID, AcName, AcType, OpBal, CreditLimit, Notes) VALUES "
+                       "('11-22-33 1234', 'Current', 'CHECKING', 100, 500, ''),"
+                       "('4000 1111', 'Card', 'CCARD', 0, 2000, '')") &&
+              exec(db, "INSERT INTO PostAcs (AcName, AcType) VALUES ('Food', 'Expense'), ('Salary', 'Income')");
+    sqlite3_stmt *insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(db,
+                                  "INSERT INTO Trans (BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, Payee, "
+                                  "TrnAmt, SecAc) VALUES (?, ?, ?, 'DEBIT', ?, '', ?, ?, ?)",
+                                  -1, &insert, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < kTransactions; ++i) {
+        const bool card = i % 4 == 0;
+        const QByteArray acct = card ? "4000 1111" : "11-22-33 1234";
+        const QByteArray fitid = QByteArray::number(i);
+        const QByteArray date = QStringLiteral("%1-%2-%3")
+                                    .arg(2010 + i / 7000)
+                                    .arg(1 + (i / 600) % 12, 2, 10, QLatin1Char('0'))
+                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                    .toLatin1();
+        const QByteArray payee = "PAYEE " + QByteArray::number(i % 500);
+        sqlite3_bind_text(insert, 1, card ? "C" : "B", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, acct.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, fitid.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, date.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, payee.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 6, (i % 2 ? -1 : 1) * (1.0 + i % 9000 / 100.0));
+        sqlite3_bind_int64(insert, 7, i % 10 == 0 ? 999999999 : 1 + i % 2);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok && exec(db, "COMMIT");
+    sqlite3_close(db);
+    return ok;
+}
+
+void BM_EmptyQtWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            QMainWindow window;
+            window.resize(1034, 744);
+            window.show();
+            waitUntilExposed(window);
+            state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_ShellStartUp(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        App::Steps steps = App::DefaultSteps();
+        steps.MakeDefaultView = [&] {
+            Main &w = Main::Instance();
+            waitUntilExposed(w);
+            state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        };
+        steps.RunEventLoop = [] { return 0; }; // Run then closes the window and the database
+        App app(steps);
+        timer.start();
+        if (app.Run() != 0) {
+            state.SkipWithError("the application did not start");
+            break;
+        }
+        Common::Prefs.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Starts this program in a child mode; the time until it reports its window exposed.
+double timeChildStart(const char *mode)
+{
+    QProcess child;
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(mode)});
+    while (child.state() != QProcess::NotRunning && !child.canReadLine())
+        child.waitForReadyRead(5000);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const bool shown = child.readLine().startsWith("shown");
+    child.waitForFinished(20000);
+    return shown ? seconds : -1;
+}
+
+void BM_EmptyQtWindowProcess(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double seconds = timeChildStart(kEmptyWindowChild);
+        if (seconds < 0) {
+            state.SkipWithError("the child did not show its window");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_ShellStartUpProcess(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double seconds = timeChildStart(kShellChild);
+        if (seconds < 0) {
+            state.SkipWithError("the child did not show its window");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+int runChild(int argc, char **argv, const QByteArray &mode)
+{
+    QApplication application(argc, argv);
+    if (mode == kEmptyWindowChild) {
+        QMainWindow window;
+        window.resize(1034, 744);
+        window.show();
+        waitUntilExposed(window);
+        std::printf("shown\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
+    xFolders::SetResourcesOverride(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../resources")));
+    App::Steps steps = App::DefaultSteps();
+    steps.MakeDefaultView = [] {
+        waitUntilExposed(Main::Instance());
+        std::printf("shown\n");
+        std::fflush(stdout);
+    };
+    steps.RunEventLoop = [] { return 0; };
+    App app(steps);
+    return app.Run();
+}
+
+// Keeps the mean time of a benchmark for the comparison at the end.
+class MeanReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            const std::string name = run.benchmark_name();
+            const auto named = [&name](const char *prefix) { return name.rfind(prefix, 0) == 0; };
+            if (named("BM_EmptyQtWindowProcess"))
+                g_emptyProcessSeconds = seconds;
+            else if (named("BM_ShellStartUpProcess"))
+                g_shellProcessSeconds = seconds;
+            else if (named("BM_EmptyQtWindow"))
+                g_emptyWindowSeconds = seconds;
+            else if (named("BM_ShellStartUp"))
+                g_shellSeconds = seconds;
+        }
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_EmptyQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ShellStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_EmptyQtWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ShellStartUpProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && (qstrcmp(argv[1], kEmptyWindowChild) == 0 || qstrcmp(argv[1], kShellChild) == 0))
+        return runChild(argc, argv, QByteArray(argv[1]));
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8()); // the children inherit it
+
+    QApplication application(argc, argv);
+    xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
+    xFolders::SetResourcesOverride(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../resources")));
+    if (!prepareDatabase()) {
+        std::fprintf(stderr, "the database could not be prepared\n");
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    MeanReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (g_emptyProcessSeconds > 0 && g_shellProcessSeconds > 0)
+        std::printf("process start-up to the main window with %d transactions: %.2f x an empty Qt window "
+                    "(goal: at most 1.5 x)\n",
+                    kTransactions, g_shellProcessSeconds / g_emptyProcessSeconds);
+    if (g_emptyWindowSeconds > 0 && g_shellSeconds > 0)
+        std::printf("in-process, Qt already up: %.2f x an empty Qt window\n", g_shellSeconds / g_emptyWindowSeconds);
+    return 0;
+}

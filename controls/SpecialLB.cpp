@@ -1,0 +1,569 @@
+#include "controls/SpecialLB.h"
+
+#include "controls/GridPalette.h"
+#include "controls/SpecialLBTags.h"
+#include "platform/Format.h"
+#include "platform/SystemLog.h"
+#include "platform/widgets/ListBoxModel.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+
+#include <algorithm>
+
+using namespace SpecialLBTags;
+#include <cmath>
+
+namespace {
+
+// Entries of a comma-separated configuration text, made exactly count long.
+QStringList fittedEntries(const QString &text, qsizetype count, const QString &pad)
+{
+    QStringList entries = text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
+    while (entries.size() < count)
+        entries.append(pad);
+    entries.resize(count);
+    return entries;
+}
+
+} // namespace
+
+SpecialLB::SpecialLB(QWidget *parent)
+    : ListBox(parent), m_timeFormat(QStringLiteral("hh:tt:ss")), m_checkBoxTrueFalseText(QStringLiteral("True,False")),
+      m_backgroundColor(QColor::fromRgb(GridPalette::kBackground)),
+      m_highlightColor(QColor::fromRgb(GridPalette::kHighlight)), m_textColor(QColor::fromRgb(GridPalette::kText)),
+      m_dateColor(QColor::fromRgb(GridPalette::kDate)), m_numberColor(QColor::fromRgb(GridPalette::kNumber)),
+      m_negativeColor(QColor::fromRgb(GridPalette::kNegative)),
+      m_checkBoxTrueColor(QColor::fromRgb(GridPalette::kCheckBoxTrue)),
+      m_checkBoxFalseColor(QColor::fromRgb(GridPalette::kCheckBoxFalse)),
+      m_alternateColor(QColor::fromRgb(GridPalette::kAlternate))
+{
+}
+
+SpecialLB::~SpecialLB() = default;
+
+void SpecialLB::BackgroundColor(const QColor &value)
+{
+    m_backgroundColor = value;
+    viewport()->update();
+}
+
+void SpecialLB::HighlightColor(const QColor &value)
+{
+    m_highlightColor = value;
+    viewport()->update();
+}
+
+void SpecialLB::TextColor(const QColor &value)
+{
+    m_textColor = value;
+    viewport()->update();
+}
+
+void SpecialLB::DateColor(const QColor &value)
+{
+    m_dateColor = value;
+    viewport()->update();
+}
+
+void SpecialLB::NumberColor(const QColor &value)
+{
+    m_numberColor = value;
+    viewport()->update();
+}
+
+void SpecialLB::NegativeColor(const QColor &value)
+{
+    m_negativeColor = value;
+    viewport()->update();
+}
+
+void SpecialLB::CheckBoxTrueColor(const QColor &value)
+{
+    m_checkBoxTrueColor = value;
+    viewport()->update();
+}
+
+void SpecialLB::CheckBoxFalseColor(const QColor &value)
+{
+    m_checkBoxFalseColor = value;
+    viewport()->update();
+}
+
+void SpecialLB::AlternateColor(const QColor &value)
+{
+    m_alternateColor = value;
+    viewport()->update();
+}
+
+qint64 SpecialLB::ColumnTypeCode(qint64 column) const
+{
+    return column >= 0 && column < colType.size() ? colType.at(column) : ctText;
+}
+
+QString SpecialLB::ColumnEditFlag(qint64 column) const
+{
+    return column >= 0 && column < m_colEdit.size() ? m_colEdit.at(column) : QStringLiteral("n");
+}
+
+void SpecialLB::setColumnTypes()
+{
+    const QStringList entries = fittedEntries(m_columnTypes, ColumnCount(), QString());
+    colType.resize(entries.size());
+    for (qsizetype c = 0; c < entries.size(); ++c) {
+        QString entry = entries.at(c).toLower().trimmed();
+        if (entry.isEmpty())
+            entry = QStringLiteral("t");
+        static const QString letters = QStringLiteral("tdincrbm");
+        if (entry.size() == 1) {
+            const qsizetype code = letters.indexOf(entry.at(0));
+            if (code >= 0)
+                colType[c] = code;
+        }
+    }
+}
+
+void SpecialLB::setEditTypes()
+{
+    QStringList entries = fittedEntries(m_editableColumns, ColumnCount(), QString());
+    for (QString &entry : entries) {
+        entry = entry.toLower().trimmed();
+        if (entry.isEmpty())
+            entry = QStringLiteral("n");
+    }
+    m_colEdit = entries;
+}
+
+void SpecialLB::setTrueFalse()
+{
+    const QStringList entries =
+        m_checkBoxTrueFalseText.isEmpty() ? QStringList() : m_checkBoxTrueFalseText.split(QLatin1Char(','));
+    m_cbTrueText = entries.size() > 0 ? entries.at(0) : QString();
+    m_cbFalseText = entries.size() > 1 ? entries.at(1) : QString();
+}
+
+void SpecialLB::setDefaultHeight()
+{
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetricsF metrics(bold);
+    DefaultRowHeight(int(metrics.height() * 1.6));
+}
+
+void SpecialLB::ColumnOrient(const QString &codes)
+{
+    const int columns = ColumnCount();
+    QStringList entries = codes.isEmpty() ? QStringList() : codes.split(QLatin1Char(','));
+    for (QString &entry : entries) {
+        entry = entry.toUpper().trimmed();
+        if (entry.isEmpty())
+            entry = QStringLiteral("F");
+    }
+    while (entries.size() < columns)
+        entries.append(QStringLiteral("L"));
+    entries.resize(columns);
+
+    QFont measure = font();
+    const int digitWidth = int(QFontMetricsF(measure).horizontalAdvance(QLatin1Char('8')));
+    for (int c = 0; c < columns; ++c) {
+        if (ColumnTypeCode(c) == ctDropdown) {
+            ColumnAlignment(c, AlignCenter);
+            continue;
+        }
+        const QString &entry = entries.at(c);
+        switch (entry.at(0).unicode()) {
+        case 'F':
+            ColumnAlignment(c, AlignDefault);
+            break;
+        case 'L':
+            ColumnAlignment(c, AlignLeft);
+            break;
+        case 'C':
+            ColumnAlignment(c, AlignCenter);
+            break;
+        case 'R':
+            ColumnAlignment(c, AlignRight);
+            break;
+        case 'D': {
+            const int decimals = int(Val(entry.mid(1)));
+            ColumnAlignment(c, AlignDecimal);
+            ColumnAlignmentOffset(c, -(decimals * digitWidth) - 7);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void SpecialLB::ColumnResize()
+{
+    const int selected = ListIndex();
+    const int columns = ColumnCount();
+    std::vector<int> widths(size_t(columns), 0);
+    const QStringList entries = fittedEntries(ColumnWidths(), columns, QString());
+
+    QFont plain = font();
+    QFont bold = plain;
+    bold.setBold(true);
+    const QFontMetricsF boldMetrics(bold);
+    const QStringList titles = InitialValue().isEmpty() ? QStringList() : InitialValue().split(QLatin1Char('\t'));
+    for (int c = 0; c < columns && c < titles.size(); ++c)
+        widths[size_t(c)] = std::max(widths[size_t(c)], int(boldMetrics.horizontalAdvance(titles.at(c)) + 8));
+
+    const QFontMetricsF metrics(plain);
+    const int rows = ListCount();
+    for (int c = 0; c < columns; ++c) {
+        const int extra = ColumnTypeCode(c) == ctDropdown ? 30 : 8;
+        // Lists repeat their texts (dates, categories), so each distinct text is measured once.
+        QHash<QString, int> measured;
+        int widest = widths[size_t(c)];
+        for (int r = 0; r < rows; ++r) {
+            const QString text = Cell(r, c);
+            auto it = measured.constFind(text);
+            if (it == measured.cend())
+                it = measured.insert(text, int(metrics.horizontalAdvance(text) + extra));
+            widest = std::max(widest, it.value());
+        }
+        widths[size_t(c)] = widest;
+    }
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (entries.at(c).trimmed() == QLatin1String("0"))
+            widths[size_t(c)] = 0;
+        total += widths[size_t(c)];
+    }
+    QString text;
+    for (int c = 0; c < columns - 1; ++c) {
+        if (widths[size_t(c)] == 0)
+            text += QStringLiteral("0,");
+        else
+            text += QString::number(double(widths[size_t(c)]) / double(total) * 100.0) + QStringLiteral("%,");
+    }
+    text += QStringLiteral("*");
+    ColumnWidths(text);
+    ListIndex(selected);
+    viewport()->update();
+}
+
+void SpecialLB::CenterSelectedRow()
+{
+    const int headingHeight = HasHeader() ? HeaderHeight() : 0;
+    const int rowHeight = RowHeight();
+    const int visible = rowHeight > 0 ? (height() - headingHeight) / rowHeight : 0;
+    const int half = (visible - 1) / 2;
+    const int selected = ListIndex();
+    if (selected >= 0 && half < ListCount())
+        ScrollPosition(std::max(0, selected - half));
+}
+
+bool SpecialLB::validCell(qint64 row, qint64 column) const
+{
+    return row >= 0 && row < ListCount() && column >= 0 && column < ColumnCount();
+}
+
+bool SpecialLB::setTextAndTag(qint64 row, qint64 column, const QString &text, const QVariant &tag)
+{
+    if (!validCell(row, column))
+        return false;
+    ListBoxModel::CellData *cell = Model()->At(int(row), int(column));
+    cell->text = text;
+    cell->tag = tag;
+    Model()->CellChanged(int(row), int(column));
+    return true;
+}
+
+std::optional<QVariant> SpecialLB::tagOf(qint64 row, qint64 column) const
+{
+    if (!validCell(row, column))
+        return std::nullopt;
+    return Model()->At(int(row), int(column))->tag;
+}
+
+bool SpecialLB::CellStringValue(qint64 row, qint64 column, const QString &value)
+{
+    return setTextAndTag(row, column, value, value);
+}
+
+bool SpecialLB::CellDateValue(qint64 row, qint64 column, const std::optional<DateTime> &value)
+{
+    if (!value)
+        return false;
+    return setTextAndTag(row, column, FormattedDate(*value, m_dateFormat),
+                         QVariant::fromValue(DateTime::FromTotalSeconds(value->TotalSeconds())));
+}
+
+bool SpecialLB::CellTimeValue(qint64 row, qint64 column, const std::optional<DateTime> &value)
+{
+    if (!value)
+        return false;
+    return setTextAndTag(row, column, FormattedDate(*value, m_timeFormat),
+                         QVariant::fromValue(DateTime::FromTotalSeconds(value->TotalSeconds())));
+}
+
+bool SpecialLB::CellIntegerValue(qint64 row, qint64 column, qint64 value)
+{
+    // The mask "-#": a whole number without grouping, a leading minus when negative.
+    return setTextAndTag(row, column, QString::number(value), QVariant::fromValue(value));
+}
+
+bool SpecialLB::CellDoubleValue(qint64 row, qint64 column, double value)
+{
+    return setTextAndTag(row, column, Format(value, m_doubleFormat), value);
+}
+
+bool SpecialLB::CellCurrencyValue(qint64 row, qint64 column, Currency value)
+{
+    return setTextAndTag(row, column, Format(value.ToDouble(), m_currencyFormat), QVariant::fromValue(value));
+}
+
+bool SpecialLB::CellCheckBoxValue(qint64 row, qint64 column, bool value)
+{
+    return setTextAndTag(row, column, QStringLiteral("  ") + (value ? m_cbTrueText : m_cbFalseText), value);
+}
+
+QString SpecialLB::CellStringValue(qint64 row, qint64 column) const
+{
+    const std::optional<QVariant> tag = tagOf(row, column);
+    if (!tag) {
+        SystemLog::Write(QStringLiteral("CellStringValue Error"));
+        return {};
+    }
+    return tagAsPlainText(*tag);
+}
+
+DateTime SpecialLB::CellDateValue(qint64 row, qint64 column) const
+{
+    const std::optional<QVariant> tag = tagOf(row, column);
+    if (!tag || tag->metaType() != QMetaType::fromType<DateTime>()) {
+        SystemLog::Write(QStringLiteral("CellDateValue Error"));
+        return DateTime();
+    }
+    return DateTime::FromTotalSeconds(tag->value<DateTime>().TotalSeconds());
+}
+
+DateTime SpecialLB::CellTimeValue(qint64 row, qint64 column) const
+{
+    const std::optional<QVariant> tag = tagOf(row, column);
+    if (!tag || tag->metaType() != QMetaType::fromType<DateTime>()) {
+        SystemLog::Write(QStringLiteral("CellTimeValue Error"));
+        return DateTime();
+    }
+    return DateTime::FromTotalSeconds(tag->value<DateTime>().TotalSeconds());
+}
+
+qint64 SpecialLB::CellIntegerValue(qint64 row, qint64 column) const
+{
+    const std::optional<QVariant> tag = tagOf(row, column);
+    const std::optional<qint64> value = tag ? tagAsInteger(*tag) : std::nullopt;
+    if (!value) {
+        SystemLog::Write(QStringLiteral("CellIntegerValue Error"));
+        return 0;
+    }
+    return *value;
+}
+
+double SpecialLB::CellDoubleValue(qint64 row, qint64 column) const
+{
+    const std::optional<QVariant> tag = tagOf(row, column);
+    const std::optional<double> value = tag ? tagAsNumber(*tag) : std::nullopt;
+    if (!value) {
+        SystemLog::Write(QStringLiteral("CellDoubleValue Error"));
+        return 0.0;
+    }
+    return *value;
+}
+
+Currency SpecialLB::CellCurrencyValue(qint64 row, qint64 column) const
+{
+    const std::optional<QVariant> tag = tagOf(row, column);
+    const std::optional<Currency> value = tag ? tagAsCurrency(*tag) : std::nullopt;
+    if (!value) {
+        SystemLog::Write(QStringLiteral("CellCurrencyValue Error"));
+        return Currency();
+    }
+    return *value;
+}
+
+bool SpecialLB::CellCheckBoxValue(qint64 row, qint64 column) const
+{
+    const std::optional<QVariant> tag = tagOf(row, column);
+    if (!tag)
+        return false;
+    return tagAsBoolean(*tag).value_or(false);
+}
+
+void SpecialLB::DropDownList(qint64 row, qint64 column, const QStringList &choices)
+{
+    // Pages give every row the same list; joined once, the rows share one text.
+    if (choices != m_lastChoices || m_lastChoicesText.isNull()) {
+        m_lastChoices = choices;
+        m_lastChoicesText = choices.join(QLatin1Char(','));
+        if (m_lastChoicesText.isNull())
+            m_lastChoicesText = QLatin1String("");
+    }
+    DropDownList(row, column, m_lastChoicesText);
+}
+
+void SpecialLB::DropDownList(qint64 row, qint64 column, const QString &choices)
+{
+    if (row < 0 || column < 0 || column >= ColumnCount())
+        return;
+    // The store grows to hold rows 0 to this row, and one column more than the grid has.
+    if (row >= m_dropRows) {
+        m_dropRows = row + 1;
+        m_dropColumns = std::max<qint64>(m_dropColumns, ColumnCount() + 1);
+    }
+    m_dropList.insert(dropKey(row, column), choices);
+}
+
+bool SpecialLB::HasDropDownChoices(qint64 row, qint64 column) const
+{
+    return row >= 0 && row < m_dropRows && column >= 0 && column < m_dropColumns;
+}
+
+QString SpecialLB::DropDownChoices(qint64 row, qint64 column) const
+{
+    if (!HasDropDownChoices(row, column))
+        return {};
+    return m_dropList.value(dropKey(row, column));
+}
+
+QColor SpecialLB::OpColor(const QColor &color)
+{
+    return QColor(255 - color.red(), 255 - color.green(), 255 - color.blue());
+}
+
+QString SpecialLB::FormattedDate(const DateTime &date, const QString &format)
+{
+    // Field letters become private-use marks first, so text put in for one field is never
+    // read as another field's letters.
+    enum : char16_t
+    {
+        kYear = 0xE001,
+        kMonth,
+        kDay,
+        kWeekday,
+        kHour,
+        kMinute,
+        kSecond,
+        kAmPm
+    };
+    QString text = format.toUpper();
+    text.replace(QLatin1String("AP"), QString(QChar(kAmPm)));
+    for (QChar &ch : text) {
+        switch (ch.unicode()) {
+        case 'Y':
+            ch = QChar(kYear);
+            break;
+        case 'M':
+            ch = QChar(kMonth);
+            break;
+        case 'D':
+            ch = QChar(kDay);
+            break;
+        case 'N':
+            ch = QChar(kWeekday);
+            break;
+        case 'H':
+            ch = QChar(kHour);
+            break;
+        case 'T':
+            ch = QChar(kMinute);
+            break;
+        case 'S':
+            ch = QChar(kSecond);
+            break;
+        default:
+            break;
+        }
+    }
+    const auto run = [](char16_t mark, int length) { return QString(length, QChar(mark)); };
+    // Replaces the first run of mark of the given length; true when there was one.
+    const auto fill = [&text, &run](char16_t mark, int length, const QString &value) {
+        const qsizetype at = text.indexOf(run(mark, length));
+        if (at < 0)
+            return false;
+        text.replace(at, length, value);
+        return true;
+    };
+    const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+
+    int hour = date.Hour();
+    if (text.contains(QChar(kAmPm))) {
+        fill(kAmPm, 1, hour < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+        if (hour > 12)
+            hour -= 12;
+        else if (hour == 0)
+            hour = 12;
+    }
+    if (!fill(kHour, 2, two(hour)))
+        fill(kHour, 1, QString::number(hour));
+    fill(kMinute, 2, two(date.Minute()));
+    fill(kSecond, 2, two(date.Second()));
+
+    const QString year = QString::number(date.Year());
+    if (!fill(kYear, 4, year))
+        fill(kYear, 2, year.rightJustified(4, QLatin1Char('0')).mid(2, 2));
+
+    const QLocale locale;
+    if (!fill(kMonth, 4, locale.monthName(date.Month(), QLocale::LongFormat)) &&
+        !fill(kMonth, 3, locale.monthName(date.Month(), QLocale::ShortFormat)) && !fill(kMonth, 2, two(date.Month())))
+        fill(kMonth, 1, QString::number(date.Month()));
+
+    const int day = date.Day();
+    QString suffix = QStringLiteral("th");
+    if (day < 10 || day > 13) {
+        switch (day % 10) {
+        case 1:
+            suffix = QStringLiteral("st");
+            break;
+        case 2:
+            suffix = QStringLiteral("nd");
+            break;
+        case 3:
+            suffix = QStringLiteral("rd");
+            break;
+        default:
+            break;
+        }
+    }
+    if (!fill(kDay, 3, QString::number(day) + suffix) && !fill(kDay, 2, two(day)))
+        fill(kDay, 1, QString::number(day));
+
+    // DayOfWeek counts from Sunday = 1; the locale from Monday = 1.
+    const int weekday = date.DayOfWeek() == 1 ? 7 : date.DayOfWeek() - 1;
+    if (!fill(kWeekday, 2, locale.dayName(weekday, QLocale::LongFormat)))
+        fill(kWeekday, 1, locale.dayName(weekday, QLocale::ShortFormat));
+
+    // Letters that no rule consumed show as the letters they were.
+    for (QChar &ch : text) {
+        switch (ch.unicode()) {
+        case kYear:
+            ch = QLatin1Char('Y');
+            break;
+        case kMonth:
+            ch = QLatin1Char('M');
+            break;
+        case kDay:
+            ch = QLatin1Char('D');
+            break;
+        case kWeekday:
+            ch = QLatin1Char('N');
+            break;
+        case kHour:
+            ch = QLatin1Char('H');
+            break;
+        case kMinute:
+            ch = QLatin1Char('T');
+            break;
+        case kSecond:
+            ch = QLatin1Char('S');
+            break;
+        default:
+            break;
+        }
+    }
+    text.replace(QChar(kAmPm), QLatin1String("AP"));
+    return text;
+}

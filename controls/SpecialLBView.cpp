@@ -1,0 +1,425 @@
+// The grid on screen: opening, painting, clicks, in-place edits and pop-up choices.
+#include "controls/SpecialLB.h"
+
+#include "controls/GridPalette.h"
+#include "controls/GridPickers.h"
+#include "controls/SpecialLBTags.h"
+#include "platform/Format.h"
+#include "platform/SystemLog.h"
+#include "platform/TextUtil.h"
+#include "platform/widgets/ListBoxModel.h"
+
+#include <QCursor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <exception>
+
+using namespace SpecialLBTags;
+
+namespace {
+
+// A hand with the thumb up, outlined in colour on a transparent 150 x 150 picture; the
+// thumbs-down picture is the same hand turned over.
+QImage thumbPicture(QRgb colour, bool up)
+{
+    QImage image(150, 150, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!up) {
+        p.translate(0, 150);
+        p.scale(1, -1);
+    }
+    QPen pen{QColor::fromRgb(colour)};
+    pen.setWidth(8);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(18, 68, 26, 68), 6, 6); // cuff
+    QPainterPath hand;
+    hand.moveTo(52, 72);
+    hand.lineTo(74, 40);
+    hand.cubicTo(80, 26, 82, 14, 92, 14);
+    hand.cubicTo(104, 14, 106, 30, 100, 48);
+    hand.lineTo(96, 62);
+    hand.lineTo(124, 62);
+    hand.cubicTo(138, 62, 138, 80, 126, 82);
+    hand.cubicTo(136, 86, 134, 100, 122, 102);
+    hand.cubicTo(130, 108, 126, 120, 116, 120);
+    hand.cubicTo(122, 128, 116, 136, 106, 136);
+    hand.lineTo(52, 136);
+    hand.closeSubpath();
+    p.drawPath(hand);
+    return image;
+}
+
+void logLine(const char *line)
+{
+    SystemLog::Write(QString::fromLatin1(line));
+}
+
+} // namespace
+
+void SpecialLB::Event_Open()
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    m_dropList.clear();
+    m_dropRows = 0;
+    m_dropColumns = 0;
+    setDefaultHeight();
+    setColumnTypes();
+    setEditTypes();
+    setTrueFalse();
+    ColumnOrient(m_columnOrientation);
+    m_xPic = thumbPicture(GridPalette::kThumbDown, false);
+    m_yPic = thumbPicture(GridPalette::kThumbUp, true);
+    Q_EMIT Open();
+}
+
+bool SpecialLB::Event_CellBackgroundPaint(QPainter &g, int row, int column, int width, int height)
+{
+    const bool exists = row < ListCount();
+    QColor fill = row % 2 == 0 ? m_alternateColor : m_backgroundColor;
+    if (exists && Selected(row))
+        fill = m_highlightColor;
+    g.fillRect(0, 0, width, height, fill);
+    if (!exists)
+        return true;
+
+    const qint64 type = ColumnTypeCode(column);
+    if (type == ctDropdown) {
+        DrawRightArrow(g, width, height);
+        DrawLeftArrow(g, width, height);
+    } else if (type == ctCheckbox) {
+        const std::optional<QVariant> tag = tagOf(row, column);
+        const std::optional<bool> value = tag ? tagAsBoolean(*tag) : std::nullopt;
+        if (!value) {
+            logLine("CellBackgroundPaint Error");
+            return true;
+        }
+        g.drawImage(QRect(2, 2, height - 4, height - 4), *value ? m_yPic : m_xPic);
+        const QRect box(height, 2, width - height - 2, height - 4);
+        if (box.width() > 0 && box.height() > 0) {
+            g.fillRect(box, *value ? m_checkBoxTrueColor : m_checkBoxFalseColor);
+            g.save();
+            g.setRenderHint(QPainter::Antialiasing, false);
+            g.setPen(QPen(QColor::fromRgb(GridPalette::kBoxFrame), 1));
+            g.setBrush(Qt::NoBrush);
+            g.drawRect(box.adjusted(0, 0, -1, -1));
+            g.restore();
+        }
+    }
+    return true;
+}
+
+bool SpecialLB::Event_CellTextPaint(QPainter &g, int row, int column, int, int)
+{
+    QColor colour = m_textColor;
+    if (Selected(row)) {
+        colour = OpColor(m_textColor);
+    } else {
+        switch (ColumnTypeCode(column)) {
+        case ctDate:
+        case ctTime:
+            colour = m_dateColor;
+            break;
+        case ctDouble:
+        case ctCurrency:
+            colour = CellDoubleValue(row, column) < 0 ? m_negativeColor : m_numberColor;
+            break;
+        case ctCheckbox:
+            colour = CellCheckBoxValue(row, column) ? OpColor(m_checkBoxTrueColor) : OpColor(m_checkBoxFalseColor);
+            break;
+        default:
+            break;
+        }
+    }
+    g.setPen(colour);
+    return false;
+}
+
+void SpecialLB::DrawRightArrow(QPainter &g, int, int height) const
+{
+    const int x = 2;
+    const int y = (height - 9) / 2;
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing, false);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor::fromRgb(GridPalette::kArrow));
+    // Column by column: a solid triangle 5 wide and 9 high, pointing right.
+    for (int i = 0; i < 5; ++i)
+        g.drawRect(x + i, y + i, 1, 9 - 2 * i);
+    g.restore();
+}
+
+void SpecialLB::DrawLeftArrow(QPainter &g, int width, int height) const
+{
+    const int x = width - 9;
+    const int y = (height - 9) / 2;
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing, false);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor::fromRgb(GridPalette::kArrow));
+    for (int i = 0; i < 5; ++i)
+        g.drawRect(x + 4 - i, y + i, 1, 9 - 2 * i);
+    g.restore();
+}
+
+void SpecialLB::DrawUpArrow(QPainter &g, int width, int height, const QString &side) const
+{
+    const int x = TextEquals(side, QStringLiteral("L")) ? 6 : width - 13;
+    const int y = (height - 5) / 2;
+    g.save();
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor::fromRgb(GridPalette::kArrow));
+    for (int i = 0; i < 5; ++i)
+        g.drawRect(x + 4 - i, y + i, 1 + 2 * i, 1);
+    g.restore();
+}
+
+void SpecialLB::DrawDownArrow(QPainter &g, int width, int height, const QString &side) const
+{
+    const int x = TextEquals(side, QStringLiteral("L")) ? 6 : width - 13;
+    const int y = (height - 5) / 2;
+    g.save();
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor::fromRgb(GridPalette::kArrow));
+    for (int i = 0; i < 5; ++i)
+        g.drawRect(x + i, y + i, 9 - 2 * i, 1);
+    g.restore();
+}
+
+bool SpecialLB::isEditableColumn(qint64 column) const
+{
+    return !TextEquals(ColumnEditFlag(column), QStringLiteral("n"));
+}
+
+bool SpecialLB::Event_CellClick(int row, int column, int, int)
+{
+    if (!validCell(row, column) || !isEditableColumn(column))
+        return false;
+    const qint64 type = ColumnTypeCode(column);
+    switch (type) {
+    case ctText:
+    case ctInteger:
+    case ctDouble:
+    case ctCurrency: {
+        // The editor shows the plain value, never its formatted form.
+        const QVariant tag = *tagOf(row, column);
+        QString plain;
+        if (type == ctText)
+            plain = tagAsPlainText(tag);
+        else if (tag.isValid())
+            plain = Format(tagAsNumber(tag).value_or(0.0), type == ctInteger
+                                                               ? QStringLiteral("-############")
+                                                               : QStringLiteral("-############.############"));
+        Cell(row, column, plain);
+        CellType(row, column, TypeEditable);
+        EditCell(row, column);
+        return true;
+    }
+    case ctCheckbox: {
+        ListIndex(row);
+        if (!validCell(row, column))
+            return true; // the page rebuilt the list on the selection change
+        const bool oldValue = CellCheckBoxValue(row, column);
+        CellCheckBoxValue(row, column, !oldValue);
+        Q_EMIT CheckboxChanged(row, column, oldValue, !oldValue);
+        return true;
+    }
+    case ctDate:
+    case ctTime: {
+        ListIndex(row);
+        if (!validCell(row, column))
+            return true;
+        const QVariant tag = *tagOf(row, column);
+        if (tag.metaType() != QMetaType::fromType<DateTime>())
+            return true; // a cell that holds no date opens nothing
+        const DateTime oldValue = DateTime::FromTotalSeconds(tag.value<DateTime>().TotalSeconds());
+        const std::optional<DateTime> picked = type == ctDate ? PickDate(this, oldValue, LastClickGlobalPos())
+                                                              : PickTime(this, oldValue, LastClickGlobalPos());
+        if (!picked || picked->TotalSeconds() == 0 || !validCell(row, column))
+            return true;
+        const DateTime newValue = DateTime::FromTotalSeconds(picked->TotalSeconds());
+        if (type == ctDate) {
+            CellDateValue(row, column, newValue);
+            Q_EMIT DateChanged(row, column, oldValue, newValue);
+        } else {
+            CellTimeValue(row, column, newValue);
+            Q_EMIT TimeChanged(row, column, oldValue, newValue);
+        }
+        return true;
+    }
+    case ctDropdown:
+        try {
+            ListIndex(row);
+            if (!validCell(row, column))
+                return true;
+            const QString oldText = Cell(row, column);
+            if (!HasDropDownChoices(row, column)) {
+                logLine("CellClick ctDropdown Error");
+                return true;
+            }
+            PopUpCellChoices(row, column, DropDownChoices(row, column));
+            const QString newText = Cell(row, column);
+            CellTag(row, column, newText);
+            ColumnResize();
+            Q_EMIT DropDownChanged(row, column, oldText, newText);
+        } catch (const std::exception &) {
+            logLine("CellClick ctDropdown Error");
+        } catch (...) {
+            logLine("CellClick ctDropdown Error");
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SpecialLB::PopUpCellChoices(qint64 row, qint64 column, const QString &choices)
+{
+    PopUpCellChoices(row, column, choices.split(QLatin1Char(',')));
+}
+
+void SpecialLB::PopUpCellChoices(qint64 row, qint64 column, const QStringList &choices)
+{
+    const QString current = Cell(int(row), int(column));
+    QMenu menu(this);
+    for (const QString &item : choices) {
+        if (item == QLatin1String("-")) {
+            menu.addSeparator();
+            continue;
+        }
+        // "&" in a name stands as it is, never as a shortcut mark.
+        QAction *action = menu.addAction(QString(item).replace(QLatin1Char('&'), QLatin1String("&&")));
+        action->setData(item);
+        if (TextEquals(item, current)) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+    QAction *chosen = ExecPopupMenu(menu, QCursor::pos());
+    if (!chosen)
+        return;
+    if (!menu.actions().contains(chosen) || chosen->isSeparator()) {
+        logLine("CellClick ctDropdown Error");
+        return;
+    }
+    Cell(int(row), int(column), chosen->data().toString());
+}
+
+void SpecialLB::Event_CellAction(int row, int column)
+{
+    if (!validCell(row, column))
+        return;
+    const qint64 type = ColumnTypeCode(column);
+    switch (type) {
+    case ctText:
+        try {
+            const QString oldValue = tagAsPlainText(*tagOf(row, column));
+            const QString newValue = Cell(row, column);
+            CellTag(row, column, newValue);
+            Q_EMIT TextChanged(row, column, oldValue, newValue);
+        } catch (...) {
+            logLine("CellAction ctText Error");
+        }
+        break;
+    case ctInteger:
+    case ctDouble:
+    case ctCurrency:
+        commitNumberCell(row, column, type);
+        break;
+    case ctCheckbox: {
+        const bool value = CellCheckBoxValue(row, column);
+        Q_EMIT CheckboxChanged(row, column, !value, value);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SpecialLB::commitNumberCell(int row, int column, qint64 type)
+{
+    const char *errorLine = type == ctInteger  ? "CellAction ctInteger Error"
+                            : type == ctDouble ? "CellAction ctDouble Error"
+                                               : "CellAction ctCurrency Error";
+    try {
+        const std::optional<double> entered = ParseEnteredNumber(Cell(row, column));
+        if (!entered) {
+            // Text that is not a number is refused: the cell keeps its value, nothing is raised.
+            restoreDisplay(row, column);
+            return;
+        }
+        if (type == ctInteger) {
+            const qint64 oldValue = CellIntegerValue(row, column);
+            CellTag(row, column, *entered);
+            Cell(row, column, Format(*entered, QStringLiteral("-#")));
+            Q_EMIT IntegerChanged(row, column, oldValue, CellIntegerValue(row, column));
+        } else if (type == ctDouble) {
+            const double oldValue = CellDoubleValue(row, column);
+            CellTag(row, column, *entered);
+            Cell(row, column, Format(*entered, m_doubleFormat));
+            Q_EMIT DoubleChanged(row, column, oldValue, *entered);
+        } else {
+            const Currency oldValue = CellCurrencyValue(row, column);
+            const Currency newValue = Currency::FromDouble(*entered);
+            CellTag(row, column, QVariant::fromValue(newValue));
+            Cell(row, column, Format(newValue.ToDouble(), m_currencyFormat));
+            Q_EMIT CurrencyChanged(row, column, oldValue, newValue);
+        }
+    } catch (...) {
+        logLine(errorLine);
+    }
+}
+
+void SpecialLB::Event_CellEditCancelled(int row, int column)
+{
+    if (validCell(row, column))
+        restoreDisplay(row, column);
+}
+
+void SpecialLB::restoreDisplay(int row, int column)
+{
+    const QVariant tag = *tagOf(row, column);
+    if (!tag.isValid()) {
+        Cell(row, column, QString());
+        return;
+    }
+    switch (ColumnTypeCode(column)) {
+    case ctInteger:
+        Cell(row, column, Format(tagAsNumber(tag).value_or(0.0), QStringLiteral("-#")));
+        break;
+    case ctDouble:
+        Cell(row, column, Format(tagAsNumber(tag).value_or(0.0), m_doubleFormat));
+        break;
+    case ctCurrency:
+        Cell(row, column, Format(CellCurrencyValue(row, column).ToDouble(), m_currencyFormat));
+        break;
+    default:
+        Cell(row, column, tagAsPlainText(tag));
+        break;
+    }
+}
+
+QWidget *SpecialLB::CreateCellEditor(QWidget *parent, int row, int column)
+{
+    auto *editor = qobject_cast<QLineEdit *>(ListBox::CreateCellEditor(parent, row, column));
+    switch (ColumnTypeCode(column)) {
+    case ctInteger:
+    case ctDouble:
+    case ctCurrency:
+        // Numbers are edited from the right, as they are shown.
+        editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    default:
+        break;
+    }
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Text, m_textColor);
+    editor->setPalette(palette);
+    return editor;
+}

@@ -1,0 +1,229 @@
+#include "controls/qxExtendsExcel.h"
+
+#include "app/QXUtils.h"
+#include "controls/SpecialLB.h"
+#include "platform/Modal.h"
+#include "platform/widgets/ListBoxModel.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <xlsxwriter.h>
+
+namespace qxExtendsExcel {
+
+namespace {
+
+constexpr lxw_color_t kHeadingFill = 0xFFFFD2;
+constexpr double kColumnWidth = 20;
+constexpr uint16_t kZoom = 125;
+constexpr qint64 kGridDecimals = 5;
+
+} // namespace
+
+QString FailureText(const QString &file, const QString &reason)
+{
+    return QStringLiteral("The spreadsheet could not be written to \"%1\".\n%2").arg(file, reason);
+}
+
+QString NumberFormatText(qint64 decimals)
+{
+    QString part = QStringLiteral("#,###,###,##0");
+    if (decimals > 0)
+        part += QLatin1Char('.') + QString(qsizetype(decimals), QLatin1Char('0'));
+    return part + QStringLiteral(" ;[Red] (") + part + QStringLiteral("); ");
+}
+
+lxw_workbook *newExcelWriter(const QString &file)
+{
+    // Rows go to a temporary file as they are written, so memory stays flat however long the
+    // list; text cells are then written in the cell itself rather than in a shared table.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    return workbook_new_opt(QFile::encodeName(file).constData(), &options);
+}
+
+lxw_format *newHeaderFormat(lxw_workbook *workbook)
+{
+    lxw_format *format = workbook_add_format(workbook);
+    format_set_bold(format);
+    format_set_align(format, LXW_ALIGN_CENTER);
+    format_set_bg_color(format, kHeadingFill);
+    return format;
+}
+
+lxw_format *newIntegerFormat(lxw_workbook *workbook)
+{
+    lxw_format *format = workbook_add_format(workbook);
+    format_set_num_format(format, "#;(#); ");
+    format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    return format;
+}
+
+lxw_format *newCurrencyFormat(lxw_workbook *workbook)
+{
+    lxw_format *format = workbook_add_format(workbook);
+    format_set_num_format(format, "#,###,###,##0.00 ;[Red] (#,###,###,##0.00); ");
+    format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    return format;
+}
+
+lxw_format *newNumberFormat(lxw_workbook *workbook, qint64 decimals)
+{
+    lxw_format *format = workbook_add_format(workbook);
+    format_set_num_format(format, NumberFormatText(decimals).toUtf8().constData());
+    format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    return format;
+}
+
+lxw_format *newDateFormat(lxw_workbook *workbook, bool dateOnly)
+{
+    lxw_format *format = workbook_add_format(workbook);
+    format_set_num_format(format, dateOnly ? "dd-mmm-yyyy" : "dd-mmm-yyyy hh:mm:ss");
+    format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_align(format, LXW_ALIGN_CENTER);
+    return format;
+}
+
+Formats newFormats(lxw_workbook *workbook, qint64 numberDecimals)
+{
+    Formats formats;
+    formats.header = newHeaderFormat(workbook);
+    formats.integer = newIntegerFormat(workbook);
+    formats.currency = newCurrencyFormat(workbook);
+    formats.number = newNumberFormat(workbook, numberDecimals);
+    formats.date = newDateFormat(workbook, true);
+    formats.dateTime = newDateFormat(workbook, false);
+    return formats;
+}
+
+lxw_worksheet *newSheet(lxw_workbook *workbook)
+{
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    if (sheet)
+        worksheet_set_zoom(sheet, kZoom);
+    return sheet;
+}
+
+void WriteHeading(lxw_worksheet *sheet, quint32 column, const QString &title, const Formats &formats)
+{
+    worksheet_write_string(sheet, 0, lxw_col_t(column), title.toUtf8().constData(), formats.header);
+    worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), kColumnWidth, nullptr);
+}
+
+void WriteDate(lxw_worksheet *sheet, quint32 row, quint32 column, const DateTime &date, const Formats &formats)
+{
+    // The zero date stands for "no date" throughout the program.
+    if (date.IsZero())
+        return;
+    lxw_datetime value{date.Year(), date.Month(), date.Day(), date.Hour(), date.Minute(), double(date.Second())};
+    const bool midnight = date.Hour() == 0 && date.Minute() == 0 && date.Second() == 0;
+    worksheet_write_datetime(sheet, row, lxw_col_t(column), &value, midnight ? formats.date : formats.dateTime);
+}
+
+void WriteText(lxw_worksheet *sheet, quint32 row, quint32 column, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    worksheet_write_string(sheet, row, lxw_col_t(column), text.toUtf8().constData(), nullptr);
+}
+
+void WriteNumber(lxw_worksheet *sheet, quint32 row, quint32 column, double value, lxw_format *format)
+{
+    worksheet_write_number(sheet, row, lxw_col_t(column), value, format);
+}
+
+bool CloseWorkbook(lxw_workbook *workbook, const QString &file, QString *error)
+{
+    const lxw_error result = workbook_close(workbook);
+    if (result == LXW_NO_ERROR)
+        return true;
+    if (error)
+        *error = FailureText(file, QString::fromUtf8(lxw_strerror(result)));
+    return false;
+}
+
+void ReportFailure(const QString &error)
+{
+    Modal::Get().MsgBox(error);
+}
+
+QString GetExcelFolderItem(const QString &name)
+{
+    return QXUtils::GetSaveTextDialog(QStringLiteral("xlsx"), QStringLiteral("Save Excel File"),
+                                      QStringLiteral("Specify Excel file name"), name + QStringLiteral(".xlsx"),
+                                      QString());
+}
+
+bool WriteGrid(const SpecialLB &grid, const QString &file, QString *error)
+{
+    lxw_workbook *workbook = newExcelWriter(file);
+    if (!workbook) {
+        if (error)
+            *error = FailureText(file, QStringLiteral("Out of memory."));
+        return false;
+    }
+    const Formats formats = newFormats(workbook, kGridDecimals);
+    lxw_worksheet *sheet = newSheet(workbook);
+    if (!sheet) {
+        lxw_workbook_free(workbook); // nothing written
+        if (error)
+            *error = FailureText(file, QStringLiteral("No worksheet could be added."));
+        return false;
+    }
+
+    const QStringList titles = grid.InitialValue().split(QLatin1Char('\t'));
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        WriteHeading(sheet, quint32(i), titles.at(i), formats);
+
+    // Titles beyond the grid's columns get their heading but no cells.
+    const int columns = int(std::min<qsizetype>(titles.size(), grid.ColumnCount()));
+    std::vector<qint64> types(size_t(std::max(columns, 0)));
+    for (int c = 0; c < columns; ++c)
+        types[size_t(c)] = grid.ColumnTypeCode(c);
+
+    const ListBoxModel *model = grid.Model();
+    const int rows = grid.ListCount();
+    for (int r = 0; r < rows; ++r) {
+        const auto row = quint32(r + 1);
+        for (int c = 0; c < columns; ++c) {
+            // A cell whose value was never set stays empty.
+            const ListBoxModel::CellData *cell = model->At(r, c);
+            if (!cell || !cell->tag.isValid())
+                continue;
+            switch (types[size_t(c)]) {
+            case SpecialLB::ctText:
+            case SpecialLB::ctDropdown:
+                WriteText(sheet, row, quint32(c), grid.CellStringValue(r, c));
+                break;
+            case SpecialLB::ctInteger:
+                WriteNumber(sheet, row, quint32(c), double(grid.CellIntegerValue(r, c)), formats.integer);
+                break;
+            case SpecialLB::ctDouble:
+                WriteNumber(sheet, row, quint32(c), grid.CellDoubleValue(r, c), formats.number);
+                break;
+            case SpecialLB::ctCurrency:
+                WriteNumber(sheet, row, quint32(c), grid.CellCurrencyValue(r, c).ToDouble(), formats.currency);
+                break;
+            case SpecialLB::ctDate:
+                WriteDate(sheet, row, quint32(c), grid.CellDateValue(r, c), formats);
+                break;
+            default: // yes/no, time: headings only
+                break;
+            }
+        }
+    }
+    return CloseWorkbook(workbook, file, error);
+}
+
+void ExcelOutput(const SpecialLB &grid, const QString &name)
+{
+    const QString file = GetExcelFolderItem(name);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!WriteGrid(grid, file, &error))
+        ReportFailure(error);
+}
+
+} // namespace qxExtendsExcel

@@ -1,0 +1,176 @@
+#include "controls/winDate.h"
+
+#include "platform/Modal.h"
+
+#include <QCalendarWidget>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTimeEdit>
+#include <QToolButton>
+
+namespace PickerParts {
+
+namespace {
+
+constexpr int kIconSize = 20;
+
+QPixmap discPixmap(const QColor &fill)
+{
+    QPixmap pixmap(kIconSize, kIconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(fill.darker(130));
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(0.5, 0.5, kIconSize - 1, kIconSize - 1));
+    return pixmap;
+}
+
+} // namespace
+
+QIcon CancelIcon()
+{
+    QPixmap pixmap = discPixmap(QColor(0xD0, 0x20, 0x20));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(6, 6), QPointF(14, 14));
+    painter.drawLine(QPointF(14, 6), QPointF(6, 14));
+    return QIcon(pixmap);
+}
+
+QIcon OKIcon()
+{
+    QPixmap pixmap = discPixmap(QColor(0x20, 0xA0, 0x30));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(5, 10.5);
+    tick.lineTo(8.5, 14);
+    tick.lineTo(15, 6.5);
+    painter.drawPath(tick);
+    return QIcon(pixmap);
+}
+
+void SetUpWindow(QDialog *window, QSize size)
+{
+    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowMinMaxButtonsHint);
+    window->setWindowTitle(QStringLiteral("Date Selection"));
+    window->setModal(true);
+    window->setMinimumSize(64, 64);
+    window->setMaximumSize(32000, 32000);
+    window->resize(size);
+}
+
+QToolButton *NewPictureButton(QWidget *parent, QRect geometry)
+{
+    auto *button = new QToolButton(parent);
+    button->setGeometry(geometry);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setAutoRaise(true);
+    return button;
+}
+
+QTimeEdit *NewTimeField(QWidget *parent, QRect geometry)
+{
+    auto *field = new QTimeEdit(parent);
+    field->setGeometry(geometry);
+    field->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    field->setTime(QTime(0, 0, 0));
+    return field;
+}
+
+QCalendarWidget *NewCalendar(QWidget *parent, QRect geometry)
+{
+    auto *calendar = new QCalendarWidget(parent);
+    calendar->setGeometry(geometry);
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setGridVisible(false);
+    return calendar;
+}
+
+} // namespace PickerParts
+
+winDate::winDate(QWidget *parent) : QDialog(parent)
+{
+    PickerParts::SetUpWindow(this, QSize(155, 188));
+    m_cal = PickerParts::NewCalendar(this, QRect(10, 10, 135, 143));
+    m_btnCancel = PickerParts::NewPictureButton(this, QRect(10, 158, 22, 22));
+    m_btnOK = PickerParts::NewPictureButton(this, QRect(123, 158, 22, 22));
+    setTabOrder(m_cal, m_btnCancel);
+    setTabOrder(m_btnCancel, m_btnOK);
+
+    connect(m_cal, &QCalendarWidget::clicked, this, &winDate::cal_DayClicked);
+    connect(m_cal, &QCalendarWidget::selectionChanged, this, &winDate::cal_SelectedChanged);
+    connect(m_btnCancel, &QToolButton::clicked, this, &winDate::btnCancel_Action);
+    connect(m_btnOK, &QToolButton::clicked, this, &winDate::btnOK_Action);
+    Event_Open();
+}
+
+DateTime winDate::ShowMe(qint64 left, qint64 top, const DateTime &date)
+{
+    retDate = DateTime::FromTotalSeconds(date.TotalSeconds());
+    retDate.SetHour(0);
+    retDate.SetMinute(0);
+    retDate.SetSecond(0);
+    m_cal->setSelectedDate(retDate.ToQDate());
+
+    // Only the right and bottom edges are kept on the first screen.
+    qint64 x = left;
+    qint64 y = top;
+    if (const QList<QScreen *> screens = QGuiApplication::screens(); !screens.isEmpty()) {
+        const QSize screen = screens.first()->geometry().size();
+        if (screen.width() < x + width())
+            x = screen.width() - width() - 2;
+        if (screen.height() < y + height())
+            y = screen.height() - height() - 2;
+    }
+    move(int(x), int(y));
+
+    Modal::Get().RunPicker(this);
+    return retDate;
+}
+
+void winDate::takeSelectedDay()
+{
+    retDate = DateTime::FromQDate(m_cal->selectedDate());
+    retDate.SetHour(0);
+    retDate.SetMinute(0);
+    retDate.SetSecond(0);
+}
+
+void winDate::cal_DayClicked()
+{
+    takeSelectedDay();
+    accept();
+}
+
+void winDate::cal_SelectedChanged()
+{
+    takeSelectedDay();
+}
+
+void winDate::btnCancel_Action()
+{
+    retDate.SetTotalSeconds(0);
+    reject();
+}
+
+void winDate::btnOK_Action()
+{
+    takeSelectedDay();
+    accept();
+}
+
+void winDate::Event_Open()
+{
+    m_btnCancel->setIcon(PickerParts::CancelIcon());
+    m_btnOK->setIcon(PickerParts::OKIcon());
+}

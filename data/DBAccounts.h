@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/DBRecordSupport.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+
+// A short-lived copy of one account (table Accounts). Assigning mKey loads that row;
+// SaveData inserts a new record (key -1) or updates the row; Delete removes it.
+class DBAccounts final
+{
+public:
+    DBAccounts(); // key -1, dates at the zero date
+
+    QString AcctID;
+    QString AcName;
+    QString AcType;
+    double OpBal = 0.0;
+    DateTime LastBalDate;
+    double CreditLimit = 0.0;
+    QString Notes;
+
+    qint64 mKey() const { return mmKey; }
+    // Stores the key, then loads its row; a key no row has leaves the fields as they are. The key 0 loads nothing.
+    void mKey(qint64 key);
+
+    void Delete();
+    void SaveData();
+
+private:
+    qint64 LastRowID();
+
+    qint64 mmKey = -1;
+    DBRecordSupport::LoadState m_load;
+};

@@ -1,0 +1,225 @@
+#include "data/DBModule.h"
+
+#include "data/DBConstants.h"
+#include "data/imDB.h"
+#include "data/qxDatabaseExtends.h"
+
+#include <optional>
+
+using qxDatabaseExtends::ParamByName;
+
+namespace DBModule {
+
+namespace {
+
+// The statements keep to what SQLite and PostgreSQL both run with the same result.
+
+// LIKE with backslash as escape on both engines; a backslash in a filter is doubled so that it
+// stays an ordinary character, while "%" and "_" act as wildcards.
+const QString kPostAcFromFilters = QStringLiteral(
+    "SELECT Filters.SecAc FROM Filters "
+    "WHERE lower('%' || :payee || '%') LIKE lower('%' || replace(Filters.Contains, '\\', '\\\\') || '%') ESCAPE '\\' "
+    "ORDER BY Filters.mKey");
+const QString kCatKey =
+    QStringLiteral("SELECT PostAcs.mKey FROM PostAcs WHERE PostAcs.AcName = :name ORDER BY PostAcs.mKey");
+const QString kAccountKey =
+    QStringLiteral("SELECT Accounts.mKey FROM Accounts WHERE Accounts.AcName = :name ORDER BY Accounts.mKey");
+const QString kCategoryList =
+    QStringLiteral("SELECT PostAcs.mKey, PostAcs.AcName FROM PostAcs ORDER BY PostAcs.AcName, PostAcs.mKey");
+const QString kAccountList =
+    QStringLiteral("SELECT Accounts.mKey, Accounts.AcName FROM Accounts ORDER BY Accounts.AcName, Accounts.mKey");
+const QString kCategoryBalance =
+    QStringLiteral("SELECT COALESCE(SUM(Trans.TrnAmt), 0) AS \"AcBal\" FROM Trans "
+                   "WHERE Trans.SecAc = :k AND Trans.DtPosted >= :start AND Trans.DtPosted < :asat");
+// Rounded to 2 decimals after reading, the same on every engine.
+const QString kAccountBalance =
+    QStringLiteral("SELECT Accounts.OpBal + (SELECT COALESCE(SUM(Trans.TrnAmt), 0) FROM Trans "
+                   "WHERE Trans.AcctID = Accounts.AcctID AND Trans.DtPosted < :asat) AS \"AcBal\" "
+                   "FROM Accounts WHERE Accounts.mKey = :k");
+const QString kCreditLimit = QStringLiteral("SELECT Accounts.CreditLimit FROM Accounts WHERE Accounts.mKey = :k");
+const QString kTransForAccount = QStringLiteral("SELECT Trans.mKey FROM Trans WHERE Trans.AcctID = :acctid LIMIT 1");
+const QString kTransForCategory = QStringLiteral("SELECT Trans.mKey FROM Trans WHERE Trans.SecAc = :k LIMIT 1");
+const QString kTransExists =
+    QStringLiteral("SELECT Trans.mKey FROM Trans WHERE Trans.AcctID = :acctid AND Trans.FITID = :fitid LIMIT 1");
+const QString kImportExists = QStringLiteral(
+    "SELECT ImportTrans.mKey FROM ImportTrans WHERE ImportTrans.AcctID = :acctid AND ImportTrans.FITID = :fitid "
+    "LIMIT 1");
+const QString kRevenue = QStringLiteral("SELECT COALESCE(SUM(Trans.TrnAmt), 0) AS \"Revenue\" FROM Trans "
+                                        "WHERE substr(Trans.DtPosted, 1, 4) = :year AND Trans.TrnAmt > 0");
+const QString kExpense = QStringLiteral("SELECT COALESCE(SUM(Trans.TrnAmt), 0) AS \"Expense\" FROM Trans "
+                                        "WHERE substr(Trans.DtPosted, 1, 4) = :year AND Trans.TrnAmt < 0");
+const QString kProfLoss = QStringLiteral("SELECT COALESCE(SUM(Trans.TrnAmt), 0) AS \"ProfLoss\" FROM Trans "
+                                         "WHERE substr(Trans.DtPosted, 1, 4) = :year");
+
+// The rows, or nullptr without a connection or after a rejected query.
+RecordSetPtr select(const SQLStatement &statement)
+{
+    return imDB::db ? imDB::db->SQLSelect(statement) : nullptr;
+}
+
+// The first column of the first row, or nullopt when there is none.
+std::optional<DatabaseField> firstValue(const SQLStatement &statement)
+{
+    const RecordSetPtr rs = select(statement);
+    if (!rs || rs->AfterLastRow())
+        return std::nullopt;
+    return rs->IdxField(1);
+}
+
+bool anyRow(const SQLStatement &statement)
+{
+    const RecordSetPtr rs = select(statement);
+    return rs && !rs->AfterLastRow();
+}
+
+qint64 keyByName(const QString &text, const QString &name)
+{
+    SQLStatement statement(text);
+    ParamByName(statement, QStringLiteral("name"), name);
+    const auto value = firstValue(statement);
+    return value ? value->IntegerValue() : -1;
+}
+
+std::vector<Common::struct_KeyList> keyList(const QString &text)
+{
+    std::vector<Common::struct_KeyList> list;
+    const RecordSetPtr rs = select(SQLStatement(text));
+    if (!rs)
+        return list;
+    for (; !rs->AfterLastRow(); rs->MoveNext()) {
+        Common::struct_KeyList entry;
+        entry.Key = rs->Field(QStringLiteral("mKey")).IntegerValue();
+        entry.Text(rs->Field(QStringLiteral("AcName")).StringValue());
+        list.push_back(entry);
+    }
+    return list;
+}
+
+Currency yearSum(const QString &text, const QString &year)
+{
+    SQLStatement statement(text);
+    ParamByName(statement, QStringLiteral("year"), year);
+    const auto value = firstValue(statement);
+    return value ? value->CurrencyValue() : Currency();
+}
+
+// Half away from zero to whole hundredths of a currency unit.
+Currency roundToCents(Currency value)
+{
+    const qint64 step = Currency::kScale / 100;
+    const qint64 raw = value.Raw();
+    const qint64 half = step / 2;
+    const qint64 rounded = raw >= 0 ? (raw + half) / step * step : -((-raw + half) / step * step);
+    return Currency::FromRaw(rounded);
+}
+
+} // namespace
+
+void CloseDatabase()
+{
+    if (!imDB::db)
+        return;
+    imDB::db->Close();
+    imDB::db.reset();
+}
+
+qint64 PostAcFromFilters(const QString &payee)
+{
+    SQLStatement statement(kPostAcFromFilters);
+    ParamByName(statement, QStringLiteral("payee"), payee);
+    const auto value = firstValue(statement);
+    return value ? value->IntegerValue() : UnpostedCategoryKey;
+}
+
+qint64 CatKey(const QString &name)
+{
+    return keyByName(kCatKey, name);
+}
+
+qint64 CatKeyFromDesc(const QString &name)
+{
+    return keyByName(kCatKey, name);
+}
+
+qint64 AccountKey(const QString &name)
+{
+    return keyByName(kAccountKey, name);
+}
+
+std::vector<Common::struct_KeyList> CategoryList()
+{
+    return keyList(kCategoryList);
+}
+
+std::vector<Common::struct_KeyList> AccountList()
+{
+    return keyList(kAccountList);
+}
+
+Currency CategoryBalanceAsAt(qint64 categoryKey, const DateTime &asAt)
+{
+    const DateTime start(asAt.Year(), 1, 1);
+    SQLStatement statement(kCategoryBalance);
+    ParamByName(statement, QStringLiteral("k"), categoryKey);
+    ParamByName(statement, QStringLiteral("start"), start.SQLDate());
+    ParamByName(statement, QStringLiteral("asat"), asAt.SQLDate());
+    const auto value = firstValue(statement);
+    return value ? value->CurrencyValue() : Currency();
+}
+
+Currency AccountBalanceAsAt(qint64 accountKey, const DateTime &asAt)
+{
+    SQLStatement statement(kAccountBalance);
+    ParamByName(statement, QStringLiteral("k"), accountKey);
+    ParamByName(statement, QStringLiteral("asat"), asAt.SQLDate());
+    const auto value = firstValue(statement);
+    return value ? roundToCents(value->CurrencyValue()) : Currency();
+}
+
+Currency AccountCreditLimit(qint64 accountKey)
+{
+    SQLStatement statement(kCreditLimit);
+    ParamByName(statement, QStringLiteral("k"), accountKey);
+    const auto value = firstValue(statement);
+    return value ? value->CurrencyValue() : Currency();
+}
+
+bool TransExistForAccount(const QString &acctID)
+{
+    SQLStatement statement(kTransForAccount);
+    ParamByName(statement, QStringLiteral("acctid"), acctID);
+    return anyRow(statement);
+}
+
+bool TransExistForCategory(qint64 categoryKey)
+{
+    SQLStatement statement(kTransForCategory);
+    ParamByName(statement, QStringLiteral("k"), categoryKey);
+    return anyRow(statement);
+}
+
+bool TransactionExists(const QString &acctID, const QString &fitID)
+{
+    SQLStatement inTrans(kTransExists);
+    ParamByName(inTrans, QStringLiteral("acctid"), acctID);
+    ParamByName(inTrans, QStringLiteral("fitid"), fitID);
+    if (anyRow(inTrans))
+        return true;
+    SQLStatement inImport(kImportExists);
+    ParamByName(inImport, QStringLiteral("acctid"), acctID);
+    ParamByName(inImport, QStringLiteral("fitid"), fitID);
+    return anyRow(inImport);
+}
+
+struct_ProfLoss ProfitLossForYear(qint64 year)
+{
+    struct_ProfLoss result;
+    result.Year = year;
+    const QString yearText = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    result.Revenue = yearSum(kRevenue, yearText);
+    result.Expense = yearSum(kExpense, yearText);
+    result.ProfLoss = yearSum(kProfLoss, yearText);
+    return result;
+}
+
+} // namespace DBModule

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/CommonTypes.h"
+#include "platform/Currency.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+
+#include <vector>
+
+// The small queries that several pages share, over imDB::db. None changes data or shows a
+// message; a missing connection or a rejected query gives the "nothing found" value.
+namespace DBModule {
+
+// Profit and loss of one calendar year.
+struct struct_ProfLoss
+{
+    qint64 Year = 0;
+    Currency Revenue;  // total of the positive amounts
+    Currency Expense;  // total of the negative amounts (0 or less)
+    Currency ProfLoss; // total of all amounts
+};
+
+// Closes the connection and empties imDB::db; nothing when there is none.
+void CloseDatabase();
+
+// The category of the first filter (by key) whose text occurs in the payee, or UnpostedCategoryKey.
+qint64 PostAcFromFilters(const QString &payee);
+// Key of the first category with the name, or -1.
+qint64 CatKey(const QString &name);
+qint64 CatKeyFromDesc(const QString &name);
+// Key of the first account with the name, or -1.
+qint64 AccountKey(const QString &name);
+
+// Every category (the reserved row included) / every account, ordered by name.
+std::vector<Common::struct_KeyList> CategoryList();
+std::vector<Common::struct_KeyList> AccountList();
+
+// Total of the category's amounts from 1 January of the date's year up to the day before the date.
+Currency CategoryBalanceAsAt(qint64 categoryKey, const DateTime &asAt);
+// Opening balance plus the amounts dated before the date's day, rounded to 2 decimals.
+Currency AccountBalanceAsAt(qint64 accountKey, const DateTime &asAt);
+Currency AccountCreditLimit(qint64 accountKey);
+
+bool TransExistForAccount(const QString &acctID);
+bool TransExistForCategory(qint64 categoryKey);
+// A transaction with this account id and transaction id in Trans, else in ImportTrans.
+bool TransactionExists(const QString &acctID, const QString &fitID);
+
+struct_ProfLoss ProfitLossForYear(qint64 year);
+
+} // namespace DBModule

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/SQLTypes.h"
+
+#include <QString>
+
+// What the record classes share: loading a row by key, running their insert, update and delete,
+// and reporting a failure to the user.
+namespace DBRecordSupport {
+
+// The outcome of the last load: a rejected load leaves the record unable to save or delete, so
+// its defaults never overwrite the stored row.
+struct LoadState
+{
+    bool failed = false;
+    QString message;
+};
+
+// Runs the load statement for the key; the record set, or nullptr after a rejected query
+// (state tells why).
+RecordSetPtr Load(const QString &text, qint64 key, LoadState &state);
+
+// Refuses when the last load failed (message shown); true when the record may write.
+bool MayWrite(const LoadState &state);
+
+// Runs an insert, update or delete through imDB::db; false after showing "Database Error."
+// with the engine's message. With tableName set, a statement that changed no row is a failure too.
+bool Execute(const SQLStatement &statement, const QString &tableName = {}, qint64 key = -1);
+
+// The key of the row just inserted, or -1.
+qint64 InsertedKey(const QString &tableName);
+
+// "Database Error." + line end + message, in a message box.
+void ReportError(const QString &message);
+
+} // namespace DBRecordSupport

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/imDBInterface.h"
+#include "platform/PostgreSQLDatabase.h"
+
+#include <memory>
+
+// A PostgreSQL server, reached with the login in imDB::Host, Port, DBName, UserName and Password.
+// The database must already hold the schema: nothing is created or upgraded here.
+class imDB_PostgreSQLDatabase final : public imDBInterface
+{
+public:
+    imDB_PostgreSQLDatabase() = default;
+
+    void Close() override;
+    bool Connect() override;
+    bool Error() override;
+    qint64 ErrorCode() override;
+    QString ErrorMessage() override;
+    // The key of the row just inserted into tableName (one of the schema's tables); 0 for an
+    // empty or unknown name, or when the server has none.
+    qint64 LastInsertID(const QString &tableName) override;
+    void SQLExecute(const SQLStatement &statement) override;
+    RecordSetPtr SQLSelect(const SQLStatement &query) override;
+    QString GetLastErrorMsg() override;
+    bool IsConnected() override;
+    QString GetTypeName() override;
+
+    qint64 AffectedRows() override;
+    bool BeginTransaction() override;
+    bool CommitTransaction() override;
+    bool RollbackTransaction() override;
+
+private:
+    std::unique_ptr<PostgreSQLDatabase> myDB;
+    bool m_noDriverError = false;
+};

@@ -1,0 +1,37 @@
+#include "platform/Currency.h"
+
+#include "platform/DecimalRounding.h"
+
+#include <cmath>
+#include <limits>
+
+Currency Currency::FromDouble(double value)
+{
+    if (std::isnan(value))
+        return Currency();
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    // Beyond what 64 bits hold in 1/10000 units: saturate rather than wrap.
+    if (std::fabs(value) >= 922337203685477.0)
+        return FromRaw(value < 0 ? -kMax : kMax);
+    std::string digits;
+    RoundDecimalDigits(value, 4, digits);
+    qint64 raw = 0;
+    for (const char c : digits)
+        raw = raw * 10 + (c - '0');
+    return FromRaw(value < 0 ? -raw : raw);
+}
+
+QString Currency::ToString() const
+{
+    // Magnitude as unsigned so the most negative raw value does not overflow.
+    const quint64 absRaw = m_raw < 0 ? quint64(0) - quint64(m_raw) : quint64(m_raw);
+    QString text = QString::number(absRaw / quint64(kScale));
+    const quint64 fraction = absRaw % quint64(kScale);
+    if (fraction != 0) {
+        QString decimals = QString::number(fraction).rightJustified(4, QLatin1Char('0'));
+        while (decimals.endsWith(QLatin1Char('0')))
+            decimals.chop(1);
+        text += QLatin1Char('.') + decimals;
+    }
+    return m_raw < 0 ? QLatin1Char('-') + text : text;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/SQLTypes.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct pg_conn;
+
+// A statement text with its ":name" placeholders turned into PostgreSQL's "$n".
+struct PgStatementText
+{
+    QByteArray text;   // UTF-8, ready for the server
+    QStringList names; // lower-case placeholder names; names[n - 1] is "$n"
+};
+
+// The PostgreSQL driver: one connection through libpq.
+// Values always travel as typed parameters (int8, float8, text or NULL), never in the text.
+// Every operation sets the error flag, code and message afresh.
+class PostgreSQLDatabase final
+{
+public:
+    PostgreSQLDatabase();
+    ~PostgreSQLDatabase();
+    PostgreSQLDatabase(const PostgreSQLDatabase &) = delete;
+    PostgreSQLDatabase &operator=(const PostgreSQLDatabase &) = delete;
+
+    const QString &Host() const { return m_host; }
+    void SetHost(const QString &host) { m_host = host; }
+    qint64 Port() const { return m_port; }
+    void SetPort(qint64 port) { m_port = port; }
+    const QString &DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString &name) { m_databaseName = name; }
+    const QString &UserName() const { return m_userName; }
+    void SetUserName(const QString &name) { m_userName = name; }
+    // Empty: libpq looks the password up in ~/.pgpass.
+    void SetPassword(const QString &password) { m_password = password; }
+
+    // Each value is handed to libpq as a separate keyword, so none can add connection options.
+    bool Connect();
+    void Close();
+    bool IsConnected() const;
+
+    bool Error() const { return m_error; }
+    // 0 without error; -1 for a failure outside the server (no connection, bad value);
+    // otherwise the SQLSTATE read as a base-36 number (QString::number(code, 36) gives it back).
+    qint64 ErrorCode() const { return m_errorCode; }
+    QString ErrorMessage() const { return m_errorMessage; }
+    // The five-character SQLSTATE of the last failure, empty when there is none.
+    QString SQLState() const { return m_sqlState; }
+
+    // A statement with bound values, or (without bound values and placeholders) a whole script.
+    void SQLExecute(const SQLStatement &statement);
+    // The rows, or nullptr when the server rejected the query.
+    RecordSetPtr SQLSelect(const SQLStatement &query);
+    // Rows changed by the last SQLExecute.
+    qint64 AffectedRows() const { return m_affectedRows; }
+
+    bool Begin();
+    bool Commit();
+    bool Rollback();
+
+    // ":name" placeholders to "$n". String literals ('...', E'...'), quoted identifiers, dollar-quoted
+    // text, comments (-- and /* */) and "::" casts are left as they stand. Names ignore letter case.
+    static PgStatementText RewritePlaceholders(const QString &text);
+
+private:
+    // Runs text; gives the result handle (owned by the caller through the deleter) or nullptr.
+    struct ResultDeleter
+    {
+        void operator()(void *result) const;
+    };
+    using ResultPtr = std::unique_ptr<void, ResultDeleter>;
+    ResultPtr run(const SQLStatement &statement);
+    bool runCommand(const char *command);
+    std::shared_ptr<const PgStatementText> rewritten(const QString &text);
+    void clearError();
+    void setClientError(const QString &message);
+    void setConnectionError();
+    bool takeResult(void *result);
+
+    pg_conn *m_conn = nullptr;
+    QString m_host;
+    qint64 m_port = 0;
+    QString m_databaseName;
+    QString m_userName;
+    QString m_password;
+
+    bool m_error = false;
+    qint64 m_errorCode = 0;
+    QString m_errorMessage;
+    QString m_sqlState;
+    qint64 m_affectedRows = 0;
+
+    // Statement templates are few; their rewritten text is kept so each is scanned once.
+    QHash<QString, std::shared_ptr<const PgStatementText>> m_rewriteCache;
+};

@@ -1,0 +1,415 @@
+#include "platform/SQLiteDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <type_traits>
+
+namespace {
+
+constexpr size_t kCacheSize = 48;
+
+bool onlyBlanks(const char *p, const char *end)
+{
+    for (; p < end; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';')
+            return false;
+    }
+    return true;
+}
+
+int typeFromDeclaration(const char *declared)
+{
+    if (declared == nullptr)
+        return SQLColumnType::Unknown;
+    const QString t = QString::fromUtf8(declared).toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return SQLColumnType::Int64;
+    if (t.contains(QLatin1String("TIMESTAMP")) || t.contains(QLatin1String("DATETIME")))
+        return SQLColumnType::TimeStamp;
+    if (t.contains(QLatin1String("DATE")))
+        return SQLColumnType::Date;
+    if (t.contains(QLatin1String("TIME")))
+        return SQLColumnType::Time;
+    if (t.contains(QLatin1String("BOOL")))
+        return SQLColumnType::Boolean;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return SQLColumnType::Text;
+    if (t.contains(QLatin1String("BLOB")))
+        return SQLColumnType::Blob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return SQLColumnType::Double;
+    if (t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")))
+        return SQLColumnType::Decimal;
+    return SQLColumnType::Unknown;
+}
+
+int typeFromStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return SQLColumnType::Int64;
+    case SQLITE_FLOAT:
+        return SQLColumnType::Double;
+    case SQLITE_TEXT:
+        return SQLColumnType::Text;
+    case SQLITE_BLOB:
+        return SQLColumnType::Blob;
+    default:
+        return SQLColumnType::Null;
+    }
+}
+
+SQLValue columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, column);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column));
+    }
+    default:
+        return std::monostate{};
+    }
+}
+
+} // namespace
+
+SQLiteDatabase::~SQLiteDatabase()
+{
+    Close();
+}
+
+bool SQLiteDatabase::Connect()
+{
+    Close();
+    clearError();
+    if (!QFileInfo(DatabaseFile).isFile()) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("The database file does not exist."));
+        return false;
+    }
+    const int rc = sqlite3_open_v2(QFile::encodeName(DatabaseFile).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        setEngineError(rc);
+        Close();
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 2000);
+    // Opening is lazy: reading the schema tells a database from any other file.
+    if (!runSimple("SELECT count(*) FROM sqlite_master")) {
+        const qint64 code = m_errorCode;
+        const QString message = m_errorMessage;
+        Close();
+        setError(int(code), message);
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteDatabase::CreateDatabaseFile()
+{
+    Close();
+    clearError();
+    QFile file(DatabaseFile);
+    // Created private before SQLite writes anything; the engine gives its journals the same mode.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        setError(SQLITE_CANTOPEN, file.errorString());
+        return false;
+    }
+    file.close();
+    const int rc = sqlite3_open_v2(QFile::encodeName(DatabaseFile).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        setEngineError(rc);
+        Close();
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 2000);
+    return true;
+}
+
+void SQLiteDatabase::Close()
+{
+    finalizeCache();
+    if (m_db != nullptr) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SQLiteDatabase::SQLExecute(const SQLStatement &statement)
+{
+    clearError();
+    m_affectedRows = 0;
+    if (m_db == nullptr) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
+        return;
+    }
+    std::vector<QByteArray> keep;
+    if (Prepared *prepared = cachedStatement(statement.Text())) {
+        sqlite3_stmt *cached = prepared->stmt;
+        if (!bindAll(cached, prepared->names, statement, keep)) {
+            sqlite3_clear_bindings(cached);
+            return;
+        }
+        int rc;
+        while ((rc = sqlite3_step(cached)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            setEngineError(rc);
+        else
+            m_affectedRows = sqlite3_changes64(m_db);
+        sqlite3_reset(cached);
+        sqlite3_clear_bindings(cached);
+        return;
+    }
+    if (Error())
+        return;
+
+    // A script: every statement in order, each through its own prepared statement.
+    const QByteArray utf8 = statement.Text().toUtf8();
+    const char *p = utf8.constData();
+    const char *end = p + utf8.size();
+    while (p < end) {
+        sqlite3_stmt *stmt = nullptr;
+        const char *tail = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, p, int(end - p), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            setEngineError(rc);
+            return;
+        }
+        p = tail;
+        if (stmt == nullptr)
+            continue; // blanks or a comment
+        keep.clear();
+        if (!bindAll(stmt, parameterNames(stmt), statement, keep)) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            setEngineError(rc);
+            sqlite3_finalize(stmt);
+            return;
+        }
+        m_affectedRows = sqlite3_changes64(m_db);
+        sqlite3_finalize(stmt);
+    }
+}
+
+RecordSetPtr SQLiteDatabase::SQLSelect(const SQLStatement &query)
+{
+    clearError();
+    if (m_db == nullptr) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
+        return nullptr;
+    }
+    Prepared *prepared = cachedStatement(query.Text());
+    sqlite3_stmt *stmt = prepared != nullptr ? prepared->stmt : nullptr;
+    bool owned = false;
+    if (stmt == nullptr) {
+        if (Error())
+            return nullptr;
+        // More than one statement: the first one gives the rows.
+        const QByteArray utf8 = query.Text().toUtf8();
+        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            setEngineError(rc);
+            return nullptr;
+        }
+        if (stmt == nullptr) {
+            setError(SQLITE_MISUSE, QStringLiteral("The query holds no statement."));
+            return nullptr;
+        }
+        owned = true;
+    }
+    auto release = [&] {
+        if (owned) {
+            sqlite3_finalize(stmt);
+        } else {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    };
+    std::vector<QByteArray> keep;
+    if (!bindAll(stmt, owned ? parameterNames(stmt) : prepared->names, query, keep)) {
+        release();
+        return nullptr;
+    }
+
+    const int count = sqlite3_column_count(stmt);
+    QStringList columns;
+    std::vector<int> types;
+    for (int i = 0; i < count; ++i) {
+        columns << QString::fromUtf8(sqlite3_column_name(stmt, i));
+        types.push_back(typeFromDeclaration(sqlite3_column_decltype(stmt, i)));
+    }
+    std::vector<std::vector<SQLValue>> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<SQLValue> row;
+        row.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            if (types[size_t(i)] == SQLColumnType::Unknown && sqlite3_column_type(stmt, i) != SQLITE_NULL)
+                types[size_t(i)] = typeFromStorage(sqlite3_column_type(stmt, i));
+            row.push_back(columnValue(stmt, i));
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        setEngineError(rc);
+        release();
+        return nullptr;
+    }
+    release();
+    for (int &t : types) {
+        if (t == SQLColumnType::Unknown)
+            t = SQLColumnType::Null;
+    }
+    return std::make_shared<RecordSet>(columns, types, std::move(rows));
+}
+
+qint64 SQLiteDatabase::LastInsertRowID() const
+{
+    return m_db != nullptr ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+bool SQLiteDatabase::Begin()
+{
+    return runSimple("BEGIN");
+}
+
+bool SQLiteDatabase::Commit()
+{
+    return runSimple("COMMIT");
+}
+
+bool SQLiteDatabase::Rollback()
+{
+    return runSimple("ROLLBACK");
+}
+
+void SQLiteDatabase::clearError()
+{
+    m_errorCode = 0;
+    m_errorMessage.clear();
+}
+
+void SQLiteDatabase::setError(int code, const QString &message)
+{
+    m_errorCode = code != 0 ? code : SQLITE_ERROR;
+    m_errorMessage = message;
+}
+
+void SQLiteDatabase::setEngineError(int code)
+{
+    const int extended = m_db != nullptr ? sqlite3_extended_errcode(m_db) : code;
+    const QString message =
+        m_db != nullptr ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
+    setError(extended != 0 ? extended : code, message);
+}
+
+std::vector<QString> SQLiteDatabase::parameterNames(sqlite3_stmt *stmt)
+{
+    std::vector<QString> names;
+    const int count = sqlite3_bind_parameter_count(stmt);
+    names.reserve(size_t(count));
+    for (int i = 1; i <= count; ++i) {
+        const char *raw = sqlite3_bind_parameter_name(stmt, i);
+        names.push_back(raw != nullptr && raw[0] != '\0' ? QString::fromUtf8(raw + 1).toLower() : QString());
+    }
+    return names;
+}
+
+bool SQLiteDatabase::bindAll(sqlite3_stmt *stmt, const std::vector<QString> &names, const SQLStatement &statement,
+                             std::vector<QByteArray> &keep)
+{
+    const auto &bindings = statement.Bindings();
+    keep.reserve(names.size());
+    for (size_t index = 0; index < names.size(); ++index) {
+        const int i = int(index) + 1;
+        const auto found = names[index].isEmpty() ? bindings.end() : bindings.find(names[index]);
+        int rc = SQLITE_OK;
+        if (found == bindings.end()) {
+            rc = sqlite3_bind_null(stmt, i);
+        } else {
+            rc = std::visit(
+                [&](const auto &v) -> int {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, qint64>) {
+                        return sqlite3_bind_int64(stmt, i, v);
+                    } else if constexpr (std::is_same_v<T, double>) {
+                        return sqlite3_bind_double(stmt, i, v);
+                    } else if constexpr (std::is_same_v<T, QString>) {
+                        keep.push_back(v.toUtf8());
+                        const QByteArray &utf8 = keep.back();
+                        return sqlite3_bind_text64(stmt, i, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                                   SQLITE_STATIC, SQLITE_UTF8);
+                    } else {
+                        return sqlite3_bind_null(stmt, i);
+                    }
+                },
+                found->second);
+        }
+        if (rc != SQLITE_OK) {
+            setEngineError(rc);
+            return false;
+        }
+    }
+    return true;
+}
+
+SQLiteDatabase::Prepared *SQLiteDatabase::cachedStatement(const QString &text)
+{
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->text == text) {
+            if (it != m_cache.begin())
+                m_cache.splice(m_cache.begin(), m_cache, it);
+            return &m_cache.front();
+        }
+    }
+    const QByteArray utf8 = text.toUtf8();
+    const char *end = utf8.constData() + utf8.size();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc =
+        sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        setEngineError(rc);
+        return nullptr;
+    }
+    if (stmt == nullptr)
+        return nullptr;
+    if (!onlyBlanks(tail, end)) {
+        // Several statements: not cached, the caller runs them one by one.
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    m_cache.push_front(Prepared{text, stmt, parameterNames(stmt)});
+    if (m_cache.size() > kCacheSize) {
+        sqlite3_finalize(m_cache.back().stmt);
+        m_cache.pop_back();
+    }
+    return &m_cache.front();
+}
+
+void SQLiteDatabase::finalizeCache()
+{
+    for (auto &entry : m_cache)
+        sqlite3_finalize(entry.stmt);
+    m_cache.clear();
+}
+
+bool SQLiteDatabase::runSimple(const char *sql)
+{
+    SQLExecute(SQLStatement(QString::fromLatin1(sql)));
+    return !Error();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/SQLTypes.h"
+
+#include <QString>
+
+#include <list>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The SQLite driver on the SQLite 3 C API: a file, statements with bound values or whole
+// scripts, queries into record sets, and the error flag, code and message of the last operation.
+class SQLiteDatabase final
+{
+public:
+    SQLiteDatabase() = default;
+    ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase &) = delete;
+    SQLiteDatabase &operator=(const SQLiteDatabase &) = delete;
+
+    QString DatabaseFile; // path of the file
+    QString DatabaseName; // informative only
+
+    // Opens DatabaseFile, which must exist.
+    bool Connect();
+    // Creates DatabaseFile (readable by the user only) and leaves it open; false when it exists
+    // already or cannot be created.
+    bool CreateDatabaseFile();
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+
+    // Runs every statement of the text in order; each takes the values bound to its placeholders.
+    // Stops at the first failure.
+    void SQLExecute(const SQLStatement &statement);
+    // The rows of the first statement of the text, or nullptr when the engine rejects it.
+    RecordSetPtr SQLSelect(const SQLStatement &query);
+
+    bool Error() const { return m_errorCode != 0; }
+    qint64 ErrorCode() const { return m_errorCode; }
+    QString ErrorMessage() const { return m_errorMessage; }
+    // Rows changed by the last SQLExecute.
+    qint64 AffectedRows() const { return m_affectedRows; }
+    qint64 LastInsertRowID() const;
+
+    bool Begin();
+    bool Commit();
+    bool Rollback();
+
+private:
+    void clearError();
+    void setError(int code, const QString &message);
+    void setEngineError(int code);
+    // A prepared statement with the lower-case names of its placeholders (empty for "?").
+    struct Prepared
+    {
+        QString text;
+        sqlite3_stmt *stmt = nullptr;
+        std::vector<QString> names;
+    };
+    static std::vector<QString> parameterNames(sqlite3_stmt *stmt);
+    // Text values stay in keep until the statement has run.
+    bool bindAll(sqlite3_stmt *stmt, const std::vector<QString> &names, const SQLStatement &statement,
+                 std::vector<QByteArray> &keep);
+    // A prepared single statement for the text, reused while the connection lives.
+    Prepared *cachedStatement(const QString &text);
+    void finalizeCache();
+    bool runSimple(const char *sql);
+
+    sqlite3 *m_db = nullptr;
+    qint64 m_errorCode = 0;
+    QString m_errorMessage;
+    qint64 m_affectedRows = 0;
+    std::list<Prepared> m_cache; // most recently used first
+};

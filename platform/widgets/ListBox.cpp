@@ -1,0 +1,740 @@
+#include "platform/widgets/ListBox.h"
+
+#include "platform/SystemLog.h"
+#include "platform/widgets/ListBoxModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kCellPadding = 4;
+
+ListBox::PopupMenuHook &popupHook()
+{
+    static ListBox::PopupMenuHook hook;
+    return hook;
+}
+
+} // namespace
+
+// Hands painting and editors back to the list box, which owns the notifications.
+class ListBoxDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit ListBoxDelegate(ListBox *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_list->paintCell(*painter, option.rect, index.row(), index.column(),
+                          option.state.testFlag(QStyle::State_Selected));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return {m_list->columnWidth(index.column()), m_list->RowHeight()};
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return m_list->CreateCellEditor(parent, index.row(), index.column());
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            // The whole text is selected, so typing replaces it.
+            line->setText(index.data(Qt::EditRole).toString());
+            line->selectAll();
+        } else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            model->setData(index, line->text(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+private:
+    ListBox *m_list;
+};
+
+ListBox::ListBox(QWidget *parent) : QTableView(parent)
+{
+    m_model = new ListBoxModel(this);
+    m_model->editable = [this](int row, int column) {
+        if (row == m_forcedEditRow && column == m_forcedEditColumn)
+            return true;
+        const int type = CellType(row, column);
+        return type == TypeEditable || (type == TypeDefault && ColumnType(column) == TypeEditable);
+    };
+    setModel(m_model);
+    m_delegate = new ListBoxDelegate(this);
+    setItemDelegate(m_delegate);
+
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(RowHeight());
+    horizontalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ListBox::checkChange);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ListBox::checkChange);
+    m_alignments.fill(AlignDefault, 1);
+    m_alignmentOffsets.fill(0, 1);
+    m_columnCellTypes.fill(TypeDefault, 1);
+}
+
+ListBox::~ListBox() = default;
+
+void ListBox::EnsureOpened()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    Event_Open();
+}
+
+int ListBox::ColumnCount() const
+{
+    return m_model->Columns();
+}
+
+void ListBox::ColumnCount(int count)
+{
+    count = std::max(1, count);
+    m_model->SetColumns(count);
+    m_alignments.resize(count, AlignDefault);
+    m_alignmentOffsets.resize(count, 0);
+    m_columnCellTypes.resize(count, TypeDefault);
+    layoutColumns();
+}
+
+void ListBox::InitialValue(const QString &value)
+{
+    m_initialValue = value;
+    m_headings = value.split(QLatin1Char('\t'));
+    m_model->SetHeadings(m_headings);
+}
+
+QString ListBox::Heading(int column) const
+{
+    if (column < 0 || column >= m_headings.size())
+        return {};
+    return m_headings.at(column);
+}
+
+bool ListBox::HasHeader() const
+{
+    return !horizontalHeader()->isHidden();
+}
+
+void ListBox::HasHeader(bool value)
+{
+    horizontalHeader()->setHidden(!value);
+}
+
+int ListBox::HeaderHeight() const
+{
+    if (horizontalHeader()->isHidden())
+        return 0;
+    return horizontalHeader()->height() > 0 ? horizontalHeader()->height() : horizontalHeader()->sizeHint().height();
+}
+
+void ListBox::ColumnWidths(const QString &value)
+{
+    m_columnWidths = value;
+    layoutColumns();
+}
+
+int ListBox::ColumnPixelWidth(int column) const
+{
+    if (column < 0 || column >= ColumnCount() || isColumnHidden(column))
+        return 0;
+    return columnWidth(column);
+}
+
+int ListBox::ColumnLeft(int column) const
+{
+    if (column < 0 || column >= ColumnCount())
+        return 0;
+    int left = 0;
+    for (int c = 0; c < column; ++c)
+        left += ColumnPixelWidth(c);
+    return left;
+}
+
+int ListBox::ColumnAlignment(int column) const
+{
+    return column >= 0 && column < m_alignments.size() ? m_alignments.at(column) : AlignDefault;
+}
+
+void ListBox::ColumnAlignment(int column, int alignment)
+{
+    if (column < 0 || column >= m_alignments.size())
+        return;
+    m_alignments[column] = alignment;
+    viewport()->update();
+    Q_EMIT ColumnsLaidOut();
+}
+
+int ListBox::ColumnAlignmentOffset(int column) const
+{
+    return column >= 0 && column < m_alignmentOffsets.size() ? m_alignmentOffsets.at(column) : 0;
+}
+
+void ListBox::ColumnAlignmentOffset(int column, int offset)
+{
+    if (column < 0 || column >= m_alignmentOffsets.size())
+        return;
+    m_alignmentOffsets[column] = offset;
+    viewport()->update();
+}
+
+void ListBox::DefaultRowHeight(int height)
+{
+    m_defaultRowHeight = std::max(0, height);
+    verticalHeader()->setDefaultSectionSize(RowHeight());
+    viewport()->update();
+}
+
+int ListBox::RowHeight() const
+{
+    if (m_defaultRowHeight > 0)
+        return m_defaultRowHeight;
+    return fontMetrics().height() + 4;
+}
+
+void ListBox::AddRow()
+{
+    AddRows(1);
+}
+
+void ListBox::AddRow(const QStringList &texts)
+{
+    AddRows(1);
+    const int row = m_lastIndex;
+    const int n = std::min<int>(int(texts.size()), ColumnCount());
+    for (int c = 0; c < n; ++c)
+        m_model->At(row, c)->text = texts.at(c);
+}
+
+void ListBox::AddRows(int count)
+{
+    if (count <= 0)
+        return;
+    EnsureOpened();
+    m_model->AppendRows(count);
+    m_lastIndex = m_model->StoredRows() - 1;
+}
+
+void ListBox::RemoveRow(int row)
+{
+    if (row < 0 || row >= ListCount())
+        return;
+    // Removing the selected row leaves no row selected (the view would select a neighbour).
+    if (Selected(row) || (selectionModel()->currentIndex().isValid() && selectionModel()->currentIndex().row() == row))
+        selectionModel()->clear();
+    m_model->RemoveRow(row);
+    if (m_lastIndex >= ListCount())
+        m_lastIndex = ListCount() - 1;
+    checkChange();
+}
+
+void ListBox::DeleteAllRows()
+{
+    EnsureOpened();
+    m_model->Clear();
+    m_lastIndex = -1;
+    checkChange();
+}
+
+int ListBox::ListCount() const
+{
+    return m_model->StoredRows();
+}
+
+QVariant ListBox::RowTag(int row) const
+{
+    return m_model->RowTag(row);
+}
+
+void ListBox::RowTag(int row, const QVariant &tag)
+{
+    m_model->SetRowTag(row, tag);
+}
+
+int ListBox::ListIndex() const
+{
+    if (!selectionModel())
+        return -1;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ListBox::ListIndex(int row)
+{
+    flushRows();
+    if (row < 0 || row >= ListCount()) {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    } else {
+        const QModelIndex index = m_model->index(row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    checkChange();
+}
+
+bool ListBox::Selected(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return false;
+    return selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+void ListBox::Selected(int row, bool value)
+{
+    if (value)
+        ListIndex(row);
+    else if (Selected(row))
+        ListIndex(-1);
+}
+
+int ListBox::ScrollPosition() const
+{
+    return verticalScrollBar()->value();
+}
+
+void ListBox::ScrollPosition(int row)
+{
+    flushRows();
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(std::max(0, row));
+}
+
+bool ListBox::IsCell(int row, int column) const
+{
+    return m_model->At(row, column) != nullptr;
+}
+
+QString ListBox::Cell(int row, int column) const
+{
+    const ListBoxModel::CellData *cell = m_model->At(row, column);
+    return cell ? cell->text : QString();
+}
+
+bool ListBox::Cell(int row, int column, const QString &text)
+{
+    ListBoxModel::CellData *cell = m_model->At(row, column);
+    if (!cell)
+        return false;
+    cell->text = text;
+    m_model->CellChanged(row, column);
+    return true;
+}
+
+QVariant ListBox::CellTag(int row, int column) const
+{
+    const ListBoxModel::CellData *cell = m_model->At(row, column);
+    return cell ? cell->tag : QVariant();
+}
+
+bool ListBox::CellTag(int row, int column, const QVariant &tag)
+{
+    ListBoxModel::CellData *cell = m_model->At(row, column);
+    if (!cell)
+        return false;
+    cell->tag = tag;
+    m_model->CellChanged(row, column);
+    return true;
+}
+
+int ListBox::CellType(int row, int column) const
+{
+    return m_model->CellType(row, column);
+}
+
+void ListBox::CellType(int row, int column, int type)
+{
+    m_model->SetCellType(row, column, type);
+}
+
+int ListBox::ColumnType(int column) const
+{
+    return column >= 0 && column < m_columnCellTypes.size() ? m_columnCellTypes.at(column) : TypeDefault;
+}
+
+void ListBox::ColumnType(int column, int type)
+{
+    if (column >= 0 && column < m_columnCellTypes.size())
+        m_columnCellTypes[column] = type;
+}
+
+void ListBox::EditCell(int row, int column)
+{
+    if (!IsCell(row, column))
+        return;
+    flushRows();
+    if (QWidget *editor = ActiveEditor()) {
+        // One editor at a time: the open one is committed first.
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    const QModelIndex index = m_model->index(row, column);
+    m_forcedEditRow = row;
+    m_forcedEditColumn = column;
+    m_editIndex = index;
+    m_editCommitted = false;
+    scrollTo(index);
+    const bool opened = edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+    m_forcedEditRow = -1;
+    m_forcedEditColumn = -1;
+    if (!opened)
+        m_editIndex = QPersistentModelIndex();
+}
+
+QModelIndex ListBox::CellIndex(int row, int column) const
+{
+    flushRows();
+    return IsCell(row, column) ? m_model->index(row, column) : QModelIndex();
+}
+
+QRect ListBox::CellRect(int row, int column) const
+{
+    const QModelIndex index = CellIndex(row, column);
+    return index.isValid() ? visualRect(index) : QRect();
+}
+
+bool ListBox::IsEditing() const
+{
+    return ActiveEditor() != nullptr;
+}
+
+QWidget *ListBox::ActiveEditor() const
+{
+    if (!m_editIndex.isValid())
+        return nullptr;
+    return indexWidget(m_editIndex);
+}
+
+void ListBox::SetPopupMenuHook(PopupMenuHook hook)
+{
+    popupHook() = std::move(hook);
+}
+
+QAction *ListBox::ExecPopupMenu(QMenu &menu, QPoint globalPos)
+{
+    if (popupHook())
+        return popupHook()(menu, globalPos);
+    return menu.exec(globalPos);
+}
+
+void ListBox::DrawCellText(QPainter &g, int column, const QString &text, int width, int height) const
+{
+    if (text.isEmpty())
+        return;
+    const QFontMetrics fm(g.font());
+    const int textWidth = fm.horizontalAdvance(text);
+    int x = kCellPadding;
+    switch (ColumnAlignment(column)) {
+    case AlignCenter:
+        x = (width - textWidth) / 2;
+        break;
+    case AlignRight:
+        x = width - kCellPadding - textWidth;
+        break;
+    case AlignDecimal: {
+        // The decimal separator stands at the offset from the right edge; text without one
+        // ends there.
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const int before = point >= 0 ? fm.horizontalAdvance(text.left(point)) : textWidth;
+        x = width + ColumnAlignmentOffset(column) - before;
+        break;
+    }
+    default:
+        break;
+    }
+    const int baseline = (height - fm.height()) / 2 + fm.ascent();
+    g.drawText(x, baseline, text);
+}
+
+bool ListBox::Event_CellBackgroundPaint(QPainter &, int, int, int, int)
+{
+    return false;
+}
+
+bool ListBox::Event_CellTextPaint(QPainter &, int, int, int, int)
+{
+    return false;
+}
+
+bool ListBox::Event_CellClick(int, int, int, int)
+{
+    return false;
+}
+
+void ListBox::Event_CellAction(int, int) {}
+
+void ListBox::Event_CellEditCancelled(int, int) {}
+
+bool ListBox::Event_KeyDown(QKeyEvent *)
+{
+    return false;
+}
+
+QWidget *ListBox::CreateCellEditor(QWidget *parent, int, int column)
+{
+    auto *editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    const int align = ColumnAlignment(column);
+    if (align == AlignRight || align == AlignDecimal)
+        editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    else if (align == AlignCenter)
+        editor->setAlignment(Qt::AlignCenter);
+    return editor;
+}
+
+void ListBox::showEvent(QShowEvent *event)
+{
+    EnsureOpened();
+    QTableView::showEvent(event);
+    layoutColumns();
+}
+
+void ListBox::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    layoutColumns();
+}
+
+void ListBox::paintEvent(QPaintEvent *event)
+{
+    flushRows();
+    QTableView::paintEvent(event);
+
+    // The empty row places below the last row are painted as rows too, so stripes run to the bottom.
+    const int count = m_model->rowCount();
+    const int rowH = RowHeight();
+    if (rowH <= 0)
+        return;
+    int y = 0;
+    if (count > 0) {
+        const int lastTop = rowViewportPosition(count - 1);
+        if (lastTop < 0 && verticalScrollBar()->value() < count - 1)
+            return; // last row lies below the viewport
+        y = lastTop + rowHeight(count - 1);
+    }
+    const int height = viewport()->height();
+    if (y >= height)
+        return;
+    QPainter painter(viewport());
+    for (int row = count; y < height; ++row, y += rowH) {
+        for (int c = 0; c < ColumnCount(); ++c) {
+            if (isColumnHidden(c) || columnWidth(c) <= 0)
+                continue;
+            paintCell(painter, QRect(columnViewportPosition(c), y, columnWidth(c), rowH), row, c, false);
+        }
+    }
+}
+
+void ListBox::mousePressEvent(QMouseEvent *event)
+{
+    flushRows();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        m_lastClickGlobal = event->globalPosition().toPoint();
+        const QRect rect = visualRect(index);
+        const QPoint pos = event->position().toPoint();
+        bool handled = false;
+        try {
+            handled = Event_CellClick(index.row(), index.column(), pos.x() - rect.x(), pos.y() - rect.y());
+        } catch (...) {
+            // An error that a handler let through must not unwind into the event loop.
+            SystemLog::Write(QStringLiteral("ListBox CellClick: unhandled error"));
+            handled = true;
+        }
+        if (handled) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A second quick click counts as a click of its own (a yes/no cell flips twice).
+    mousePressEvent(event);
+}
+
+void ListBox::keyPressEvent(QKeyEvent *event)
+{
+    if (Event_KeyDown(event)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ListBox::commitData(QWidget *editor)
+{
+    QTableView::commitData(editor);
+    if (m_editIndex.isValid() && indexWidget(m_editIndex) == editor)
+        m_editCommitted = true;
+}
+
+void ListBox::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool ours = m_editIndex.isValid() && indexWidget(m_editIndex) == editor;
+    const int row = m_editIndex.row();
+    const int column = m_editIndex.column();
+    const bool committed = m_editCommitted;
+    if (ours) {
+        m_editIndex = QPersistentModelIndex();
+        m_editCommitted = false;
+    }
+    // Tab ends the edit here; it never walks on to open the next cell.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+        hint = QAbstractItemDelegate::NoHint;
+    QTableView::closeEditor(editor, hint);
+    if (!ours)
+        return;
+    // The notification comes once the editor is gone, so its handler may rebuild the list.
+    QTimer::singleShot(0, this, [this, row, column, committed] {
+        try {
+            if (committed)
+                Event_CellAction(row, column);
+            else
+                Event_CellEditCancelled(row, column);
+        } catch (...) {
+            SystemLog::Write(QStringLiteral("ListBox CellAction: unhandled error"));
+        }
+    });
+}
+
+void ListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    checkChange();
+}
+
+void ListBox::paintCell(QPainter &painter, const QRect &rect, int row, int column, bool selected)
+{
+    const int width = rect.width();
+    const int height = rect.height();
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.setClipRect(0, 0, width, height, Qt::IntersectClip);
+    if (!Event_CellBackgroundPaint(painter, row, column, width, height))
+        defaultBackground(painter, row, width, height, selected);
+    if (row < m_model->StoredRows()) {
+        const ListBoxModel::CellData *cell = m_model->At(row, column);
+        painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+        if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell)
+            DrawCellText(painter, column, cell->text, width, height);
+    }
+    painter.restore();
+}
+
+void ListBox::defaultBackground(QPainter &g, int row, int width, int height, bool selected) const
+{
+    QColor fill = palette().color(QPalette::Base);
+    if (selected)
+        fill = palette().color(QPalette::Highlight);
+    else if (alternatingRowColors() && row % 2 == 1)
+        fill = palette().color(QPalette::AlternateBase);
+    g.fillRect(0, 0, width, height, fill);
+}
+
+void ListBox::layoutColumns()
+{
+    const int columns = ColumnCount();
+    const int available = std::max(0, viewport()->width());
+    const QStringList entries = m_columnWidths.split(QLatin1Char(','));
+    QList<int> widths(columns, -1); // -1: a share of the rest
+    int fixed = 0;
+    int stars = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QString entry = (m_columnWidths.isEmpty() || c >= entries.size()) ? QString() : entries.at(c).trimmed();
+        bool ok = false;
+        if (entry.endsWith(QLatin1Char('%'))) {
+            const double pct = entry.chopped(1).trimmed().toDouble(&ok);
+            if (ok)
+                widths[c] = std::max(0, int(pct * available / 100.0));
+        } else if (!entry.isEmpty() && entry != QLatin1String("*")) {
+            const double px = entry.toDouble(&ok);
+            if (ok)
+                widths[c] = std::max(0, int(px));
+        }
+        if (widths[c] < 0)
+            ++stars;
+        else
+            fixed += widths[c];
+    }
+    int rest = std::max(0, available - fixed);
+    for (int c = 0; c < columns; ++c) {
+        if (widths[c] >= 0)
+            continue;
+        const int share = stars > 1 ? rest / stars : rest;
+        widths[c] = share;
+        rest -= share;
+        --stars;
+    }
+    for (int c = 0; c < columns; ++c) {
+        if (widths[c] <= 0) {
+            setColumnHidden(c, true);
+        } else {
+            setColumnHidden(c, false);
+            setColumnWidth(c, widths[c]);
+        }
+    }
+    Q_EMIT ColumnsLaidOut();
+}
+
+void ListBox::flushRows() const
+{
+    m_model->Flush();
+}
+
+void ListBox::checkChange()
+{
+    const int index = ListIndex();
+    if (index == m_reportedIndex)
+        return;
+    m_reportedIndex = index;
+    Q_EMIT Change();
+}

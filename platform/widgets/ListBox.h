@@ -1,0 +1,197 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+#include <QVariant>
+
+#include <functional>
+
+class ListBoxModel;
+class ListBoxDelegate;
+class QAction;
+class QMenu;
+class QPainter;
+
+// Our list box: rows of cells, each cell a display text and a typed tag, one tag per row,
+// single selection. Built on Qt's model/view with no item object per cell, so lists of
+// 100,000 rows stay fast. Subclasses hook the notifications through the Event_ virtuals.
+class ListBox : public QTableView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListBox)
+
+public:
+    // Column alignment codes.
+    enum Alignment : int
+    {
+        AlignDefault = 0,
+        AlignLeft = 1,
+        AlignCenter = 2,
+        AlignRight = 3,
+        AlignDecimal = 4
+    };
+    // Cell types: a cell of TypeEditable may carry an in-place editor.
+    enum CellTypes : int
+    {
+        TypeDefault = 0,
+        TypeNormal = 1,
+        TypeEditable = 3
+    };
+
+    explicit ListBox(QWidget *parent = nullptr);
+    ~ListBox() override;
+
+    // Runs the opening (Event_Open) once: at the first show or the first row operation,
+    // whichever comes first, so a list filled before it is shown is opened before the fill.
+    void EnsureOpened();
+    bool IsOpened() const { return m_opened; }
+
+    // Columns.
+    int ColumnCount() const;
+    void ColumnCount(int count);
+    // Headings separated by tab characters.
+    QString InitialValue() const { return m_initialValue; }
+    void InitialValue(const QString &value);
+    // The heading of one column; blank when there is none.
+    QString Heading(int column) const;
+    bool HasHeader() const;
+    void HasHeader(bool value);
+    // The height of the list's own heading row (0 when hidden).
+    int HeaderHeight() const;
+    // Widths text: one comma-separated entry per column, pixels ("100"), a percentage of the
+    // list's width ("42.5%"), "0" for a hidden column or "*" for a share of what is left.
+    QString ColumnWidths() const { return m_columnWidths; }
+    void ColumnWidths(const QString &value);
+    // Pixel width and left edge of a column as laid out now (0 for a hidden one).
+    int ColumnPixelWidth(int column) const;
+    int ColumnLeft(int column) const;
+    int ColumnAlignment(int column) const;
+    void ColumnAlignment(int column, int alignment);
+    // Decimal alignment: place of the decimal separator from the column's right edge.
+    int ColumnAlignmentOffset(int column) const;
+    void ColumnAlignmentOffset(int column, int offset);
+    // Row height in pixels; 0 gives the list's own height from its font.
+    int DefaultRowHeight() const { return m_defaultRowHeight; }
+    void DefaultRowHeight(int height);
+    int RowHeight() const;
+
+    // Rows.
+    void AddRow();
+    void AddRow(const QStringList &texts);
+    // Appends count empty rows at once.
+    void AddRows(int count);
+    void RemoveRow(int row);
+    void DeleteAllRows();
+    int ListCount() const;
+    int LastIndex() const { return m_lastIndex; }
+    QVariant RowTag(int row) const;
+    void RowTag(int row, const QVariant &tag);
+    // The selected row, -1 for none; setting it selects that row (-1 clears).
+    int ListIndex() const;
+    void ListIndex(int row);
+    bool Selected(int row) const;
+    void Selected(int row, bool value);
+    // Index of the first visible row.
+    int ScrollPosition() const;
+    void ScrollPosition(int row);
+
+    // Cells. Out-of-range rows or columns read as empty and are not written (the setters give false).
+    bool IsCell(int row, int column) const;
+    QString Cell(int row, int column) const;
+    bool Cell(int row, int column, const QString &text);
+    QVariant CellTag(int row, int column) const;
+    bool CellTag(int row, int column, const QVariant &tag);
+    int CellType(int row, int column) const;
+    void CellType(int row, int column, int type);
+    // Column-wide cell type (TypeDefault unless set).
+    int ColumnType(int column) const;
+    void ColumnType(int column, int type);
+    // Opens the in-place editor on the cell with its current text.
+    void EditCell(int row, int column);
+    bool IsEditing() const;
+    // The model index and the place in the viewport of a cell (invalid when there is no such cell).
+    QModelIndex CellIndex(int row, int column) const;
+    QRect CellRect(int row, int column) const;
+    // The editor's widget while a cell is edited (for tests and key handling), else nullptr.
+    QWidget *ActiveEditor() const;
+
+    // Where the last click on a cell was, on the screen.
+    QPoint LastClickGlobalPos() const { return m_lastClickGlobal; }
+
+    // Pop-up menus of lists run through this, so tests can choose an entry headless.
+    // The hook gets the menu and the screen point and returns the chosen action or nullptr.
+    using PopupMenuHook = std::function<QAction *(QMenu &menu, QPoint globalPos)>;
+    static void SetPopupMenuHook(PopupMenuHook hook);
+    static QAction *ExecPopupMenu(QMenu &menu, QPoint globalPos);
+
+    // The default drawing of a cell's text (alignment, decimal alignment) in the painter's pen.
+    void DrawCellText(QPainter &g, int column, const QString &text, int width, int height) const;
+
+    ListBoxModel *Model() const { return m_model; }
+
+Q_SIGNALS:
+    // The selected row changed (also when the selection was cleared).
+    void Change();
+    // Column pixel widths or alignments were laid out anew.
+    void ColumnsLaidOut();
+
+protected:
+    // Notifications; the defaults give the plain list box's behaviour.
+    virtual void Event_Open() {}
+    // Paints one cell's background (0,0 is the cell's top-left). Also called for the empty row
+    // places below the last row. True: the list draws no background of its own.
+    virtual bool Event_CellBackgroundPaint(QPainter &g, int row, int column, int width, int height);
+    // Sets the pen of the cell's text. False: the list then draws the text in that pen.
+    virtual bool Event_CellTextPaint(QPainter &g, int row, int column, int x, int y);
+    // A press on an existing cell. True: handled (no default selection or editing).
+    virtual bool Event_CellClick(int row, int column, int x, int y);
+    // An in-place edit was committed; the cell's text already holds the edited text.
+    // Runs after the editor has closed.
+    virtual void Event_CellAction(int row, int column);
+    // An in-place edit was abandoned (Escape); the cell keeps whatever text it had.
+    virtual void Event_CellEditCancelled(int row, int column);
+    // A key while the list has the focus. True: consumed.
+    virtual bool Event_KeyDown(QKeyEvent *event);
+    // The in-place editor of a cell; the default is a frameless line edit.
+    virtual QWidget *CreateCellEditor(QWidget *parent, int row, int column);
+
+    // Qt overrides.
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+
+private:
+    friend class ListBoxDelegate;
+    friend class ListBoxModel;
+    void paintCell(QPainter &painter, const QRect &rect, int row, int column, bool selected);
+    void layoutColumns();
+    void flushRows() const;
+    void checkChange();
+    void defaultBackground(QPainter &g, int row, int width, int height, bool selected) const;
+
+    ListBoxModel *m_model = nullptr;
+    ListBoxDelegate *m_delegate = nullptr;
+    bool m_opened = false;
+    QString m_initialValue;
+    QStringList m_headings;
+    QString m_columnWidths;
+    QList<int> m_alignments;
+    QList<int> m_alignmentOffsets;
+    QList<int> m_columnCellTypes;
+    int m_defaultRowHeight = 0;
+    int m_lastIndex = -1;
+    int m_reportedIndex = -1;
+    QPoint m_lastClickGlobal;
+    QPersistentModelIndex m_editIndex;
+    bool m_editCommitted = false;
+    int m_forcedEditRow = -1;
+    int m_forcedEditColumn = -1;
+};

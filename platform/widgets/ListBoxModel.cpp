@@ -1,0 +1,220 @@
+#include "platform/widgets/ListBoxModel.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+ListBoxModel::ListBoxModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+ListBoxModel::~ListBoxModel() = default;
+
+int ListBoxModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_visibleRows;
+}
+
+int ListBoxModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant ListBoxModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const CellData *cell = At(index.row(), index.column());
+    if (!cell)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return cell->text;
+    case TagRole:
+        return cell->tag;
+    default:
+        return {};
+    }
+}
+
+bool ListBoxModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    CellData *cell = At(index.row(), index.column());
+    if (!cell)
+        return false;
+    if (role == Qt::EditRole || role == Qt::DisplayRole)
+        cell->text = value.toString();
+    else if (role == TagRole)
+        cell->tag = value;
+    else
+        return false;
+    Q_EMIT dataChanged(index, index, {role});
+    return true;
+}
+
+QVariant ListBoxModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= m_columns)
+            return {};
+        return section < m_headings.size() ? m_headings.at(section) : QString();
+    }
+    return section + 1;
+}
+
+Qt::ItemFlags ListBoxModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (editable && editable(index.row(), index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void ListBoxModel::SetColumns(int count)
+{
+    count = std::max(1, count);
+    if (count == m_columns)
+        return;
+    beginResetModel();
+    std::vector<CellData> cells(size_t(m_rowCount) * size_t(count));
+    const int keep = std::min(count, m_columns);
+    for (int r = 0; r < m_rowCount; ++r)
+        for (int c = 0; c < keep; ++c)
+            cells[size_t(r) * count + c] = std::move(m_cells[size_t(r) * m_columns + c]);
+    m_cells = std::move(cells);
+    m_columns = count;
+    for (auto it = m_cellTypes.begin(); it != m_cellTypes.end();) {
+        if (int(quint32(it.key())) >= count)
+            it = m_cellTypes.erase(it);
+        else
+            ++it;
+    }
+    m_visibleRows = m_rowCount;
+    endResetModel();
+}
+
+void ListBoxModel::SetHeadings(const QStringList &headings)
+{
+    m_headings = headings;
+    if (m_columns > 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+}
+
+void ListBoxModel::AppendRows(int count)
+{
+    if (count <= 0)
+        return;
+    m_rowCount += count;
+    m_cells.resize(size_t(m_rowCount) * size_t(m_columns));
+    m_rowTags.resize(size_t(m_rowCount));
+    if (!m_flushQueued) {
+        // Views learn of the new rows in one insertion, at the latest once control returns to the loop.
+        m_flushQueued = true;
+        QTimer::singleShot(0, this, &ListBoxModel::Flush);
+    }
+}
+
+void ListBoxModel::Flush()
+{
+    m_flushQueued = false;
+    if (m_visibleRows >= m_rowCount)
+        return;
+    beginInsertRows(QModelIndex(), m_visibleRows, m_rowCount - 1);
+    m_visibleRows = m_rowCount;
+    endInsertRows();
+}
+
+void ListBoxModel::RemoveRow(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    Flush();
+    beginRemoveRows(QModelIndex(), row, row);
+    const auto first = m_cells.begin() + ptrdiff_t(row) * m_columns;
+    m_cells.erase(first, first + m_columns);
+    m_rowTags.erase(m_rowTags.begin() + row);
+    --m_rowCount;
+    m_visibleRows = m_rowCount;
+    if (!m_cellTypes.isEmpty()) {
+        QHash<quint64, int> moved;
+        for (auto it = m_cellTypes.cbegin(); it != m_cellTypes.cend(); ++it) {
+            const int r = int(it.key() >> 32);
+            const int c = int(quint32(it.key()));
+            if (r < row)
+                moved.insert(it.key(), it.value());
+            else if (r > row)
+                moved.insert(key(r - 1, c), it.value());
+        }
+        m_cellTypes = std::move(moved);
+    }
+    endRemoveRows();
+}
+
+void ListBoxModel::Clear()
+{
+    beginResetModel();
+    m_cells.clear();
+    m_cells.shrink_to_fit();
+    m_rowTags.clear();
+    m_rowTags.shrink_to_fit();
+    m_cellTypes.clear();
+    m_rowCount = 0;
+    m_visibleRows = 0;
+    endResetModel();
+}
+
+ListBoxModel::CellData *ListBoxModel::At(int row, int column)
+{
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns)
+        return nullptr;
+    return &m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+}
+
+const ListBoxModel::CellData *ListBoxModel::At(int row, int column) const
+{
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns)
+        return nullptr;
+    return &m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+}
+
+void ListBoxModel::CellChanged(int row, int column)
+{
+    if (row < m_visibleRows) {
+        const QModelIndex i = index(row, column);
+        Q_EMIT dataChanged(i, i);
+    }
+}
+
+QVariant ListBoxModel::RowTag(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return {};
+    return m_rowTags[size_t(row)];
+}
+
+void ListBoxModel::SetRowTag(int row, const QVariant &tag)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    m_rowTags[size_t(row)] = tag;
+}
+
+int ListBoxModel::CellType(int row, int column) const
+{
+    return m_cellTypes.value(key(row, column), 0);
+}
+
+void ListBoxModel::SetCellType(int row, int column, int type)
+{
+    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns)
+        return;
+    if (type == 0)
+        m_cellTypes.remove(key(row, column));
+    else
+        m_cellTypes.insert(key(row, column), type);
+}

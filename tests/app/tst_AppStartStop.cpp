@@ -1,0 +1,265 @@
+#include "app/App.h"
+#include "app/Common.h"
+#include "app/Main.h"
+#include "app/MainMenuBar.h"
+#include "app/Pages.h"
+#include "data/imDB.h"
+#include "platform/SystemLog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// What happened, in order, with what each step could see of the earlier ones.
+QStringList g_events;
+
+// Whether the preferences file already holds the window state of this run's close.
+bool prefsWritten()
+{
+    if (!Common::Prefs)
+        return false;
+    QFile f(Common::Prefs->FilePath());
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("\"MainWidth\"");
+}
+
+// A connection that only records its closing and whether the preferences were written by then.
+class RecordingConnection final : public imDBInterface
+{
+public:
+    void Close() override
+    {
+        g_events << (prefsWritten() ? QStringLiteral("close-db after prefs written")
+                                    : QStringLiteral("close-db, prefs not written"));
+    }
+    bool Connect() override { return true; }
+    bool Error() override { return false; }
+    qint64 ErrorCode() override { return 0; }
+    QString ErrorMessage() override { return {}; }
+    qint64 LastInsertID(const QString &) override { return 0; }
+    void SQLExecute(const SQLStatement &) override {}
+    RecordSetPtr SQLSelect(const SQLStatement &) override { return nullptr; }
+    QString GetLastErrorMsg() override { return {}; }
+    bool IsConnected() override { return true; }
+    QString GetTypeName() override { return QStringLiteral("S"); }
+    qint64 AffectedRows() override { return 0; }
+    bool BeginTransaction() override { return true; }
+    bool CommitTransaction() override { return true; }
+    bool RollbackTransaction() override { return true; }
+};
+
+class RecordingUpdate final : public PendingUpdate
+{
+public:
+    void Cancel() override { g_events << QStringLiteral("update cancelled"); }
+    void CarryOut() override
+    {
+        g_events << (imDB::db ? QStringLiteral("update with the database open")
+                              : QStringLiteral("update after the database closed"));
+    }
+};
+
+enum class LoopEnd
+{
+    CloseWindow,
+    QuitItem,
+    ExitWithoutClose
+};
+
+} // namespace
+
+class tst_AppStartStop final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void versionData();
+    void startAndStopOrder_data();
+    void startAndStopOrder();
+    void noDatabaseEndsTheRun_data();
+    void noDatabaseEndsTheRun();
+    void failingStepsDoNotStopTheOthers();
+    void quitPassesItsExitCode();
+
+private:
+    App::Steps recordingSteps(LoopEnd end, bool holdUpdate);
+
+    std::optional<QTemporaryDir> m_home;
+};
+
+void tst_AppStartStop::init()
+{
+    g_events.clear();
+    m_home.emplace();
+    // Stored bounds show that the store existed when the window opened.
+    QDir().mkpath(m_home->filePath(QStringLiteral("Ostrel")));
+    QFile f(m_home->filePath(QStringLiteral("Ostrel/Ostrel.prefs")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"Ostrel": {"Windows": {"MainLeft": 123, "MainTop": 45}}})");
+}
+
+void tst_AppStartStop::cleanup()
+{
+    delete Main::Existing();
+    Common::Prefs.reset();
+    imDB::db.reset();
+    m_home.reset();
+}
+
+App::Steps tst_AppStartStop::recordingSteps(LoopEnd end, bool holdUpdate)
+{
+    App::Steps steps;
+    steps.OpenDatabase = [] {
+        g_events << QStringLiteral("open-db") +
+                        (Common::Prefs || Main::Existing() ? QStringLiteral(" too late") : QString());
+        imDB::db = std::make_shared<RecordingConnection>();
+        return true;
+    };
+    steps.CreatePrefs = [this] {
+        g_events << QStringLiteral("prefs") +
+                        (imDB::db && !Main::Existing() ? QString() : QStringLiteral(" out of order"));
+        return std::make_unique<PellixPrefs>(QStringLiteral("Ostrel"), m_home->path());
+    };
+    steps.MakeDefaultView = [] {
+        Main &w = Main::Instance();
+        g_events << QStringLiteral("window at %1,%2").arg(w.geometry().left()).arg(w.geometry().top());
+    };
+    steps.RunEventLoop = [end, holdUpdate] {
+        g_events << QStringLiteral("loop");
+        if (holdUpdate)
+            App::Instance()->UpdateInitiater = std::make_shared<RecordingUpdate>();
+        switch (end) {
+        case LoopEnd::CloseWindow:
+            QTimer::singleShot(0, [] { Main::Existing()->close(); });
+            return QApplication::exec();
+        case LoopEnd::QuitItem:
+            QTimer::singleShot(0, [] { Main::Existing()->Menus()->FileQuit->trigger(); });
+            return QApplication::exec();
+        case LoopEnd::ExitWithoutClose:
+            break;
+        }
+        return 0;
+    };
+    return steps;
+}
+
+void tst_AppStartStop::versionData()
+{
+    QCOMPARE(App::MajorVersion, 1);
+    QCOMPARE(App::MinorVersion, 14);
+    QCOMPARE(App::BugVersion, 0);
+    QCOMPARE(App::NonReleaseVersion, 0);
+    QCOMPARE(App::StageCode, 3);
+}
+
+void tst_AppStartStop::startAndStopOrder_data()
+{
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("holdUpdate");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList start = {QStringLiteral("open-db"), QStringLiteral("prefs"), QStringLiteral("window at 123,45"),
+                               QStringLiteral("loop")};
+    const QString closed = QStringLiteral("close-db after prefs written");
+    const QString update = QStringLiteral("update after the database closed");
+    QTest::newRow("window closed") << int(LoopEnd::CloseWindow) << false << start + QStringList{closed};
+    QTest::newRow("quit item") << int(LoopEnd::QuitItem) << false << start + QStringList{closed};
+    QTest::newRow("quit with a held update") << int(LoopEnd::QuitItem) << true << start + QStringList{closed, update};
+    QTest::newRow("loop ended without a close")
+        << int(LoopEnd::ExitWithoutClose) << true << start + QStringList{closed, update};
+}
+
+void tst_AppStartStop::startAndStopOrder()
+{
+    QFETCH(int, end);
+    QFETCH(bool, holdUpdate);
+    QFETCH(QStringList, expected);
+    {
+        App app(recordingSteps(LoopEnd(end), holdUpdate));
+        QCOMPARE(App::Instance(), &app);
+        QCOMPARE(app.Run(), 0);
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+        QVERIFY(!app.UpdateInitiater); // carried out once, then let go
+    }
+    QCOMPARE(App::Instance(), nullptr);
+    QCOMPARE(g_events, expected);
+    QVERIFY(!imDB::db);
+    QCOMPARE(Main::Existing(), nullptr);
+    // The closing stored the window state.
+    QCOMPARE(Common::Prefs->IntegerValue(QStringLiteral("Windows"), QStringLiteral("MainLeft"), 0), qint64(123));
+    QVERIFY(Common::Prefs->IntegerValue(QStringLiteral("Windows"), QStringLiteral("MainWidth"), 0) > 0);
+}
+
+void tst_AppStartStop::noDatabaseEndsTheRun_data()
+{
+    QTest::addColumn<bool>("raise");
+    QTest::newRow("no usable connection") << false;
+    QTest::newRow("error while opening") << true;
+}
+
+void tst_AppStartStop::noDatabaseEndsTheRun()
+{
+    QFETCH(bool, raise);
+    App::Steps steps = recordingSteps(LoopEnd::CloseWindow, false);
+    steps.OpenDatabase = [raise]() -> bool {
+        g_events << QStringLiteral("open-db");
+        if (raise)
+            throw std::runtime_error("settings unreadable");
+        return false;
+    };
+    SystemLog::Capture log;
+    App app(steps);
+    QCOMPARE(app.Run(), 1);
+    QCOMPARE(g_events, QStringList{QStringLiteral("open-db")});
+    QVERIFY(!Common::Prefs);
+    QCOMPARE(Main::Existing(), nullptr);
+    QCOMPARE(log.Lines().size(), raise ? 1 : 0);
+    if (raise)
+        QCOMPARE(log.Lines().first(), QStringLiteral("imDB.OpenJSONDb Error: settings unreadable"));
+}
+
+void tst_AppStartStop::failingStepsDoNotStopTheOthers()
+{
+    // No preferences store: the window still opens and refreshes its pages, and the closing
+    // still closes the database.
+    App::Steps steps = recordingSteps(LoopEnd::CloseWindow, true);
+    steps.CreatePrefs = []() -> std::unique_ptr<PellixPrefs> {
+        g_events << QStringLiteral("prefs");
+        throw std::runtime_error("no store");
+    };
+    int accountsRefreshed = 0;
+    steps.MakeDefaultView = [&] { accountsRefreshed = Main::Instance().Accounts()->UpdateCount(); };
+    SystemLog::Capture log;
+    App app(steps);
+    QCOMPARE(app.Run(), 0);
+    QCOMPARE(accountsRefreshed, 1);
+    QCOMPARE(g_events, QStringList({QStringLiteral("open-db"), QStringLiteral("prefs"), QStringLiteral("loop"),
+                                    QStringLiteral("close-db, prefs not written"),
+                                    QStringLiteral("update after the database closed")}));
+    QVERIFY(log.Lines().contains(QStringLiteral("PellixPrefs Error: no store")));
+    QVERIFY(!imDB::db);
+}
+
+void tst_AppStartStop::quitPassesItsExitCode()
+{
+    App::Steps steps = recordingSteps(LoopEnd::CloseWindow, false);
+    steps.RunEventLoop = [] {
+        QTimer::singleShot(0, [] { App::Quit(3); });
+        return QApplication::exec();
+    };
+    App app(steps);
+    QCOMPARE(app.Run(), 3);
+    QCOMPARE(g_events.last(), QStringLiteral("close-db after prefs written"));
+}
+
+QTEST_MAIN(tst_AppStartStop)
+#include "tst_AppStartStop.moc"

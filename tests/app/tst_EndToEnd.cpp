@@ -1,0 +1,152 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <optional>
+#include <sys/stat.h>
+
+using Json = nlohmann::ordered_json;
+
+// Starts the real application offscreen with its own data home, quits it the way a desktop
+// session does (SIGTERM, handled as the Quit item), and reads what it left on disk.
+class tst_EndToEnd final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void firstStartThenQuit();
+    void windowStateSurvivesARun();
+
+private:
+    void runOnce();
+    QString path(const QString &relative) const { return m_home->filePath(relative); }
+    Json readPrefs() const;
+
+    std::optional<QTemporaryDir> m_home;
+};
+
+void tst_EndToEnd::init()
+{
+    m_home.emplace();
+    QVERIFY(m_home->isValid());
+    QVERIFY(QDir().mkpath(path(QStringLiteral("data"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("runtime"))));
+    QFile::setPermissions(path(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void tst_EndToEnd::cleanup()
+{
+    m_home.reset();
+}
+
+void tst_EndToEnd::runOnce()
+{
+    const QString binary = QStringLiteral(OSTREL_BINARY_DIR "/Ostrel");
+    if (!QFileInfo::exists(binary))
+        QFAIL("The Ostrel executable is not built yet: build every target before running the tests.");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), m_home->path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(binary, {});
+    QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
+
+    // The database exists before the main window is made; the quit request is read by the event
+    // loop, which runs only once the window is up.
+    const QString database = path(QStringLiteral("data/Ostrel/Data/Ostrel.db"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(database) || app.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(app.state(), QProcess::Running);
+    app.terminate();
+    QVERIFY(app.waitForFinished(20000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+}
+
+Json tst_EndToEnd::readPrefs() const
+{
+    QFile f(path(QStringLiteral("data/Ostrel/Ostrel.prefs")));
+    if (!f.open(QIODevice::ReadOnly))
+        return Json();
+    const QByteArray bytes = f.readAll();
+    return Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+}
+
+void tst_EndToEnd::firstStartThenQuit()
+{
+    runOnce();
+
+    // The settings file, copied from the resources, readable by the user only.
+    const QString settings = path(QStringLiteral("data/Ostrel/Data/JSON/DBHandling.json"));
+    QVERIFY(QFileInfo::exists(settings));
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(settings).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0600);
+    QFile copied(settings);
+    QFile shipped(QStringLiteral(OSTREL_BINARY_DIR "/resources/Base/DBHandling.json"));
+    QVERIFY(copied.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), shipped.readAll());
+
+    // The database, created at generation 2.
+    sqlite3 *db = nullptr;
+    const QByteArray dbPath = path(QStringLiteral("data/Ostrel/Data/Ostrel.db")).toUtf8();
+    QCOMPARE(sqlite3_open_v2(dbPath.constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "SELECT GNumber FROM DBInfo WHERE mKey = 1", -1, &stmt, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    const int generation = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    QCOMPARE(generation, 2);
+
+    // The preferences written at the close: the window state under "Windows" and "Splitters".
+    const Json prefs = readPrefs();
+    QVERIFY(prefs.is_object());
+    QCOMPARE(prefs.size(), size_t(1));
+    const Json &app = prefs["Ostrel"];
+    QVERIFY(app.contains("Windows") && app.contains("Splitters"));
+    for (const char *item : {"MainLeft", "MainTop", "MainWidth", "MainHeight", "FullScreen"})
+        QVERIFY2(app["Windows"].contains(item), item);
+    for (const char *item : {"S01", "S02", "S03"})
+        QVERIFY2(app["Splitters"].contains(item), item);
+    QCOMPARE(app["Windows"]["MainWidth"].get<int>(), 1034);
+    QCOMPARE(app["Windows"]["MainHeight"].get<int>(), 744);
+    QCOMPARE(app["Windows"]["FullScreen"].get<bool>(), false);
+}
+
+void tst_EndToEnd::windowStateSurvivesARun()
+{
+    QVERIFY(QDir().mkpath(path(QStringLiteral("data/Ostrel"))));
+    QFile f(path(QStringLiteral("data/Ostrel/Ostrel.prefs")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"Ostrel": {"Defaults": {"AcTrans": "Current"},
+               "Windows": {"MainLeft": 50, "MainTop": 60, "MainWidth": 700, "MainHeight": 500,
+                           "FullScreen": false}}})");
+    f.close();
+
+    runOnce();
+
+    const Json app = readPrefs()["Ostrel"];
+    QCOMPARE(QString::fromStdString(app.dump()),
+             QStringLiteral(R"({"Defaults":{"AcTrans":"Current"},)"
+                            R"("Windows":{"MainLeft":50,"MainTop":60,"MainWidth":700,"MainHeight":500,)"
+                            R"("FullScreen":false},"Splitters":{"S01":0,"S02":0,"S03":0}})"));
+}
+
+QTEST_GUILESS_MAIN(tst_EndToEnd)
+#include "tst_EndToEnd.moc"

@@ -1,0 +1,139 @@
+#include "app/QXUtils.h"
+#include "app/qxExtendsOther.h"
+#include "platform/ScriptedModal.h"
+#include "platform/SystemLog.h"
+
+#include <QTest>
+#include <QWidget>
+
+class tst_QXUtils final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fileTypeFilter_data();
+    void fileTypeFilter();
+    void saveDialog();
+    void openDialogs_data();
+    void openDialogs();
+    void yesNo_data();
+    void yesNo();
+    void windowOnTop();
+};
+
+void tst_QXUtils::fileTypeFilter_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("ofx") << "ofx"
+                         << "text/ofx (*.ofx *.OFX)";
+    QTest::newRow("xlsx") << "xlsx"
+                          << "text/xlsx (*.xlsx *.XLSX)";
+    QTest::newRow("no letters") << "123"
+                                << "text/123 (*.123)";
+}
+
+void tst_QXUtils::fileTypeFilter()
+{
+    QFETCH(QString, ext);
+    QFETCH(QString, filter);
+    QCOMPARE(QXUtils::FileTypeFilter(ext), QStringList{filter});
+}
+
+void tst_QXUtils::saveDialog()
+{
+    ScriptedModal modal;
+    modal.fileAnswers.push_back({QStringLiteral("/tmp/out/Accounts.xlsx")});
+    QCOMPARE(QXUtils::GetSaveTextDialog(QStringLiteral("xlsx"), QStringLiteral("Save Excel File"),
+                                        QStringLiteral("Specify Excel file name"), QStringLiteral("Accounts.xlsx"),
+                                        QString()),
+             QStringLiteral("/tmp/out/Accounts.xlsx"));
+    // Cancelled: nothing.
+    QCOMPARE(QXUtils::GetSaveTextDialog(QStringLiteral("xlsx"), QStringLiteral("T"), QStringLiteral("P"),
+                                        QStringLiteral("N.xlsx"), QStringLiteral("/home")),
+             QString());
+
+    QCOMPARE(modal.fileRequests.size(), 2);
+    const FileDialogRequest &r = modal.fileRequests[0];
+    QCOMPARE(r.title, QStringLiteral("Save Excel File"));
+    QCOMPARE(r.prompt, QStringLiteral("Specify Excel file name"));
+    QCOMPARE(r.suggestedName, QStringLiteral("Accounts.xlsx"));
+    QCOMPARE(r.initialFolder, QString()); // the dialog's own folder
+    QCOMPARE(r.nameFilters, QStringList{QStringLiteral("text/xlsx (*.xlsx *.XLSX)")});
+    QCOMPARE(modal.fileRequests[1].initialFolder, QStringLiteral("/home"));
+}
+
+void tst_QXUtils::openDialogs_data()
+{
+    QTest::addColumn<QStringList>("chosen"); // empty: cancelled
+    QTest::newRow("cancelled") << QStringList();
+    QTest::newRow("one file") << QStringList{QStringLiteral("/s/a.OFX")};
+    QTest::newRow("several, in the dialog's order")
+        << QStringList{QStringLiteral("/s/b.ofx"), QStringLiteral("/s/a.ofx")};
+}
+
+void tst_QXUtils::openDialogs()
+{
+    QFETCH(QStringList, chosen);
+    ScriptedModal modal;
+    if (!chosen.isEmpty()) {
+        modal.fileAnswers.push_back(chosen);
+        modal.fileAnswers.push_back(chosen);
+    }
+    const QStringList many = QXUtils::GetOpenTextDialogMulti(
+        QStringLiteral("ofx"), QStringLiteral("Import an OFX Financial File"), QStringLiteral("Select OFX File"), {});
+    QCOMPARE(many, chosen);
+    const QString one = QXUtils::GetOpenTextDialog(QStringLiteral("csv"), QStringLiteral("Import a CSV File of DDMs"),
+                                                   QStringLiteral("Select CSV File"), {});
+    QCOMPARE(one, chosen.value(0));
+
+    QCOMPARE(modal.fileRequests.size(), 2);
+    QCOMPARE(modal.fileRequests[0].title, QStringLiteral("Import an OFX Financial File"));
+    QCOMPARE(modal.fileRequests[0].prompt, QStringLiteral("Select OFX File"));
+    QCOMPARE(modal.fileRequests[0].nameFilters, QStringList{QStringLiteral("text/ofx (*.ofx *.OFX)")});
+    QCOMPARE(modal.fileRequests[1].nameFilters, QStringList{QStringLiteral("text/csv (*.csv *.CSV)")});
+}
+
+void tst_QXUtils::yesNo_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void tst_QXUtils::yesNo()
+{
+    QFETCH(bool, answer);
+    ScriptedModal modal;
+    modal.yesNoAnswers = {answer, answer};
+    QCOMPARE(QXUtils::YesNoDialog(QStringLiteral("Transactions exist for this Category, Food"),
+                                  QStringLiteral("Are you sure you wish to remove the Category?")),
+             answer ? QStringLiteral("Y") : QStringLiteral("N"));
+    QCOMPARE(qxExtendsOther::YesNoMessageBox(QStringLiteral("Delete Filter Tesco?")), answer);
+    QCOMPARE(modal.questions, QStringList({QStringLiteral("Transactions exist for this Category, Food\n\n"
+                                                          "Are you sure you wish to remove the Category?"),
+                                           QStringLiteral("Delete Filter Tesco?")}));
+    // Unanswered (the box dismissed): no consent.
+    QCOMPARE(qxExtendsOther::YesNoMessageBox(QStringLiteral("Again?")), false);
+}
+
+void tst_QXUtils::windowOnTop()
+{
+    QWidget parent;
+    parent.show();
+    auto *child = new QWidget;
+    child->show();
+    QXUtils::SetWindowOnTop(&parent, child);
+    QCOMPARE(child->parentWidget(), &parent);
+    QVERIFY(child->isWindow());
+    QCOMPARE(child->windowType(), Qt::Tool);
+    QVERIFY(child->isVisible());
+
+    SystemLog::Capture log;
+    QXUtils::SetWindowOnTop(nullptr, child);
+    QCOMPARE(log.Lines().size(), 1);
+    QCOMPARE(child->parentWidget(), &parent);
+}
+
+QTEST_MAIN(tst_QXUtils)
+#include "tst_QXUtils.moc"

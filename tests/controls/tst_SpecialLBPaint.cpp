@@ -1,0 +1,296 @@
+// The grid on screen: pixels sampled from rendered grids, text colours by type and sign.
+#include "controls/SpecialLB.h"
+#include "platform/SystemLog.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+constexpr int kRow = 20;
+constexpr int kCol = 100;
+
+// Exposes the text colour decision.
+class ProbeLB final : public SpecialLB
+{
+public:
+    QColor textColour(int row, int column)
+    {
+        QImage image(10, 10, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        const bool drawnByGrid = Event_CellTextPaint(painter, row, column, 0, 0);
+        return drawnByGrid ? QColor() : painter.pen().color();
+    }
+};
+
+// Four columns of 100 pixels (text, currency, yes/no, pop-up), rows of 20, ten row places.
+void setUp(SpecialLB &grid)
+{
+    grid.setFrameShape(QFrame::NoFrame);
+    grid.ColumnCount(4);
+    grid.ColumnTypes(QStringLiteral("t,c,b,r"));
+    grid.EditableColumns(QStringLiteral("y,y,y,y"));
+    grid.CurrencyFormat(QStringLiteral("#,###,##0.00\\ ;(#,###,##0.00);"));
+    grid.BackgroundColor(QColor(0xFFFFEA));
+    grid.AlternateColor(QColor(0xFFFFB6));
+    grid.resize(4 * kCol, 10 * kRow);
+    grid.EnsureOpened();
+    grid.DefaultRowHeight(kRow);
+    grid.ColumnWidths(QStringLiteral("100,100,100,100"));
+    for (int r = 0; r < 3; ++r) {
+        grid.AddRow();
+        grid.CellStringValue(r, 0, QString());
+        grid.CellCurrencyValue(r, 1, Currency::FromDouble(r == 1 ? -12.5 : 12.5));
+        grid.CellCheckBoxValue(r, 2, r != 1);
+        grid.CellStringValue(r, 3, QString());
+    }
+}
+
+QImage render(SpecialLB &grid)
+{
+    return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRgb at(const QImage &image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+bool hasPixel(const QImage &image, const QRect &area, QRgb colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (at(image, x, y) == colour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class tst_SpecialLBPaint final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void stripesRunBelowLastRow();
+    void highlightWhateverTheIndex();
+    void popUpArrows();
+    void yesNoBoxes();
+    void textColours_data();
+    void textColours();
+    void negativeAmountDrawnInNegativeColour();
+    void unreadableYesNoTagIsLogged();
+    void decimalAlignment();
+};
+
+void tst_SpecialLBPaint::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
+
+void tst_SpecialLBPaint::stripesRunBelowLastRow()
+{
+    SpecialLB grid;
+    setUp(grid);
+    const QImage image = render(grid);
+    QCOMPARE(image.height(), 10 * kRow);
+    // Column 0 holds no text; sample the middle of each row place, three rows and seven empty ones.
+    for (int r = 0; r < 10; ++r) {
+        const QRgb expected = r % 2 == 0 ? 0xFFFFB6 : 0xFFFFEA;
+        QCOMPARE(at(image, 50, r * kRow + kRow / 2), expected);
+        QCOMPARE(at(image, 398, r * kRow + 1), expected);
+    }
+}
+
+void tst_SpecialLBPaint::highlightWhateverTheIndex()
+{
+    for (const int selected : {0, 1}) {
+        SpecialLB grid;
+        setUp(grid);
+        grid.ListIndex(selected);
+        const QImage image = render(grid);
+        QCOMPARE(at(image, 50, selected * kRow + 10), QRgb(0x008000));
+        const int other = 1 - selected;
+        QCOMPARE(at(image, 50, other * kRow + 10), other % 2 == 0 ? QRgb(0xFFFFB6) : QRgb(0xFFFFEA));
+    }
+}
+
+void tst_SpecialLBPaint::popUpArrows()
+{
+    SpecialLB grid;
+    setUp(grid);
+    const QImage image = render(grid);
+    const int left = 3 * kCol;
+    const int top = (kRow - 9) / 2; // 5
+    for (int r = 0; r < 3; ++r) {
+        const int y = r * kRow;
+        // The right-pointing arrow: its upright side at x 2, its point at x 6.
+        QCOMPARE(at(image, left + 2, y + top), QRgb(0x7A7A7A));
+        QCOMPARE(at(image, left + 2, y + top + 8), QRgb(0x7A7A7A));
+        QCOMPARE(at(image, left + 6, y + top + 4), QRgb(0x7A7A7A));
+        QVERIFY(at(image, left + 7, y + top + 4) != 0x7A7A7A);
+        QVERIFY(at(image, left + 6, y + top) != 0x7A7A7A);
+        // The left-pointing one at cell width minus 9: point at 91, upright side at 95.
+        QCOMPARE(at(image, left + 91, y + top + 4), QRgb(0x7A7A7A));
+        QCOMPARE(at(image, left + 95, y + top), QRgb(0x7A7A7A));
+        QCOMPARE(at(image, left + 95, y + top + 8), QRgb(0x7A7A7A));
+        QVERIFY(at(image, left + 90, y + top + 4) != 0x7A7A7A);
+    }
+    // No arrows in the empty row places.
+    QVERIFY(!hasPixel(image, QRect(left, 3 * kRow, kCol, 7 * kRow), 0x7A7A7A));
+}
+
+void tst_SpecialLBPaint::yesNoBoxes()
+{
+    SpecialLB grid;
+    setUp(grid);
+    const QImage image = render(grid);
+    const int left = 2 * kCol;
+    for (int r = 0; r < 3; ++r) {
+        const int y = r * kRow;
+        const QRgb fill = r != 1 ? 0x40C200 : 0xFF8F92;
+        // The box from x = h to w - 2 and y 2 to h - 2: framed in black, filled inside.
+        QCOMPARE(at(image, left + kRow, y + 3), QRgb(0x000000)); // above the text, which may cross the frame
+        QCOMPARE(at(image, left + kCol - 3, y + 10), QRgb(0x000000));
+        QCOMPARE(at(image, left + 60, y + 2), QRgb(0x000000));
+        QCOMPARE(at(image, left + 60, y + kRow - 3), QRgb(0x000000));
+        QCOMPARE(at(image, left + kCol - 4, y + 3), fill);
+        QCOMPARE(at(image, left + kRow + 1, y + kRow - 4), fill);
+        // Outside the box the row's stripe shows.
+        const QRgb stripe = r % 2 == 0 ? 0xFFFFB6 : 0xFFFFEA;
+        QCOMPARE(at(image, left + kCol - 1, y + 10), stripe);
+        QCOMPARE(at(image, left + 60, y + 1), stripe);
+        // The thumb picture in the square at (2, 2), h - 4 wide: green up, red down.
+        bool greenish = false;
+        bool reddish = false;
+        for (int py = y + 2; py < y + kRow - 2; ++py) {
+            for (int px = left + 2; px < left + kRow - 2; ++px) {
+                const QColor c = QColor::fromRgb(image.pixel(px, py));
+                greenish |= c.green() > c.red() + 20 && c.green() > c.blue() + 20;
+                reddish |= c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+            }
+        }
+        QCOMPARE(greenish, r != 1);
+        QCOMPARE(reddish, r == 1);
+    }
+    QVERIFY(!hasPixel(image, QRect(left, 3 * kRow, kCol, 7 * kRow), 0x000000));
+}
+
+void tst_SpecialLBPaint::textColours_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("text") << "t" << 0.0 << false << QColor(0x0000FF);
+    QTest::newRow("negative integer in text colour") << "i" << -5.0 << false << QColor(0x0000FF);
+    QTest::newRow("pop-up") << "r" << 0.0 << false << QColor(0x0000FF);
+    QTest::newRow("date") << "d" << 0.0 << false << QColor(0x112233);
+    QTest::newRow("time") << "m" << 0.0 << false << QColor(0x112233);
+    QTest::newRow("currency zero") << "c" << 0.0 << false << QColor(0x008000);
+    QTest::newRow("currency -0.01") << "c" << -0.01 << false << QColor(0xFF0000);
+    QTest::newRow("double positive") << "n" << 3.0 << false << QColor(0x008000);
+    QTest::newRow("double negative") << "n" << -3.0 << false << QColor(0xFF0000);
+    QTest::newRow("yes") << "b" << 1.0 << false << QColor(0xBF3DFF);
+    QTest::newRow("no") << "b" << 0.0 << false << QColor(0x00706D);
+    QTest::newRow("selected negative") << "c" << -12.5 << true << QColor(0xFFFF00);
+    QTest::newRow("selected yes") << "b" << 1.0 << true << QColor(0xFFFF00);
+}
+
+void tst_SpecialLBPaint::textColours()
+{
+    QFETCH(QString, type);
+    QFETCH(double, value);
+    QFETCH(bool, selected);
+    QFETCH(QColor, colour);
+    ProbeLB grid;
+    grid.ColumnCount(1);
+    grid.ColumnTypes(type);
+    grid.DateColor(QColor(0x112233));
+    grid.EnsureOpened();
+    grid.AddRow();
+    grid.AddRow();
+    if (type == QLatin1String("c"))
+        grid.CellCurrencyValue(0, 0, Currency::FromDouble(value));
+    else if (type == QLatin1String("n"))
+        grid.CellDoubleValue(0, 0, value);
+    else if (type == QLatin1String("i"))
+        grid.CellIntegerValue(0, 0, qint64(value));
+    else if (type == QLatin1String("b"))
+        grid.CellCheckBoxValue(0, 0, value != 0.0);
+    else if (type == QLatin1String("d") || type == QLatin1String("m"))
+        grid.CellDateValue(0, 0, DateTime(2019, 3, 5));
+    else
+        grid.CellStringValue(0, 0, QStringLiteral("x"));
+    grid.ListIndex(selected ? 0 : 1);
+    QCOMPARE(grid.textColour(0, 0), colour);
+}
+
+void tst_SpecialLBPaint::negativeAmountDrawnInNegativeColour()
+{
+    SpecialLB grid;
+    QFont font = grid.font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    grid.setFont(font);
+    setUp(grid);
+    grid.DefaultRowHeight(kRow);
+    const QImage image = render(grid);
+    // Row 0 holds 12.50 and row 1 (12.50) in parentheses.
+    QVERIFY(hasPixel(image, QRect(kCol, 0, kCol, kRow), 0x008000));
+    QVERIFY(!hasPixel(image, QRect(kCol, 0, kCol, kRow), 0xFF0000));
+    QVERIFY(hasPixel(image, QRect(kCol, kRow, kCol, kRow), 0xFF0000));
+    grid.ListIndex(1);
+    const QImage selected = render(grid);
+    QVERIFY(!hasPixel(selected, QRect(kCol, kRow, kCol, kRow), 0xFF0000));
+    QVERIFY(hasPixel(selected, QRect(kCol, kRow, kCol, kRow), 0xFFFF00));
+}
+
+void tst_SpecialLBPaint::unreadableYesNoTagIsLogged()
+{
+    SpecialLB grid;
+    setUp(grid);
+    grid.CellTag(0, 2, QVariant::fromValue(DateTime(2019, 1, 1)));
+    SystemLog::Capture log;
+    const QImage image = render(grid);
+    QVERIFY(log.Lines().contains(QStringLiteral("CellBackgroundPaint Error")));
+    // The row's fill stays; no box is drawn.
+    QCOMPARE(at(image, 2 * kCol + kRow, 10), QRgb(0xFFFFB6));
+}
+
+void tst_SpecialLBPaint::decimalAlignment()
+{
+    // Amounts in a "d2" column stand with their decimal points one above the other.
+    SpecialLB grid;
+    setUp(grid);
+    grid.ColumnOrient(QStringLiteral("l,d2,l,l"));
+    grid.CellCurrencyValue(0, 1, Currency::FromDouble(1234.5));
+    grid.CellCurrencyValue(1, 1, Currency::FromDouble(-7.25));
+    grid.NumberColor(QColor(0x000001));
+    grid.NegativeColor(QColor(0x000001));
+    QFont font = grid.font();
+    font.setPixelSize(16);
+    grid.setFont(font);
+    grid.ColumnOrient(QStringLiteral("l,d2,l,l"));
+    const QImage image = render(grid);
+    const QFontMetrics fm(font);
+    const int point = kCol + grid.ColumnAlignmentOffset(1) + kCol; // decimal point x in the viewport
+    // Row 0 "1,234.50 " ends further right than row 1 "(7.25)"; both have their point at the same place.
+    const int start0 = point - fm.horizontalAdvance(QStringLiteral("1,234"));
+    const int start1 = point - fm.horizontalAdvance(QStringLiteral("(7"));
+    auto firstInk = [&](int y0) {
+        for (int x = kCol; x < 2 * kCol; ++x)
+            for (int y = y0; y < y0 + kRow; ++y)
+                if (QColor::fromRgb(image.pixel(x, y)).lightness() < 128)
+                    return x;
+        return -1;
+    };
+    QVERIFY(std::abs(firstInk(0) - start0) <= 2);
+    QVERIFY(std::abs(firstInk(kRow) - start1) <= 2);
+}
+
+QTEST_MAIN(tst_SpecialLBPaint)
+#include "tst_SpecialLBPaint.moc"

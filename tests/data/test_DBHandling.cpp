@@ -1,0 +1,142 @@
+#include "data/DBHandling.h"
+
+#include "platform/ScriptedModal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kHeader = R"("FileInfo": {"FileName": "DBHandling", "FileType": "Settings", "FileAuthor": "A"})";
+
+struct SettingsCase
+{
+    const char *name;
+    std::string json;
+    bool accepted;
+    const char *message; // part of the rejection message, or nullptr
+    const char *type;
+    const char *dbName;
+    const char *host;
+    qint64 port;
+    const char *password;
+};
+
+void PrintTo(const SettingsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::string withBody(const std::string &body)
+{
+    return std::string("{") + kHeader + ", \"Body\": " + body + "}";
+}
+
+class SettingsFile : public ::testing::TestWithParam<SettingsCase>
+{
+protected:
+    QString write(const std::string &text)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("DBHandling.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.data(), qint64(text.size()));
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_P(SettingsFile, ChoosesTheFirstLoginOfTheType)
+{
+    const SettingsCase &c = GetParam();
+    ScriptedModal modal;
+    DBHandling handling;
+    handling.InFile(write(c.json));
+
+    EXPECT_EQ(handling.Accepted(), c.accepted);
+    if (c.message != nullptr) {
+        ASSERT_EQ(modal.messages.size(), 1);
+        EXPECT_TRUE(modal.messages.first().contains(QLatin1String("DBHandling.json")));
+        EXPECT_TRUE(modal.messages.first().contains(QString::fromUtf8(c.message)))
+            << modal.messages.first().toStdString();
+    } else {
+        EXPECT_TRUE(modal.messages.isEmpty());
+    }
+    EXPECT_EQ(handling.DBUse.dbType(), QString::fromUtf8(c.type));
+    EXPECT_EQ(handling.DBUse.dbName(), QString::fromUtf8(c.dbName));
+    EXPECT_EQ(handling.DBUse.dbHost(), QString::fromUtf8(c.host));
+    EXPECT_EQ(handling.DBUse.dbPort, c.port);
+    EXPECT_EQ(handling.DBUse.dbPassword(), QString::fromUtf8(c.password));
+}
+
+const std::string k70(70, 'n');
+const std::string k25(25, 't');
+const std::string k20(20, 't'); // the stored Type is cut to this and so matches
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFile,
+    ::testing::Values(SettingsCase{"TypeIgnoresCase",
+                                   withBody(R"({"DBType": "SQLite", "Logins": [{"Type": "postgres", "DBName": "P"},
+                                  {"Type": "sqlite", "DBName": "Family", "Port": 0}]})"),
+                                   true, nullptr, "sqlite", "Family", "", 0, ""},
+                      SettingsCase{"FirstOfTwoWins", withBody(R"({"DBType": "postgres", "Logins": [
+                                  {"Type": "postgres", "DBName": "one", "Host": "h1", "Port": 5432, "Password": "pw"},
+                                  {"Type": "postgres", "DBName": "two", "Host": "h2", "Port": 5433}]})"),
+                                   true, nullptr, "postgres", "one", "h1", 5432, "pw"},
+                      SettingsCase{"MissingPortAndPassword",
+                                   withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Host": "h"}]})"),
+                                   true, nullptr, "postgres", "", "h", 0, ""},
+                      SettingsCase{"FixedWidths",
+                                   withBody(R"({"DBType": ")" + k20 + R"(", "Logins": [{"Type": ")" + k25 +
+                                            R"(", "DBName": ")" + k70 + R"("}]})"),
+                                   true, nullptr, "tttttttttttttttttttt",
+                                   "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 0, ""},
+                      SettingsCase{"NoTypeAnywhere", withBody(R"({"Logins": [{"DBName": "untyped"}]})"), true, nullptr,
+                                   "", "untyped", "", 0, ""},
+                      SettingsCase{"NoMatchingLogin",
+                                   withBody(R"({"DBType": "cubesql", "Logins": [{"Type": "sqlite", "DBName": "x"}]})"),
+                                   true, nullptr, "", "", "", 0, ""},
+                      SettingsCase{"NoLogins", withBody(R"({"DBType": "sqlite"})"), true, nullptr, "", "", "", 0, ""},
+                      SettingsCase{"NotJson", "{ \"FileInfo\": ", false, "is not valid JSON", "", "", "", 0, ""},
+                      SettingsCase{"NoFileInfo", R"({"Body": {"DBType": "sqlite", "Logins": [{"Type": "sqlite"}]}})",
+                                   false, "has no FileInfo", "", "", "", 0, ""},
+                      SettingsCase{"NoBody", std::string("{") + kHeader + "}", false, "has no Body", "", "", "", 0, ""},
+                      SettingsCase{"TopIsNoObject", "[1, 2]", false, "is not valid JSON", "", "", "", 0, ""}),
+    [](const ::testing::TestParamInfo<SettingsCase> &info) { return std::string(info.param.name); });
+
+TEST(SettingsFileHeader, FileDateTakesDateOrDateTimeByLength)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DBHandling.json"));
+    const auto read = [&](const char *date) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(QByteArray(R"({"FileInfo": {"FileName": "N", "FileType": "T", "FileAuthor": "A", "Copyright": "C",
+                                  "FileDate": ")") +
+                   date + R"("}, "Body": {}})");
+        file.close();
+        DBHandling handling;
+        handling.InFile(path);
+        EXPECT_EQ(handling.FileName, QStringLiteral("N"));
+        EXPECT_EQ(handling.Copyright, QStringLiteral("C"));
+        return handling.FileDate;
+    };
+    EXPECT_EQ(read("2019-10-11"), DateTime(2019, 10, 11));
+    EXPECT_EQ(read(" 2019-10-11 09:30:00 "), DateTime(2019, 10, 11, 9, 30, 0));
+    EXPECT_EQ(read("not a date"), DateTime());
+}
+
+TEST(SettingsFileHeader, UnreadableFileIsRejected)
+{
+    ScriptedModal modal;
+    DBHandling handling;
+    handling.InFile(QStringLiteral("/nonexistent/DBHandling.json"));
+    EXPECT_FALSE(handling.Accepted());
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_TRUE(modal.messages.first().contains(QLatin1String("could not be read")));
+}
+
+} // namespace

@@ -1,0 +1,427 @@
+#include "app/xFolders.h"
+#include "data/DBAccounts.h"
+#include "data/DBModule.h"
+#include "data/imDB.h"
+#include "data/imDB_SQLITE.h"
+
+#include "platform/SQLiteDatabase.h"
+#include "platform/ScriptedModal.h"
+#include "tests/support/DbTestEngines.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QFileDevice::Permissions kGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Generation 0: the first tables, no direct debits, no view, no indexes.
+const char *const kGeneration0 = R"(
+CREATE TABLE DBInfo (mKey INTEGER PRIMARY KEY, GNumber INTEGER);
+CREATE TABLE Accounts (mKey INTEGER PRIMARY KEY, AcctID TEXT, AcName TEXT, AcType TEXT, OpBal REAL,
+                       LastBalDate TEXT, CreditLimit REAL, Notes TEXT);
+CREATE TABLE PostAcs (mKey INTEGER PRIMARY KEY, AcName TEXT, AcType TEXT);
+CREATE TABLE Trans (mKey INTEGER PRIMARY KEY, BankOrCredit TEXT, AcctID TEXT, FITID TEXT, TrnType TEXT,
+                    DtPosted TEXT, RefNum TEXT, Payee TEXT, TrnAmt REAL, SecAc INTEGER);
+CREATE TABLE ImportTrans (mKey INTEGER PRIMARY KEY, BankOrCredit TEXT, AcctID TEXT, FITID TEXT, TrnType TEXT,
+                          DtPosted TEXT, RefNum TEXT, Payee TEXT, TrnAmt REAL, DoesExist INTEGER);
+CREATE TABLE Filters (mKey INTEGER PRIMARY KEY, Contains TEXT, SecAc INTEGER);
+INSERT INTO DBInfo (mKey, GNumber) VALUES (1, 0);
+INSERT INTO Accounts (mKey, AcctID, AcName, AcType, OpBal) VALUES (3, 'OLD-1', 'Old account', 'CHECKING', 12.5);
+)";
+
+// Generation 1 adds the direct debits and the view.
+const char *const kGeneration1Extra = R"(
+CREATE TABLE DDM (mKey INTEGER PRIMARY KEY, AcName TEXT, AcRef TEXT, Amount REAL, Freq TEXT, LastDate TEXT,
+                  NextDate TEXT);
+CREATE VIEW UnpostedTrans AS SELECT Trans.mKey AS mKey, Accounts.AcName AS AcName, Trans.DtPosted AS DtPosted,
+    Trans.Payee AS Payee, Trans.TrnAmt AS TrnAmt FROM Trans LEFT OUTER JOIN Accounts ON Accounts.AcctID = Trans.AcctID
+    WHERE Trans.SecAc = 999999999;
+INSERT INTO PostAcs (mKey, AcName, AcType) VALUES (0, 'Transfer', 'Expense');
+UPDATE DBInfo SET GNumber = 1 WHERE mKey = 1;
+)";
+
+bool isPrivate(const QString &path)
+{
+    return QFileInfo::exists(path) && (QFileInfo(path).permissions() & kGroupOrOther) == QFileDevice::Permissions();
+}
+
+class Opener : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
+        imDB::db.reset();
+    }
+    void TearDown() override
+    {
+        DBModule::CloseDatabase();
+        xFolders::SetExecutableNameOverride(QString());
+    }
+
+    QString path(const QString &relative) const { return QDir(home.Path()).filePath(relative); }
+
+    void writeSettings(const QString &body)
+    {
+        QDir().mkpath(path(QStringLiteral("Ostrel/Data/JSON")));
+        QFile file(path(QStringLiteral("Ostrel/Data/JSON/DBHandling.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(R"({"FileInfo": {"FileName": "DBHandling"}, "Body": )") + body.toUtf8() + "}");
+    }
+    void sqliteLogin(const QString &dbName)
+    {
+        writeSettings(
+            QStringLiteral(R"({"DBType": "sqlite", "Logins": [{"Type": "sqlite", "DBName": "%1"}]})").arg(dbName));
+    }
+
+    // A database file of an older generation, made by hand where the opener will find it.
+    void makeOldDatabase(qint64 generation, bool withGeneration1Shape)
+    {
+        QDir().mkpath(path(QStringLiteral("Ostrel/Data")));
+        SQLiteDatabase old;
+        old.DatabaseFile = path(QStringLiteral("Ostrel/Data/Ostrel.db"));
+        ASSERT_TRUE(old.CreateDatabaseFile());
+        old.SQLExecute(SQLStatement(QString::fromUtf8(kGeneration0)));
+        if (withGeneration1Shape)
+            old.SQLExecute(SQLStatement(QString::fromUtf8(kGeneration1Extra)));
+        SQLStatement g(QStringLiteral("UPDATE DBInfo SET GNumber = :g WHERE mKey = 1"));
+        g.Bind(QStringLiteral("g"), generation);
+        old.SQLExecute(g);
+        ASSERT_FALSE(old.Error()) << old.ErrorMessage().toStdString();
+    }
+
+    // A private copy of the resources whose scripts a test may remove or change.
+    void useOwnResources()
+    {
+        ASSERT_TRUE(QDir().mkpath(m_resources.filePath(QStringLiteral("SQL"))));
+        ASSERT_TRUE(QDir().mkpath(m_resources.filePath(QStringLiteral("Base"))));
+        for (const char *name :
+             {"SQL/PopulateDatabase.sql", "SQL/Update1.sql", "SQL/Update2.sql", "Base/DBHandling.json"}) {
+            ASSERT_TRUE(QFile::copy(QDir(TestResourcesFolder()).filePath(QString::fromLatin1(name)),
+                                    m_resources.filePath(QString::fromLatin1(name))));
+        }
+        xFolders::SetResourcesOverride(m_resources.path());
+    }
+    void removeScript(const char *name)
+    {
+        QFile::remove(m_resources.filePath(QStringLiteral("SQL/%1.sql").arg(QLatin1String(name))));
+    }
+    void appendToScript(const char *name, const char *sql)
+    {
+        QFile file(m_resources.filePath(QStringLiteral("SQL/%1.sql").arg(QLatin1String(name))));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(sql);
+    }
+
+    static qint64 scalar(const QString &sql)
+    {
+        const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(sql));
+        return rs && !rs->AfterLastRow() ? rs->IdxField(1).IntegerValue() : -1;
+    }
+    static qint64 generation() { return scalar(QStringLiteral("SELECT GNumber FROM DBInfo WHERE mKey = 1")); }
+    static bool hasObject(const char *name)
+    {
+        SQLStatement q(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = :n"));
+        q.Bind(QStringLiteral("n"), QString::fromLatin1(name));
+        const RecordSetPtr rs = imDB::db->SQLSelect(q);
+        return rs && rs->IdxField(1).IntegerValue() == 1;
+    }
+
+    TestDataHome home;
+    QTemporaryDir m_resources;
+    ScriptedModal modal;
+};
+
+TEST_F(Opener, FirstStartCreatesTheFilesPrivatelyAndFillsTheDatabase)
+{
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    EXPECT_TRUE(modal.messages.isEmpty()) << modal.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(imDB::DBName, QStringLiteral("Ostrel.db"));
+    for (const char *p :
+         {"Ostrel", "Ostrel/Data", "Ostrel/Data/JSON", "Ostrel/Data/JSON/DBHandling.json", "Ostrel/Data/Ostrel.db"}) {
+        EXPECT_TRUE(isPrivate(path(QString::fromLatin1(p)))) << p;
+    }
+    ASSERT_TRUE(imDB::db);
+    EXPECT_TRUE(imDB::db->IsConnected());
+    EXPECT_EQ(imDB::db->GetTypeName(), QStringLiteral("S"));
+    EXPECT_EQ(generation(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM PostAcs WHERE mKey = 0 AND AcName = 'Transfer' AND "
+                                    "AcType = 'Expense'")),
+              1);
+    for (const char *index : {"idx_Trans_AcctID_DtPosted", "idx_Trans_SecAc", "idx_Trans_AcctID_FITID",
+                              "idx_ImportTrans_AcctID_FITID", "UnpostedTrans", "DDM"}) {
+        EXPECT_TRUE(hasObject(index)) << index;
+    }
+}
+
+TEST_F(Opener, SecondStartOnlyConnects)
+{
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    DBAccounts a;
+    a.AcName = QStringLiteral("Kept");
+    a.SaveData();
+    DBModule::CloseDatabase();
+
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    EXPECT_TRUE(modal.messages.isEmpty()) << modal.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(DBModule::AccountKey(QStringLiteral("Kept")), a.mKey());
+    EXPECT_EQ(generation(), 2);
+}
+
+TEST_F(Opener, OnSQLiteIsConnectedFollowsTheFile)
+{
+    imDB_SQLITE unconnected;
+    EXPECT_FALSE(unconnected.IsConnected());
+    EXPECT_EQ(unconnected.SQLSelect(SQLStatement(QStringLiteral("SELECT 1"))), nullptr);
+    EXPECT_TRUE(unconnected.Error()) << "no driver reports failure";
+    EXPECT_FALSE(unconnected.GetLastErrorMsg().isEmpty());
+
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral("SELECT * FROM NoSuchTable")));
+    EXPECT_FALSE(imDB::db->GetLastErrorMsg().isEmpty());
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral("UPDATE DBInfo SET GNumber = 2 WHERE mKey = 1")));
+    EXPECT_TRUE(imDB::db->GetLastErrorMsg().isEmpty()) << "only the last statement counts";
+    imDB::db->Close();
+    EXPECT_TRUE(imDB::db->IsConnected()) << "closed, but the file is there";
+    EXPECT_TRUE(imDB::db->GetLastErrorMsg().isEmpty());
+}
+
+struct NameCase
+{
+    const char *executable;
+    const char *login;
+    const char *file; // relative to the application-data folder
+};
+
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.executable << " / " << c.login;
+}
+
+class OpenerNames : public Opener, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(OpenerNames, DatabaseFileIsNamedAfterTheLoginOrTheExecutable)
+{
+    const NameCase &c = GetParam();
+    xFolders::SetExecutableNameOverride(QString::fromLatin1(c.executable));
+    // The settings folder follows the program's name, the database folder the database's.
+    QDir().mkpath(path(QStringLiteral("Ostrel/Data/JSON")));
+    sqliteLogin(QString::fromLatin1(c.login));
+    ASSERT_TRUE(imDB::OpenJSONDb()) << modal.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path(QString::fromLatin1(c.file)))) << c.file;
+    EXPECT_EQ(imDB::DBName, QFileInfo(QString::fromLatin1(c.file)).fileName());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenerNames,
+                         ::testing::Values(NameCase{"Ostrel", "", "Ostrel/Data/Ostrel.db"},
+                                           NameCase{"Ostrel.debug", "", "Ostrel/Data/Ostrel.db"},
+                                           NameCase{"Ostrel", "Family", "Family/Data/Family.db"},
+                                           NameCase{"Ostrel", "Family.db", "Family/Data/Family.db"},
+                                           NameCase{"Ostrel", "Family.DB", "Family/Data/Family.db"},
+                                           NameCase{"Ostrel", "Home.dbase", "Homease/Data/Homease.db"},
+                                           NameCase{"Ostrel", "a.db.b.db", "a.b/Data/a.b.db"}));
+
+TEST(OpenerNaming, NormaliseAndCheckNames)
+{
+    EXPECT_EQ(imDB::NormaliseDBName(QString(), QStringLiteral("Ostrel.DEBUG")), QStringLiteral("Ostrel.db"));
+    EXPECT_EQ(imDB::NormaliseDBName(QStringLiteral("x.Debug.dB"), QStringLiteral("Ostrel")), QStringLiteral("x.db"));
+    for (const char *bad : {"../evil.db", "a/b.db", "a\\b.db", "x\ty.db", "new\nline.db", ".db", "..db"})
+        EXPECT_FALSE(imDB::IsSafeDBName(QString::fromLatin1(bad))) << bad;
+    for (const char *good : {"Ostrel.db", "Family budget.db", "a.b.db"})
+        EXPECT_TRUE(imDB::IsSafeDBName(QString::fromLatin1(good))) << good;
+    xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel.Debug"));
+    EXPECT_EQ(xFolders().ProgName, QStringLiteral("Ostrel"));
+    xFolders::SetExecutableNameOverride(QString());
+}
+
+struct UpgradeCase
+{
+    const char *name;
+    qint64 generation;
+    bool generation1Shape;
+    const char *missingScript; // or nullptr
+    qint64 generationAfter;
+    bool ranUpdate1;
+    bool ranUpdate2;
+    const char *message; // or nullptr
+};
+
+void PrintTo(const UpgradeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OpenerUpgrades : public Opener, public ::testing::WithParamInterface<UpgradeCase>
+{
+};
+
+TEST_P(OpenerUpgrades, RunsTheMissingScriptsAndRecordsTheGenerationReached)
+{
+    const UpgradeCase &c = GetParam();
+    useOwnResources();
+    // Markers tell which scripts ran.
+    appendToScript("Update1", "\nCREATE TABLE RanUpdate1 (x INTEGER);\n");
+    appendToScript("Update2", "\nCREATE TABLE RanUpdate2 (x INTEGER);\n");
+    if (c.missingScript != nullptr)
+        removeScript(c.missingScript);
+    makeOldDatabase(c.generation, c.generation1Shape);
+
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    if (c.message != nullptr) {
+        ASSERT_EQ(modal.messages.size(), 1);
+        EXPECT_EQ(modal.messages.first(), QString::fromLatin1(c.message));
+    } else {
+        EXPECT_TRUE(modal.messages.isEmpty()) << modal.messages.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(generation(), c.generationAfter);
+    EXPECT_EQ(hasObject("RanUpdate1"), c.ranUpdate1);
+    EXPECT_EQ(hasObject("RanUpdate2"), c.ranUpdate2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Accounts WHERE mKey = 3 AND OpBal = 12.5")), 1)
+        << "existing rows are kept";
+    if (c.ranUpdate1 || c.generation1Shape) {
+        EXPECT_TRUE(hasObject("DDM"));
+        EXPECT_TRUE(hasObject("UnpostedTrans"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM PostAcs WHERE mKey = 0")), 1);
+    }
+    if (c.ranUpdate2) {
+        EXPECT_TRUE(hasObject("idx_Trans_AcctID_DtPosted"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenerUpgrades,
+    ::testing::Values(UpgradeCase{"FromGeneration0", 0, false, nullptr, 2, true, true, nullptr},
+                      UpgradeCase{"FromGeneration1", 1, true, nullptr, 2, false, true, nullptr},
+                      UpgradeCase{"AtGeneration2", 2, true, nullptr, 2, false, false, nullptr},
+                      UpgradeCase{"Generation5Stays", 5, false, nullptr, 5, false, false, nullptr},
+                      UpgradeCase{"Update1Missing", 0, false, "Update1", 0, false, false, "Update1 Script missing."},
+                      UpgradeCase{"Update2Missing", 0, false, "Update2", 1, true, false, "Update2 Script missing."}),
+    [](const ::testing::TestParamInfo<UpgradeCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Opener, FailingUpdateIsRolledBackAndReported)
+{
+    useOwnResources();
+    appendToScript("Update2", "\nCREATE TABLE RanUpdate2 (x INTEGER);\nTHIS IS NOT SQL;\n");
+    makeOldDatabase(1, true);
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_TRUE(modal.messages.first().startsWith(QStringLiteral("Database Error.\n")));
+    EXPECT_EQ(generation(), 1);
+    EXPECT_FALSE(hasObject("RanUpdate2"));
+    EXPECT_FALSE(hasObject("idx_Trans_SecAc"));
+}
+
+TEST_F(Opener, FailedCreationLeavesNoFile)
+{
+    useOwnResources();
+    removeScript("PopulateDatabase");
+    EXPECT_FALSE(imDB::OpenJSONDb());
+    EXPECT_EQ(modal.messages, QStringList({QStringLiteral("PopulateDatabase Script missing."),
+                                           QStringLiteral("Database could not be created.")}));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Ostrel/Data/Ostrel.db"))));
+
+    modal.messages.clear();
+    QFile::copy(QDir(TestResourcesFolder()).filePath(QStringLiteral("SQL/PopulateDatabase.sql")),
+                m_resources.filePath(QStringLiteral("SQL/PopulateDatabase.sql")));
+    appendToScript("PopulateDatabase", "\nINSERT INTO NoSuchTable VALUES (1);\n");
+    EXPECT_FALSE(imDB::OpenJSONDb());
+    EXPECT_EQ(modal.messages, QStringList({QStringLiteral("Database could not be created.")}));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Ostrel/Data/Ostrel.db"))));
+}
+
+TEST_F(Opener, UnreadableDatabaseFileIsReported)
+{
+    QDir().mkpath(path(QStringLiteral("Ostrel/Data")));
+    QFile junk(path(QStringLiteral("Ostrel/Data/Ostrel.db")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(2048, 'j'));
+    junk.close();
+    EXPECT_FALSE(imDB::OpenJSONDb());
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_TRUE(modal.messages.first().contains(QLatin1String("could not be opened")));
+    EXPECT_EQ(QFileInfo(junk.fileName()).size(), 2048) << "the file is left as it was";
+}
+
+struct RejectCase
+{
+    const char *name;
+    const char *settings; // whole file text
+    const char *message;  // part of the message
+};
+
+void PrintTo(const RejectCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OpenerRejects : public Opener, public ::testing::WithParamInterface<RejectCase>
+{
+};
+
+TEST_P(OpenerRejects, NoUsableConnectionSaysWhy)
+{
+    const RejectCase &c = GetParam();
+    QDir().mkpath(path(QStringLiteral("Ostrel/Data/JSON")));
+    const QString settings = path(QStringLiteral("Ostrel/Data/JSON/DBHandling.json"));
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.settings);
+    file.close();
+
+    EXPECT_FALSE(imDB::OpenJSONDb());
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_TRUE(modal.messages.first().contains(QString::fromUtf8(c.message))) << modal.messages.first().toStdString();
+    QFile again(settings);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray(c.settings)) << "the user's file is never overwritten";
+
+    // Nothing was created beside the program's own folder.
+    QDirIterator it(home.Path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString found = it.next();
+        EXPECT_TRUE(found.startsWith(path(QStringLiteral("Ostrel")))) << found.toStdString();
+        EXPECT_FALSE(found.endsWith(QLatin1String(".db"))) << found.toStdString();
+    }
+}
+
+#define LOGIN(type, name)                                                                                              \
+    R"({"FileInfo": {"FileName": "DBHandling"}, "Body": {"DBType": ")" type R"(", "Logins": [{"Type": ")" type         \
+    R"(", "DBName": ")" name R"("}]}})"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenerRejects,
+    ::testing::Values(RejectCase{"NotJson", "{\"FileInfo\": {", "DBHandling.json is not valid JSON"},
+                      RejectCase{"NoFileInfo", R"({"Body": {"DBType": "sqlite"}})", "has no FileInfo"},
+                      RejectCase{"NoBody", R"({"FileInfo": {"FileName": "x"}})", "has no Body"},
+                      RejectCase{"NoLoginOfTheType",
+                                 R"({"FileInfo": {}, "Body": {"DBType": "sqlite", "Logins": [{"Type": "postgres"}]}})",
+                                 "has no login of the database type \"sqlite\""},
+                      RejectCase{"UnknownType", LOGIN("mysql", "x"), "\"mysql\" in the settings file is not supported"},
+                      RejectCase{"ParentFolder", LOGIN("sqlite", "../evil"), "is not allowed"},
+                      RejectCase{"Separator", LOGIN("sqlite", "sub/evil"), "is not allowed"},
+                      RejectCase{"Backslash", LOGIN("sqlite", "sub\\\\evil"), "is not allowed"},
+                      RejectCase{"ControlCharacter", LOGIN("sqlite", "ev\\til"), "is not allowed"},
+                      RejectCase{"OnlyExtension", LOGIN("sqlite", ".db"), "is not allowed"}),
+    [](const ::testing::TestParamInfo<RejectCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Opener, MissingSettingsFileIsCopiedFromTheResources)
+{
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    QFile copied(path(QStringLiteral("Ostrel/Data/JSON/DBHandling.json")));
+    QFile original(QDir(TestResourcesFolder()).filePath(QStringLiteral("Base/DBHandling.json")));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), original.readAll());
+}
+
+} // namespace

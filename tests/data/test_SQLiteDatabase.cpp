@@ -1,0 +1,158 @@
+#include "platform/SQLiteDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SQLiteDriver : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db.DatabaseFile = m_dir.filePath(QStringLiteral("driver.db"));
+        ASSERT_TRUE(m_db.CreateDatabaseFile());
+        m_db.SQLExecute(SQLStatement(QStringLiteral("CREATE TABLE T (mKey INTEGER PRIMARY KEY, Txt TEXT, Amt REAL, "
+                                                    "N INTEGER, D TEXT)")));
+        ASSERT_FALSE(m_db.Error()) << m_db.ErrorMessage().toStdString();
+    }
+
+    qint64 count()
+    {
+        const RecordSetPtr rs = m_db.SQLSelect(SQLStatement(QStringLiteral("SELECT count(*) AS n FROM T")));
+        return rs ? rs->Field(QStringLiteral("n")).IntegerValue() : -1;
+    }
+
+    QTemporaryDir m_dir;
+    SQLiteDatabase m_db;
+};
+
+TEST_F(SQLiteDriver, NewFileIsPrivateAndRefusesToOverwrite)
+{
+    const QFileInfo info(m_db.DatabaseFile);
+    EXPECT_EQ(info.permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    SQLiteDatabase second;
+    second.DatabaseFile = m_db.DatabaseFile;
+    EXPECT_FALSE(second.CreateDatabaseFile());
+    EXPECT_TRUE(second.Error());
+}
+
+TEST_F(SQLiteDriver, ConnectNeedsAnExistingDatabase)
+{
+    SQLiteDatabase missing;
+    missing.DatabaseFile = m_dir.filePath(QStringLiteral("none.db"));
+    EXPECT_FALSE(missing.Connect());
+    EXPECT_FALSE(QFileInfo::exists(missing.DatabaseFile));
+
+    QFile junk(m_dir.filePath(QStringLiteral("junk.db")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    SQLiteDatabase notADatabase;
+    notADatabase.DatabaseFile = junk.fileName();
+    EXPECT_FALSE(notADatabase.Connect());
+    EXPECT_TRUE(notADatabase.Error());
+
+    SQLiteDatabase existing;
+    existing.DatabaseFile = m_db.DatabaseFile;
+    EXPECT_TRUE(existing.Connect());
+}
+
+TEST_F(SQLiteDriver, ValuesTravelAsParametersAndComeBackTyped)
+{
+    const QString tricky = QStringLiteral("O'Brien; DROP TABLE T; -- :Amt \"q\" %_ \\ ümlaut");
+    SQLStatement insert(QStringLiteral("INSERT INTO T (Txt, Amt, N, D) VALUES (:txt, :AMT, :n, :d)"));
+    insert.Bind(QStringLiteral("Txt"), tricky);
+    insert.Bind(QStringLiteral("amt"), 12.5);
+    insert.Bind(QStringLiteral("N"), qint64(9007199254740993));
+    m_db.SQLExecute(insert);
+    ASSERT_FALSE(m_db.Error()) << m_db.ErrorMessage().toStdString();
+    EXPECT_EQ(m_db.AffectedRows(), 1);
+    EXPECT_EQ(m_db.LastInsertRowID(), 1);
+
+    const RecordSetPtr rs = m_db.SQLSelect(SQLStatement(QStringLiteral("SELECT * FROM T")));
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Field(QStringLiteral("txt")).StringValue(), tricky);
+    EXPECT_DOUBLE_EQ(rs->Field(QStringLiteral("Amt")).DoubleValue(), 12.5);
+    EXPECT_EQ(rs->Field(QStringLiteral("N")).IntegerValue(), qint64(9007199254740993));
+    EXPECT_TRUE(rs->Field(QStringLiteral("D")).IsNull()) << "an unbound placeholder is NULL";
+    EXPECT_EQ(rs->ColumnType(0), SQLColumnType::Int64);
+    EXPECT_EQ(rs->ColumnType(1), SQLColumnType::Text);
+    EXPECT_EQ(rs->ColumnType(2), SQLColumnType::Double);
+    EXPECT_EQ(count(), 1) << "the value's text never reached the statement";
+}
+
+TEST_F(SQLiteDriver, ReusedStatementTakesFreshValues)
+{
+    for (int i = 0; i < 3; ++i) {
+        SQLStatement insert(QStringLiteral("INSERT INTO T (Txt, N) VALUES (:txt, :n)"));
+        insert.Bind(QStringLiteral("txt"), QStringLiteral("row %1").arg(i));
+        if (i == 0)
+            insert.Bind(QStringLiteral("n"), qint64(7));
+        m_db.SQLExecute(insert);
+        ASSERT_FALSE(m_db.Error());
+    }
+    const RecordSetPtr rs = m_db.SQLSelect(SQLStatement(QStringLiteral("SELECT Txt, N FROM T ORDER BY mKey")));
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), 3);
+    EXPECT_EQ(rs->Field(QStringLiteral("N")).IntegerValue(), 7);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Field(QStringLiteral("Txt")).StringValue(), QStringLiteral("row 1"));
+    EXPECT_TRUE(rs->Field(QStringLiteral("N")).IsNull()) << "no value left over from the previous run";
+}
+
+TEST_F(SQLiteDriver, ScriptRunsEveryStatementAndStopsAtTheFirstFailure)
+{
+    m_db.SQLExecute(SQLStatement(QStringLiteral("-- a comment\nINSERT INTO T (Txt) VALUES ('a; b');\n"
+                                                "INSERT INTO T (Txt) VALUES ('c');\n\n")));
+    EXPECT_FALSE(m_db.Error());
+    EXPECT_EQ(count(), 2);
+
+    m_db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO T (Txt) VALUES ('d'); INSERT INTO Missing VALUES (1); "
+                                                "INSERT INTO T (Txt) VALUES ('e');")));
+    EXPECT_TRUE(m_db.Error());
+    EXPECT_TRUE(m_db.ErrorMessage().contains(QLatin1String("Missing")));
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(SQLiteDriver, ErrorStateBelongsToTheLastOperation)
+{
+    EXPECT_EQ(m_db.SQLSelect(SQLStatement(QStringLiteral("SELECT nothing FROM nowhere"))), nullptr);
+    EXPECT_TRUE(m_db.Error());
+    EXPECT_NE(m_db.ErrorCode(), 0);
+    EXPECT_FALSE(m_db.ErrorMessage().isEmpty());
+    m_db.SQLExecute(SQLStatement(QStringLiteral("UPDATE T SET Txt = 'x' WHERE mKey = 99")));
+    EXPECT_FALSE(m_db.Error());
+    EXPECT_TRUE(m_db.ErrorMessage().isEmpty());
+    EXPECT_EQ(m_db.AffectedRows(), 0);
+}
+
+TEST_F(SQLiteDriver, RollbackUndoesTheTransaction)
+{
+    ASSERT_TRUE(m_db.Begin());
+    m_db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO T (Txt) VALUES ('gone')")));
+    ASSERT_TRUE(m_db.Rollback());
+    EXPECT_EQ(count(), 0);
+    ASSERT_TRUE(m_db.Begin());
+    m_db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO T (Txt) VALUES ('kept')")));
+    ASSERT_TRUE(m_db.Commit());
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(m_db.Commit()) << "no transaction is open";
+}
+
+TEST_F(SQLiteDriver, ClosedDriverReportsFailure)
+{
+    m_db.Close();
+    m_db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO T (Txt) VALUES ('x')")));
+    EXPECT_TRUE(m_db.Error());
+    EXPECT_EQ(m_db.SQLSelect(SQLStatement(QStringLiteral("SELECT 1"))), nullptr);
+}
+
+} // namespace

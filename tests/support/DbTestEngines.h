@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/imDBInterface.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// A database engine the data-store suites run against. open() gives a fresh, empty database at
+// schema generation 2 (the reserved category row and DBInfo row 1 only) and makes it imDB::db.
+struct TestEngine
+{
+    QString name;
+    std::function<std::shared_ptr<imDBInterface>()> open;
+};
+
+inline void PrintTo(const TestEngine &engine, std::ostream *os)
+{
+    *os << engine.name.toStdString();
+}
+
+// SQLite always, then every engine registered.
+std::vector<TestEngine> AvailableTestEngines();
+void RegisterTestEngine(TestEngine engine);
+// Adds the engines of other back ends (defined in ExtraTestEngines.cpp).
+void RegisterExtraTestEngines(std::vector<TestEngine> &engines);
+
+// Points the program at a private application-data folder and at the built resources while it
+// lives; restores both afterwards.
+class TestDataHome final
+{
+public:
+    TestDataHome();
+    ~TestDataHome();
+    TestDataHome(const TestDataHome &) = delete;
+    TestDataHome &operator=(const TestDataHome &) = delete;
+
+    // The application-data folder ($XDG_DATA_HOME).
+    QString Path() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The built resources folder (copied from resources/ by the build).
+QString TestResourcesFolder();
