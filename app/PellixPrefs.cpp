@@ -54,15 +54,15 @@ Json emptyTree(const QString &appName)
 PellixPrefs::PellixPrefs() : PellixPrefs(xFolders::ExecutableDisplayName(), xFolders::ApplicationDataFolder()) {}
 
 PellixPrefs::PellixPrefs(const QString &executableName, const QString &applicationDataFolder)
-    : m_appName(DeriveAppName(executableName)), m_tree(std::make_unique<Tree>())
+    : m_appName(DeriveAppName(executableName)), intStruct(std::make_unique<Tree>())
 {
-    m_tree->root = emptyTree(m_appName);
+    intStruct->root = emptyTree(m_appName);
     const QString folder = QDir(applicationDataFolder).filePath(m_appName);
     // A fresh account may lack the data home itself; without it nothing could ever be saved.
     if (!QDir().mkpath(folder))
         SystemLog::Write(QStringLiteral("PellixPrefs: cannot create the folder ") + folder);
-    m_filePath = QDir(folder).filePath(m_appName + QStringLiteral(".prefs"));
-    if (QFileInfo::exists(m_filePath))
+    intFile = QDir(folder).filePath(m_appName + QStringLiteral(".prefs"));
+    if (QFileInfo::exists(intFile))
         GetData();
 }
 
@@ -108,7 +108,7 @@ Json &headerForWriting(Json &root, const QString &appName, const QString &header
 
 QString PellixPrefs::StringValue(const QString &header, const QString &item, const QString &defaultValue) const
 {
-    const Json *v = findItem(m_tree->root, m_appName, header, item);
+    const Json *v = findItem(intStruct->root, m_appName, header, item);
     if (v == nullptr || v->is_null() || v->is_structured())
         return defaultValue;
     if (v->is_string())
@@ -118,7 +118,7 @@ QString PellixPrefs::StringValue(const QString &header, const QString &item, con
 
 qint64 PellixPrefs::IntegerValue(const QString &header, const QString &item, qint64 defaultValue) const
 {
-    const Json *v = findItem(m_tree->root, m_appName, header, item);
+    const Json *v = findItem(intStruct->root, m_appName, header, item);
     if (v == nullptr)
         return defaultValue;
     if (v->is_number_integer())
@@ -140,7 +140,7 @@ qint64 PellixPrefs::IntegerValue(const QString &header, const QString &item, qin
 
 double PellixPrefs::DoubleValue(const QString &header, const QString &item, double defaultValue) const
 {
-    const Json *v = findItem(m_tree->root, m_appName, header, item);
+    const Json *v = findItem(intStruct->root, m_appName, header, item);
     if (v == nullptr)
         return defaultValue;
     if (v->is_number())
@@ -152,7 +152,7 @@ double PellixPrefs::DoubleValue(const QString &header, const QString &item, doub
 
 bool PellixPrefs::BooleanValue(const QString &header, const QString &item, bool defaultValue) const
 {
-    const Json *v = findItem(m_tree->root, m_appName, header, item);
+    const Json *v = findItem(intStruct->root, m_appName, header, item);
     if (v == nullptr)
         return defaultValue;
     if (v->is_boolean())
@@ -164,51 +164,51 @@ bool PellixPrefs::BooleanValue(const QString &header, const QString &item, bool 
 
 void PellixPrefs::SetStringValue(const QString &header, const QString &item, const QString &value)
 {
-    headerForWriting(m_tree->root, m_appName, header)[key(item)] = value.toStdString();
+    headerForWriting(intStruct->root, m_appName, header)[key(item)] = value.toStdString();
 }
 
 void PellixPrefs::SetIntegerValue(const QString &header, const QString &item, qint64 value)
 {
-    headerForWriting(m_tree->root, m_appName, header)[key(item)] = value;
+    headerForWriting(intStruct->root, m_appName, header)[key(item)] = value;
 }
 
 void PellixPrefs::SetDoubleValue(const QString &header, const QString &item, double value)
 {
     // JSON has no NaN or infinity: such a value would make the whole file unreadable.
-    headerForWriting(m_tree->root, m_appName, header)[key(item)] = std::isfinite(value) ? value : 0.0;
+    headerForWriting(intStruct->root, m_appName, header)[key(item)] = std::isfinite(value) ? value : 0.0;
 }
 
 void PellixPrefs::SetBooleanValue(const QString &header, const QString &item, bool value)
 {
-    headerForWriting(m_tree->root, m_appName, header)[key(item)] = value;
+    headerForWriting(intStruct->root, m_appName, header)[key(item)] = value;
 }
 
 void PellixPrefs::RemoveItem(const QString &header, const QString &item)
 {
-    Json *head = member(member(&m_tree->root, m_appName), header);
+    Json *head = member(member(&intStruct->root, m_appName), header);
     if (head != nullptr && head->is_object())
         head->erase(key(item));
 }
 
 void PellixPrefs::RemoveHeader(const QString &header)
 {
-    Json *app = member(&m_tree->root, m_appName);
+    Json *app = member(&intStruct->root, m_appName);
     if (app != nullptr && app->is_object())
         app->erase(key(header));
 }
 
 bool PellixPrefs::SaveData()
 {
-    const std::string text = m_tree->root.dump(4, ' ', false, Json::error_handler_t::replace);
+    const std::string text = intStruct->root.dump(4, ' ', false, Json::error_handler_t::replace);
     // Written beside the old file and renamed over it, so a failed write never leaves half a file.
-    QSaveFile file(m_filePath);
+    QSaveFile file(intFile);
     if (!file.open(QIODevice::WriteOnly)) {
-        SystemLog::Write(QStringLiteral("PellixPrefs.SaveData Error: ") + m_filePath + QStringLiteral(": ") +
+        SystemLog::Write(QStringLiteral("PellixPrefs.SaveData Error: ") + intFile + QStringLiteral(": ") +
                          file.errorString());
         return false;
     }
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        SystemLog::Write(QStringLiteral("PellixPrefs.SaveData Error: ") + m_filePath + QStringLiteral(": ") +
+        SystemLog::Write(QStringLiteral("PellixPrefs.SaveData Error: ") + intFile + QStringLiteral(": ") +
                          file.errorString());
         file.cancelWriting();
         return false;
@@ -218,9 +218,9 @@ bool PellixPrefs::SaveData()
 
 bool PellixPrefs::GetData()
 {
-    QFile file(m_filePath);
+    QFile file(intFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        SystemLog::Write(QStringLiteral("PellixPrefs.GetData Error: ") + m_filePath + QStringLiteral(": ") +
+        SystemLog::Write(QStringLiteral("PellixPrefs.GetData Error: ") + intFile + QStringLiteral(": ") +
                          file.errorString());
         return false;
     }
@@ -238,10 +238,10 @@ bool PellixPrefs::GetData()
             problem = QStringLiteral("the file holds no JSON object");
     }
     if (!problem.isEmpty()) {
-        SystemLog::Write(QStringLiteral("PellixPrefs.GetData Error: ") + m_filePath + QStringLiteral(": ") + problem +
+        SystemLog::Write(QStringLiteral("PellixPrefs.GetData Error: ") + intFile + QStringLiteral(": ") + problem +
                          QStringLiteral("; the defaults apply"));
         return false;
     }
-    m_tree->root = std::move(parsed);
+    intStruct->root = std::move(parsed);
     return true;
 }

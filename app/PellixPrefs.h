@@ -48,12 +48,12 @@ public:
     bool GetData();
 
     const QString &AppName() const { return m_appName; }
-    const QString &FilePath() const { return m_filePath; }
+    const QString &FilePath() const { return intFile; }
 
 private:
     struct Tree;
 
     QString m_appName;
-    QString m_filePath;
-    std::unique_ptr<Tree> m_tree;
+    QString intFile;
+    std::unique_ptr<Tree> intStruct;
 };

@@ -13,7 +13,6 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -74,18 +73,6 @@ const QStringList &choices()
     return list;
 }
 
-long residentKiB()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 // Bytes the allocator has handed out and not had back: unlike the resident set, it does not
 // depend on what an earlier run left in the allocator's free lists.
 double heapMiB()
@@ -141,11 +128,11 @@ void BM_SpecialLBFill(benchmark::State &state)
 {
     const auto &data = rows();
     const bool withChoices = state.range(0) != 0;
-    long rssDelta = 0;
     double heapDelta = 0;
     for (auto _ : state) {
-        const long before = residentKiB();
+        state.PauseTiming(); // the allocator's statistics are slow to gather; not part of the cost
         const double heapBefore = heapMiB();
+        state.ResumeTiming();
         SpecialLB grid;
         grid.ColumnCount(kColumns);
         grid.ColumnTypes(QStringLiteral("d,t,t,t,c,c,c,c,r"));
@@ -171,11 +158,11 @@ void BM_SpecialLBFill(benchmark::State &state)
                 grid.DropDownList(i, 8, choices());
         }
         benchmark::DoNotOptimize(paintFirstScreen(grid));
-        rssDelta = residentKiB() - before;
+        state.PauseTiming();
         heapDelta = heapMiB() - heapBefore;
+        state.ResumeTiming();
     }
     state.counters["heap_MiB"] = heapDelta;
-    state.counters["rss_delta_MiB"] = double(rssDelta) / 1024.0;
     state.counters["peak_rss_MiB"] = double(peakKiB()) / 1024.0;
 }
 
@@ -210,11 +197,11 @@ void BM_SpecialLBFillAndResize(benchmark::State &state)
 void BM_QTableViewBaseline(benchmark::State &state)
 {
     const auto &data = rows();
-    long rssDelta = 0;
     double heapDelta = 0;
     for (auto _ : state) {
-        const long before = residentKiB();
+        state.PauseTiming(); // the allocator's statistics are slow to gather; not part of the cost
         const double heapBefore = heapMiB();
+        state.ResumeTiming();
         StringTableModel model;
         QTableView view;
         view.setModel(&model);
@@ -234,11 +221,11 @@ void BM_QTableViewBaseline(benchmark::State &state)
         }
         model.setCells(std::move(cells));
         benchmark::DoNotOptimize(paintFirstScreen(view));
-        rssDelta = residentKiB() - before;
+        state.PauseTiming();
         heapDelta = heapMiB() - heapBefore;
+        state.ResumeTiming();
     }
     state.counters["heap_MiB"] = heapDelta;
-    state.counters["rss_delta_MiB"] = double(rssDelta) / 1024.0;
     state.counters["peak_rss_MiB"] = double(peakKiB()) / 1024.0;
 }
 

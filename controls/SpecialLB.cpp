@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 
 using namespace SpecialLBTags;
 #include <cmath>
@@ -212,18 +213,30 @@ void SpecialLB::ColumnResize()
         widths[size_t(c)] = std::max(widths[size_t(c)], int(boldMetrics.horizontalAdvance(titles.at(c)) + 8));
 
     const QFontMetricsF metrics(plain);
+    // A cheap upper bound of a Latin-1 text's width (its glyphs' advances plus a margin for
+    // kerning); only a text whose bound passes the widest so far is measured exactly.
+    std::array<qreal, 256> advance{};
+    for (int ch = 0; ch < 256; ++ch)
+        advance[size_t(ch)] = metrics.horizontalAdvance(QChar(ch));
+    const auto bound = [&advance](const QString &text) -> std::optional<qreal> {
+        qreal sum = 1.0;
+        for (const QChar ch : text) {
+            if (ch.unicode() > 0xFF)
+                return std::nullopt;
+            sum += advance[ch.unicode()];
+        }
+        return sum;
+    };
     const int rows = ListCount();
     for (int c = 0; c < columns; ++c) {
         const int extra = ColumnTypeCode(c) == ctDropdown ? 30 : 8;
-        // Lists repeat their texts (dates, categories), so each distinct text is measured once.
-        QHash<QString, int> measured;
         int widest = widths[size_t(c)];
         for (int r = 0; r < rows; ++r) {
-            const QString text = Cell(r, c);
-            auto it = measured.constFind(text);
-            if (it == measured.cend())
-                it = measured.insert(text, int(metrics.horizontalAdvance(text) + extra));
-            widest = std::max(widest, it.value());
+            const QString &text = Model()->At(r, c)->text;
+            const std::optional<qreal> most = bound(text);
+            if (most && int(*most + extra) <= widest)
+                continue;
+            widest = std::max(widest, int(metrics.horizontalAdvance(text) + extra));
         }
         widths[size_t(c)] = widest;
     }
@@ -289,16 +302,15 @@ bool SpecialLB::CellDateValue(qint64 row, qint64 column, const std::optional<Dat
 {
     if (!value)
         return false;
-    return setTextAndTag(row, column, FormattedDate(*value, m_dateFormat),
-                         QVariant::fromValue(DateTime::FromTotalSeconds(value->TotalSeconds())));
+    // The tag is a copy of its own: later changes to the caller's date do not reach the cell.
+    return setTextAndTag(row, column, FormattedDate(*value, m_dateFormat), QVariant::fromValue(*value));
 }
 
 bool SpecialLB::CellTimeValue(qint64 row, qint64 column, const std::optional<DateTime> &value)
 {
     if (!value)
         return false;
-    return setTextAndTag(row, column, FormattedDate(*value, m_timeFormat),
-                         QVariant::fromValue(DateTime::FromTotalSeconds(value->TotalSeconds())));
+    return setTextAndTag(row, column, FormattedDate(*value, m_timeFormat), QVariant::fromValue(*value));
 }
 
 bool SpecialLB::CellIntegerValue(qint64 row, qint64 column, qint64 value)
@@ -414,6 +426,8 @@ void SpecialLB::DropDownList(qint64 row, qint64 column, const QString &choices)
         m_dropRows = row + 1;
         m_dropColumns = std::max<qint64>(m_dropColumns, ColumnCount() + 1);
     }
+    // A column added to the grid after the store was made widens the store.
+    m_dropColumns = std::max(m_dropColumns, column + 1);
     m_dropList.insert(dropKey(row, column), choices);
 }
 

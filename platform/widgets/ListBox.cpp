@@ -393,6 +393,17 @@ void ListBox::CellType(int row, int column, int type)
     m_model->SetCellType(row, column, type);
 }
 
+int ListBox::CellAlignment(int row, int column) const
+{
+    return m_model->CellAlignment(row, column);
+}
+
+void ListBox::CellAlignment(int row, int column, int alignment)
+{
+    m_model->SetCellAlignment(row, column, alignment);
+    m_model->CellChanged(row, column);
+}
+
 int ListBox::ColumnType(int column) const
 {
     return column >= 0 && column < m_columnCellTypes.size() ? m_columnCellTypes.at(column) : TypeDefault;
@@ -463,14 +474,15 @@ QAction *ListBox::ExecPopupMenu(QMenu &menu, QPoint globalPos)
     return menu.exec(globalPos);
 }
 
-void ListBox::DrawCellText(QPainter &g, int column, const QString &text, int width, int height) const
+void ListBox::DrawCellText(QPainter &g, int row, int column, const QString &text, int width, int height) const
 {
     if (text.isEmpty())
         return;
     const QFontMetrics fm(g.font());
     const int textWidth = fm.horizontalAdvance(text);
     int x = kCellPadding;
-    switch (ColumnAlignment(column)) {
+    const int cellAlignment = CellAlignment(row, column);
+    switch (cellAlignment != AlignDefault ? cellAlignment : ColumnAlignment(column)) {
     case AlignCenter:
         x = (width - textWidth) / 2;
         break;
@@ -599,6 +611,8 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A second quick click counts as a click of its own (a yes/no cell flips twice).
     mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT DoubleClick();
 }
 
 void ListBox::keyPressEvent(QKeyEvent *event)
@@ -665,7 +679,7 @@ void ListBox::paintCell(QPainter &painter, const QRect &rect, int row, int colum
         const ListBoxModel::CellData *cell = m_model->At(row, column);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell)
-            DrawCellText(painter, column, cell->text, width, height);
+            DrawCellText(painter, row, column, cell->text, width, height);
     }
     painter.restore();
 }

@@ -105,6 +105,9 @@ public:
     bool CellTag(int row, int column, const QVariant &tag);
     int CellType(int row, int column) const;
     void CellType(int row, int column, int type);
+    // Alignment of one cell; AlignDefault follows the column's alignment.
+    int CellAlignment(int row, int column) const;
+    void CellAlignment(int row, int column, int alignment);
     // Column-wide cell type (TypeDefault unless set).
     int ColumnType(int column) const;
     void ColumnType(int column, int type);
@@ -127,13 +130,15 @@ public:
     static QAction *ExecPopupMenu(QMenu &menu, QPoint globalPos);
 
     // The default drawing of a cell's text (alignment, decimal alignment) in the painter's pen.
-    void DrawCellText(QPainter &g, int column, const QString &text, int width, int height) const;
+    void DrawCellText(QPainter &g, int row, int column, const QString &text, int width, int height) const;
 
     ListBoxModel *Model() const { return m_model; }
 
 Q_SIGNALS:
     // The selected row changed (also when the selection was cleared).
     void Change();
+    // A double click on the list (on a row or beside the rows), after its press was handled.
+    void DoubleClick();
     // Column pixel widths or alignments were laid out anew.
     void ColumnsLaidOut();
 

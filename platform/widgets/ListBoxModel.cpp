@@ -206,15 +206,31 @@ void ListBoxModel::SetRowTag(int row, const QVariant &tag)
 
 int ListBoxModel::CellType(int row, int column) const
 {
-    return m_cellTypes.value(key(row, column), 0);
+    return m_cellTypes.value(key(row, column), 0) & 0xFF;
 }
 
 void ListBoxModel::SetCellType(int row, int column, int type)
 {
+    setCellBits(row, column, 0, type);
+}
+
+int ListBoxModel::CellAlignment(int row, int column) const
+{
+    return (m_cellTypes.value(key(row, column), 0) >> 8) & 0xFF;
+}
+
+void ListBoxModel::SetCellAlignment(int row, int column, int alignment)
+{
+    setCellBits(row, column, 8, alignment);
+}
+
+void ListBoxModel::setCellBits(int row, int column, int shift, int value)
+{
     if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns)
         return;
-    if (type == 0)
+    const int bits = (m_cellTypes.value(key(row, column), 0) & ~(0xFF << shift)) | ((value & 0xFF) << shift);
+    if (bits == 0)
         m_cellTypes.remove(key(row, column));
     else
-        m_cellTypes.insert(key(row, column), type);
+        m_cellTypes.insert(key(row, column), bits);
 }

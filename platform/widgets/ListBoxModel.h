@@ -55,6 +55,9 @@ public:
     void SetRowTag(int row, const QVariant &tag);
     int CellType(int row, int column) const;
     void SetCellType(int row, int column, int type);
+    // Alignment of one cell; 0 follows the column's.
+    int CellAlignment(int row, int column) const;
+    void SetCellAlignment(int row, int column, int alignment);
 
     // Decides whether a cell may carry an editor; set by the list box.
     std::function<bool(int row, int column)> editable;
@@ -67,6 +70,8 @@ private:
     int m_visibleRows = 0;
     std::vector<CellData> m_cells;
     std::vector<QVariant> m_rowTags;
+    void setCellBits(int row, int column, int shift, int value);
+    // Per-cell settings, rarely used, kept aside: type in the low byte, alignment in the next.
     QHash<quint64, int> m_cellTypes;
     QStringList m_headings;
     bool m_flushQueued = false;

@@ -65,11 +65,13 @@ private Q_SLOTS:
     void columnOrient();
     void columnResize();
     void columnResizeHiddenAndEmpty();
+    void columnResizeMatchesExactMeasure();
     void columnWidthsLayout();
     void centerSelectedRow_data();
     void centerSelectedRow();
     void rowsAndSelection();
     void modelPassesTester();
+    void plainListDoubleClick();
 };
 
 void tst_SpecialLB::initTestCase()
@@ -556,6 +558,33 @@ void tst_SpecialLB::columnResizeHiddenAndEmpty()
     QCOMPARE(entries.at(2), QStringLiteral("*"));    // a hidden last column is shown again
 }
 
+void tst_SpecialLB::columnResizeMatchesExactMeasure()
+{
+    // Whatever shortcut the fitting takes, the widest text must come out as measured exactly,
+    // kerning pairs and accented letters included.
+    const QStringList words{"AVAVAV",    "ToTo Wa",    "LTLTLT", "Café Crème",    "WAVE",
+                            "1,234.50 ", "(1,111.11)", "yyyy",   "Ärger Öl",      "fi fl ff",
+                            "iiiiiiiii", "MMMM",       "-7",     "Zürich Straße", "\u2013dash"};
+    for (const QString &widest : words) {
+        Grid g(2);
+        QFont font = g.grid.font();
+        font.setKerning(true);
+        g.grid.setFont(font);
+        for (const QString &word : words) {
+            g.grid.AddRow();
+            g.grid.CellStringValue(g.grid.LastIndex(), 0, word);
+            g.grid.CellStringValue(g.grid.LastIndex(), 1, word == widest ? word : QStringLiteral("x"));
+        }
+        g.grid.ColumnResize();
+        const QFontMetricsF metrics(g.grid.font());
+        int w0 = 0;
+        for (const QString &word : words)
+            w0 = std::max(w0, int(metrics.horizontalAdvance(word) + 8));
+        const int w1 = std::max(int(metrics.horizontalAdvance(widest) + 8), int(metrics.horizontalAdvance("x") + 8));
+        QCOMPARE(g.grid.ColumnWidths(), QString::number(double(w0) / (w0 + w1) * 100.0) + "%,*");
+    }
+}
+
 void tst_SpecialLB::columnWidthsLayout()
 {
     Grid g(4);
@@ -626,7 +655,13 @@ void tst_SpecialLB::rowsAndSelection()
     QCOMPARE(g.grid.ListIndex(), -1);
     QCOMPARE(changed.count(), 2);
     g.grid.Selected(0, true);
+    g.grid.CellAlignment(1, 0, ListBox::AlignRight);
+    g.grid.CellType(1, 0, ListBox::TypeEditable);
     g.grid.RemoveRow(0);
+    // Per-cell settings move with their row.
+    QCOMPARE(g.grid.CellAlignment(0, 0), int(ListBox::AlignRight));
+    QCOMPARE(g.grid.CellType(0, 0), int(ListBox::TypeEditable));
+    QCOMPARE(g.grid.CellAlignment(0, 1), int(ListBox::AlignDefault));
     QCOMPARE(g.grid.ListIndex(), -1);
     QCOMPARE(changed.count(), 4);
     QCOMPARE(g.grid.RowTag(0).toLongLong(), 42);
@@ -667,6 +702,24 @@ void tst_SpecialLB::modelPassesTester()
     QCOMPARE(g.grid.Model()->columnCount(), 2);
     g.grid.DeleteAllRows();
     QCOMPARE(g.grid.Model()->rowCount(), 0);
+}
+
+void tst_SpecialLB::plainListDoubleClick()
+{
+    // The plain list box, as the pickers use it: a double click selects the row and says so.
+    ListBox list;
+    list.resize(200, 200);
+    list.show();
+    list.AddRow(QStringList{QStringLiteral("Current")});
+    list.AddRow(QStringList{QStringLiteral("Savings")});
+    QSignalSpy doubleClicks(&list, &ListBox::DoubleClick);
+    QSignalSpy changed(&list, &ListBox::Change);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.CellRect(1, 0).center());
+    QCOMPARE(doubleClicks.count(), 1);
+    QCOMPARE(list.ListIndex(), 1);
+    QCOMPARE(changed.count(), 1);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 150)); // beside the rows
+    QCOMPARE(doubleClicks.count(), 2);
 }
 
 QTEST_MAIN(tst_SpecialLB)
