@@ -11,7 +11,8 @@ if [ -f "$root/scripts/pg-test-server.sh" ]; then
     pgdir=$(mktemp -d /tmp/ostrel-pg.XXXXXX)
     trap 'bash "$root/scripts/pg-test-server.sh" stop "$pgdir"; rm -rf "$pgdir"' EXIT
     # Sets OSTREL_TEST_PG_* for the suites that run against PostgreSQL.
-    eval "$(bash "$root/scripts/pg-test-server.sh" start "$pgdir")"
+    pgenv=$(bash "$root/scripts/pg-test-server.sh" start "$pgdir")
+    eval "$pgenv"
 fi
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

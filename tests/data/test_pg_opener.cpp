@@ -3,6 +3,7 @@
 // cubeSQL cannot connect on this system.
 #include "app/xFolders.h"
 #include "data/imDB.h"
+#include "data/imDB_CubeSQL.h"
 #include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
 #include "tests/support/DbTestEngines.h"
@@ -129,6 +130,25 @@ TEST_F(ServerOpener, CubeSQLCannotConnectAndTheApplicationQuits)
     ASSERT_EQ(log.Lines().size(), 1);
     EXPECT_TRUE(log.Lines().first().contains(QLatin1String("cubeSQL")));
     EXPECT_FALSE(log.Lines().first().contains(kPassword));
+}
+
+TEST(CubeSQLBackEnd, WithoutTheClientNothingRunsAndEveryFailureIsReported)
+{
+    imDB_CubeSQL cube;
+    EXPECT_FALSE(cube.IsConnected());
+    EXPECT_FALSE(cube.Error());
+    EXPECT_EQ(cube.GetTypeName(), QStringLiteral("C"));
+    cube.SQLExecute(SQLStatement(QStringLiteral("SELECT 1")));
+    EXPECT_TRUE(cube.Error());
+    EXPECT_FALSE(cube.GetLastErrorMsg().isEmpty());
+
+    EXPECT_FALSE(cube.Connect());
+    EXPECT_FALSE(cube.IsConnected());
+    EXPECT_EQ(cube.SQLSelect(SQLStatement(QStringLiteral("SELECT 1"))), nullptr);
+    EXPECT_TRUE(cube.Error());
+    EXPECT_EQ(cube.GetLastErrorMsg(), cube.ErrorMessage());
+    EXPECT_FALSE(cube.BeginTransaction());
+    EXPECT_EQ(cube.LastInsertID(QStringLiteral("Trans")), 0);
 }
 
 } // namespace
