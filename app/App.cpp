@@ -4,6 +4,7 @@
 #include "app/GuardedStep.h"
 #include "app/Main.h"
 #include "app/PellixPrefs.h"
+#include "data/DBModule.h"
 #include "data/imDB.h"
 #include "platform/SystemLog.h"
 
@@ -63,8 +64,12 @@ bool App::Event_Open()
 
 int App::Run()
 {
-    if (!Event_Open())
+    if (!Event_Open()) {
+        // A back end that connected but could not be made ready is still closed.
+        if (imDB::db)
+            GuardedStep(QStringLiteral("DBModule.CloseDatabase"), [] { DBModule::CloseDatabase(); });
         return 1;
+    }
 
     GuardedStep(QStringLiteral("Main"), [&] { m_steps.MakeDefaultView(); });
     int exitCode = 0;

@@ -42,7 +42,7 @@ void GetPrefs()
         const qint64 height = Prefs->IntegerValue(kWindows, QStringLiteral("MainHeight"), 0);
         // A value beyond int would wrap around to a different place; it is treated as absent.
         const auto usable = [](qint64 v) { return v > 0 && v <= std::numeric_limits<int>::max(); };
-        QRect bounds = w.geometry();
+        QRect bounds = w.Bounds();
         if (usable(left))
             bounds.moveLeft(int(left));
         if (usable(top))
@@ -51,7 +51,7 @@ void GetPrefs()
             bounds.setWidth(int(width));
         if (usable(height))
             bounds.setHeight(int(height));
-        w.setGeometry(bounds);
+        w.SetBounds(bounds);
     }
     const qint64 s01 = Prefs->IntegerValue(kSplitters, QStringLiteral("S01"), 0);
     if (s01 > 0)
@@ -69,7 +69,7 @@ void SetPrefs()
     if (!ready("SetPrefs"))
         return;
     Main &w = *Main::Existing();
-    const QRect bounds = w.geometry();
+    const QRect bounds = w.Bounds();
     Prefs->SetIntegerValue(kWindows, QStringLiteral("MainLeft"), bounds.left());
     Prefs->SetIntegerValue(kWindows, QStringLiteral("MainTop"), bounds.top());
     Prefs->SetIntegerValue(kWindows, QStringLiteral("MainWidth"), bounds.width());

@@ -76,7 +76,7 @@ void Main::Layout()
     setWindowTitle(QStringLiteral("Ostrel"));
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
-    resize(kWindowWidth, kWindowHeight);
+    resize(kWindowWidth, kWindowHeight + MenuBarHeight());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect bounds(QPoint(0, 0), size());
         bounds.moveCenter(screen->availableGeometry().center());
@@ -86,6 +86,25 @@ void Main::Layout()
     pal.setColor(QPalette::Window, QColor(DrawnPalette::White));
     setPalette(pal);
     setAutoFillBackground(true);
+}
+
+int Main::MenuBarHeight() const
+{
+    if (m_menus == nullptr || m_menus->isNativeMenuBar())
+        return 0;
+    return m_menus->sizeHint().height();
+}
+
+QRect Main::Bounds() const
+{
+    QRect bounds = geometry();
+    bounds.setHeight(bounds.height() - MenuBarHeight());
+    return bounds;
+}
+
+void Main::SetBounds(const QRect &bounds)
+{
+    setGeometry(bounds.adjusted(0, 0, 0, MenuBarHeight()));
 }
 
 void Main::CreateControls()

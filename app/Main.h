@@ -43,6 +43,12 @@ public:
     ccInfo *Info() const { return m_info; }
     MainMenuBar *Menus() const { return m_menus; }
 
+    // The window's bounds as the window state keeps them: left, top, width and the height below
+    // the menu bar. Where the menu bar lies inside the window it is not counted, so that the
+    // layout's sizes and the stored height mean the area that holds the side bar and info bar.
+    QRect Bounds() const;
+    void SetBounds(const QRect &bounds);
+
     // Side-bar events: the six captions; the refresh of the page just chosen.
     void sBar_PopulateItems();
     void sBar_Change();
@@ -61,6 +67,8 @@ private:
     void CreateControls();
     // The update check at opening; the updater fills it in. It never blocks without end.
     void UpdateCheck();
+    // Height of the menu bar inside the window; 0 where the menu bar is the screen's.
+    int MenuBarHeight() const;
 
     MainMenuBar *m_menus = nullptr;
     InfoBar *m_iBar = nullptr;

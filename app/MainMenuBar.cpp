@@ -82,7 +82,11 @@ template <class Edit> void applyToTextArea(Edit *edit, MainMenuBar::EditAction a
 void MainMenuBar::ApplyToFocus(EditAction action)
 {
     QWidget *focus = QApplication::focusWidget();
+    // Only Copy and Select All may act on a read-only field; the field's own slots do not check.
+    const bool changes = action != EditAction::Copy && action != EditAction::SelectAll;
     if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+        if (changes && line->isReadOnly())
+            return;
         switch (action) {
         case EditAction::Undo:
             line->undo();
@@ -98,7 +102,7 @@ void MainMenuBar::ApplyToFocus(EditAction action)
             break;
         case EditAction::Clear:
             // Delete removes the selection only, never the character beside the cursor.
-            if (line->hasSelectedText() && !line->isReadOnly())
+            if (line->hasSelectedText())
                 line->del();
             break;
         case EditAction::SelectAll:
@@ -106,11 +110,11 @@ void MainMenuBar::ApplyToFocus(EditAction action)
             break;
         }
     } else if (auto *text = qobject_cast<QTextEdit *>(focus)) {
-        if (action == EditAction::Clear && text->isReadOnly())
+        if (changes && text->isReadOnly())
             return;
         applyToTextArea(text, action);
     } else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus)) {
-        if (action == EditAction::Clear && plain->isReadOnly())
+        if (changes && plain->isReadOnly())
             return;
         applyToTextArea(plain, action);
     }

@@ -42,6 +42,9 @@ QString xFolders::folderData()
     const QString appData = ApplicationDataFolder();
     if (appData.isEmpty() || ProgName.isEmpty())
         return {};
+    // A fresh account may not have its application-data folder yet.
+    if (!MakePrivatePath(appData))
+        return {};
     const QString progFolder = QDir(appData).filePath(ProgName);
     const QString dataFolder = QDir(progFolder).filePath(QStringLiteral("Data"));
     if (!MakePrivateFolder(progFolder) || !MakePrivateFolder(dataFolder))
@@ -80,6 +83,17 @@ bool xFolders::MakePrivateFolder(const QString &path)
     // The permissions apply only to the level created here; existing folders are left alone.
     return QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
            QFileInfo(path).isDir();
+}
+
+bool xFolders::MakePrivatePath(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    const QString parent = QFileInfo(clean).path();
+    if (parent == clean || !MakePrivatePath(parent))
+        return false;
+    return MakePrivateFolder(clean);
 }
 
 void xFolders::SetResourcesOverride(const QString &path)

@@ -24,6 +24,9 @@ public:
     static QString ExecutableDisplayName();
     // Creates one folder level readable by the user only; true when it exists afterwards.
     static bool MakePrivateFolder(const QString &path);
+    // Creates every missing level of the path, each readable by the user only; true when the
+    // folder exists afterwards.
+    static bool MakePrivatePath(const QString &path);
 
     // For tests: where the resources are, and which executable name to assume.
     // An empty text restores the normal lookup.

@@ -186,12 +186,31 @@ int runChild(int argc, char **argv, const QByteArray &mode)
     xFolders::SetResourcesOverride(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../resources")));
     App::Steps steps = App::DefaultSteps();
-    steps.MakeDefaultView = [] {
+    // OSTREL_BENCH_TRACE=1 writes the time of each start-up step to stderr.
+    static QElapsedTimer clock;
+    clock.start();
+    const bool trace = qEnvironmentVariableIsSet("OSTREL_BENCH_TRACE");
+    const auto timed = [trace](const char *what, auto step) {
+        return [trace, what, step]() mutable {
+            const qint64 start = clock.nsecsElapsed();
+            auto result = step();
+            if (trace)
+                std::fprintf(stderr, "%-16s %7.2f ms\n", what, (clock.nsecsElapsed() - start) / 1e6);
+            return result;
+        };
+    };
+    steps.OpenDatabase = timed("database", steps.OpenDatabase);
+    steps.CreatePrefs = timed("preferences", steps.CreatePrefs);
+    steps.MakeDefaultView = timed("main window", [] {
+        Main::Instance();
+        return 0;
+    });
+    steps.RunEventLoop = timed("shown", [] {
         waitUntilExposed(Main::Instance());
         std::printf("shown\n");
         std::fflush(stdout);
-    };
-    steps.RunEventLoop = [] { return 0; };
+        return 0;
+    });
     App app(steps);
     return app.Run();
 }

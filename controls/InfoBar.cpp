@@ -39,6 +39,12 @@ bool LayoutHolds(const QLayout *layout, const QWidget *widget)
     return false;
 }
 
+// A comma list; an empty text holds no items, as with the other drawn controls' lists.
+QStringList SplitCommas(const QString &text)
+{
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
+}
+
 } // namespace
 
 InfoBar::InfoBar(QWidget *parent)
@@ -181,7 +187,7 @@ void InfoBar::SetupPanelText()
     if (!m_panelText.isEmpty())
         remembered = m_panelText.join(QLatin1Char(','));
     m_panelText.resize(static_cast<qsizetype>(mNumberPanels));
-    const QStringList items = mText.split(QLatin1Char(','));
+    const QStringList items = SplitCommas(mText);
     for (qsizetype k = 0; k < std::min(items.size(), m_panelText.size()); ++k)
         m_panelText[k] = items.at(k);
     if (!remembered.isEmpty()) {
@@ -196,7 +202,7 @@ void InfoBar::SetupPanelText()
 void InfoBar::SetupPanelOrientation()
 {
     POrient.resize(static_cast<qsizetype>(mNumberPanels));
-    const QStringList items = mOrientation.split(QLatin1Char(','));
+    const QStringList items = SplitCommas(mOrientation);
     const qsizetype last = std::min(POrient.size(), m_panelText.size());
     for (qsizetype k = 0; k < last; ++k)
         POrient[k] = k < items.size() ? items.at(k).toUpper() : QStringLiteral("L");

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTimer>
 
 #include <cmath>
@@ -105,6 +106,35 @@ void ListBoxHeading::Event_Open()
     }
     m_list = list;
     QWidget *page = list->parentWidget();
+    auto *pageBox = page ? qobject_cast<QBoxLayout *>(page->layout()) : nullptr;
+    if (!(pageBox && pageBox->indexOf(list) >= 0)) {
+        // A splitter would take the strip for a pane of its own, and any other layout would
+        // place the grid over it: the grid's place becomes a column of strip and grid, so
+        // that the two move together.
+        auto *splitter = qobject_cast<QSplitter *>(page);
+        QLayout *layout = page ? page->layout() : nullptr;
+        if (splitter || layout) {
+            auto *pane = new QWidget;
+            auto *column = new QVBoxLayout(pane);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            const bool shown = !list->isHidden();
+            bool replaced = false;
+            if (splitter) {
+                replaced = splitter->replaceWidget(splitter->indexOf(list), pane) == list;
+            } else if (QLayoutItem *old = layout->replaceWidget(list, pane)) {
+                delete old;
+                replaced = true;
+            }
+            if (replaced) {
+                column->addWidget(list);
+                list->setVisible(shown);
+                page = pane;
+            } else {
+                delete pane;
+            }
+        }
+    }
     setParent(page);
 
     QImage scratch(10, 10, QImage::Format_ARGB32);
@@ -202,7 +232,8 @@ void ListBoxHeading::WriteString(QPainter &g, const QRect &area, const QString &
     const QFontMetrics metrics(g.font(), g.device());
     const int limit = std::max(area.width() - 2 * margin, 0);
     const QString shown = metrics.elidedText(text, Qt::ElideRight, limit);
-    const int textWidth = metrics.horizontalAdvance(shown);
+    // Placed by the whole title's width, so a title too wide for its column starts at the margin.
+    const int textWidth = metrics.horizontalAdvance(text);
     int x = margin;
     if (placement == 1)
         x = std::max((area.width() - textWidth) / 2, margin);
@@ -228,7 +259,7 @@ void ListBoxHeading::paintEvent(QPaintEvent *)
     g.drawRect(whole.adjusted(0, 0, -1, -1));
 
     const int columns = m_list->ColumnCount();
-    if (m_list->property(kGridLinesVerticalProperty).toInt() > 1) {
+    if (m_list->GridLinesVertical() > ListBox::GridLinesNone) {
         int x = 0;
         for (int k = 0; k < columns - 1; ++k) {
             x += m_list->ColumnPixelWidth(k);

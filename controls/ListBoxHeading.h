@@ -20,7 +20,8 @@ inline constexpr QRgb kText = 0x000000;
 // outline, the grid's titles (InitialValue split at tabs) placed by each column's alignment
 // at the grid's actual column widths. Created with the grid as its parent; when it opens it
 // moves onto the grid's parent, directly above the grid, and shortens the grid by its height
-// (for a grid in a box layout: it takes the layout place just above the grid).
+// (for a grid in a box layout: it takes the layout place just above the grid; for a grid in
+// any other layout or in a splitter: the grid's place becomes a column of strip and grid).
 class ListBoxHeading final : public QWidget
 {
     Q_OBJECT
@@ -62,8 +63,8 @@ public:
 
     // The titles as read last.
     QStringList HeadingTitles() const { return Heading; }
-    // The grid's vertical grid-line style code is read from the list box's dynamic property
-    // of this name (0 default, 1 none, greater: dividers drawn).
+    // The name of the list box's property that holds its vertical grid-line style code
+    // (0 default, 1 none, greater: dividers drawn).
     static constexpr const char *kGridLinesVerticalProperty = "GridLinesVertical";
 
 Q_SIGNALS:

@@ -36,6 +36,8 @@ public:
     bool IsOpen() const { return m_opened; }
 
     void AddItem(const QString &caption);
+    // The captions in the order added; index = item index.
+    const QStringList &ItemCaptions() const { return Items; }
     qint64 ItemIndex() const { return mItemIndex; }
     // Stores the index, shows its page, repaints, then raises Change (also when unchanged).
     void ItemIndex(qint64 value);

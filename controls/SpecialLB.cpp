@@ -221,7 +221,8 @@ void SpecialLB::ColumnResize()
     const auto bound = [&advance](const QString &text) -> std::optional<qreal> {
         qreal sum = 1.0;
         for (const QChar ch : text) {
-            if (ch.unicode() > 0xFF)
+            // Control characters (a tab) and letters beyond Latin-1 are measured exactly.
+            if (ch.unicode() > 0xFF || ch.unicode() < 0x20)
                 return std::nullopt;
             sum += advance[ch.unicode()];
         }

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 
 #include <exception>
+#include <stdexcept>
 
 using namespace SpecialLBTags;
 
@@ -304,10 +305,10 @@ void SpecialLB::PopUpCellChoices(qint64 row, qint64 column, const QStringList &c
     QAction *chosen = ExecPopupMenu(menu, QCursor::pos());
     if (!chosen)
         return;
-    if (!menu.actions().contains(chosen) || chosen->isSeparator()) {
-        logLine("CellClick ctDropdown Error");
-        return;
-    }
+    // An answer that is none of the menu's entries is an error of the pop-up unit: the click
+    // logs it and stops there, raising nothing.
+    if (!menu.actions().contains(chosen) || chosen->isSeparator())
+        throw std::out_of_range("pop-up answer outside the menu");
     Cell(int(row), int(column), chosen->data().toString());
 }
 

@@ -24,8 +24,10 @@ DBAccounts::DBAccounts() = default;
 void DBAccounts::mKey(qint64 key)
 {
     mmKey = key;
-    if (key == 0)
+    if (key == 0) {
+        m_load.found = false;
         return;
+    }
     const RecordSetPtr rs = DBRecordSupport::Load(kLoad, key, m_load);
     if (!rs || rs->AfterLastRow())
         return;

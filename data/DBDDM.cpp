@@ -29,8 +29,15 @@ void DBDDM::mKey(qint64 key)
     AcRef = rs->Field(QStringLiteral("AcRef")).StringValue();
     Amount = rs->Field(QStringLiteral("Amount")).DoubleValue();
     Freq = rs->Field(QStringLiteral("Freq")).StringValue();
-    if (const DatabaseField field = rs->Field(QStringLiteral("LastDate")); field.IsDate())
+    if (const DatabaseField field = rs->Field(QStringLiteral("LastDate")); field.IsDate()) {
         LastDate = field.DateValue();
+    } else {
+        // Without its last date the row cannot be edited: a save would store a made-up date.
+        m_load = {true,
+                  QStringLiteral("The direct debit ") + QString::number(key) +
+                      QStringLiteral(" has no last payment date."),
+                  false};
+    }
     if (const DatabaseField field = rs->Field(QStringLiteral("NextDate")); field.IsDate())
         NextDate = field.DateValue();
 }

@@ -20,8 +20,11 @@ public:
     DateTime NextDate;
 
     qint64 mKey() const { return mmKey; }
-    // Stores the key, then loads its row; a key no row has leaves the fields as they are.
+    // Stores the key, then loads its row; a key no row has leaves the fields as they are. NextDate is
+    // taken only when the row holds one; a row without LastDate loads as failed (no save or delete).
     void mKey(qint64 key);
+    // True when the last assignment of mKey loaded a row; a page has nothing to save otherwise.
+    bool Loaded() const { return m_load.found; }
 
     void Delete();
     void SaveData();

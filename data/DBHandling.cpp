@@ -64,9 +64,13 @@ void DBHandling::Process(const nlohmann::ordered_json &body)
     if (logins == body.end() || !logins->is_array())
         return;
     for (const auto &element : *logins) {
-        if (!element.is_object())
+        if (element.is_null())
             continue;
         struct_db login;
+        if (!element.is_object()) {
+            dbStruct.append(login); // a login with none of the keys
+            continue;
+        }
         if (const auto it = element.find("Type"); it != element.end())
             login.dbType(nodeText(*it));
         if (const auto it = element.find("DBName"); it != element.end())

@@ -24,7 +24,7 @@ RecordSetPtr Load(const QString &text, qint64 key, LoadState &state)
         state = {true, imDB::db->ErrorMessage()};
         return nullptr;
     }
-    state = {};
+    state = {false, QString(), !rs->AfterLastRow()};
     return rs;
 }
 

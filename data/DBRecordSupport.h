@@ -14,6 +14,7 @@ struct LoadState
 {
     bool failed = false;
     QString message;
+    bool found = false; // the last load found its row
 };
 
 // Runs the load statement for the key; the record set, or nullptr after a rejected query

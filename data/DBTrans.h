@@ -25,6 +25,8 @@ public:
     qint64 mKey() const { return mmKey; }
     // Stores the key, then loads its row; a key no row has leaves the fields as they are.
     void mKey(qint64 key);
+    // True when the last assignment of mKey loaded a row; a page has nothing to save otherwise.
+    bool Loaded() const { return m_load.found; }
 
     void Delete();
     void SaveData();

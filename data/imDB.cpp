@@ -125,7 +125,7 @@ QString fData()
     if (!IsSafeDBName(DBName))
         return {};
     const QString appData = xFolders::ApplicationDataFolder();
-    if (appData.isEmpty())
+    if (appData.isEmpty() || !xFolders::MakePrivatePath(appData))
         return {};
     const QString base = QDir(appData).filePath(RemoveAllNoCase(DBName, QStringLiteral(".db")));
     const QString data = QDir(base).filePath(QStringLiteral("Data"));

@@ -128,6 +128,8 @@ bool SQLiteDatabase::CreateDatabaseFile()
     if (rc != SQLITE_OK) {
         setEngineError(rc);
         Close();
+        // An empty file would pass for an empty database at the next start.
+        QFile::remove(DatabaseFile);
         return false;
     }
     sqlite3_extended_result_codes(m_db, 1);

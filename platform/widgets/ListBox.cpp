@@ -238,6 +238,12 @@ int ListBox::RowHeight() const
     return fontMetrics().height() + 4;
 }
 
+void ListBox::GridLinesVertical(int style)
+{
+    m_gridLinesVertical = style;
+    viewport()->update();
+}
+
 void ListBox::AddRow()
 {
     AddRows(1);
@@ -681,7 +687,31 @@ void ListBox::paintCell(QPainter &painter, const QRect &rect, int row, int colum
         if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell)
             DrawCellText(painter, row, column, cell->text, width, height);
     }
+    drawColumnLine(painter, column, width, height);
     painter.restore();
+}
+
+void ListBox::drawColumnLine(QPainter &g, int column, int width, int height) const
+{
+    if (m_gridLinesVertical <= GridLinesNone)
+        return;
+    int last = ColumnCount() - 1;
+    while (last > 0 && ColumnPixelWidth(last) == 0)
+        --last;
+    if (column >= last)
+        return;
+    const int thickness = m_gridLinesVertical == GridLinesThickSolid ? 2 : 1;
+    QPen pen(palette().color(QPalette::Mid), 1);
+    pen.setCapStyle(Qt::FlatCap);
+    if (m_gridLinesVertical == GridLinesThinDotted)
+        pen.setStyle(Qt::DotLine);
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing, false);
+    g.setPen(pen);
+    const int x = width - thickness;
+    for (int i = 0; i < thickness; ++i)
+        g.drawLine(x + i, 0, x + i, height);
+    g.restore();
 }
 
 void ListBox::defaultBackground(QPainter &g, int row, int width, int height, bool selected) const

@@ -21,6 +21,8 @@ class ListBox : public QTableView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ListBox)
+    // Read by name by the heading strip, which draws its dividers to match.
+    Q_PROPERTY(int GridLinesVertical READ GridLinesVertical WRITE GridLinesVertical)
 
 public:
     // Column alignment codes.
@@ -31,6 +33,15 @@ public:
         AlignCenter = 2,
         AlignRight = 3,
         AlignDecimal = 4
+    };
+    // Styles of the lines between columns; the default and none draw no line.
+    enum GridLineStyle : int
+    {
+        GridLinesDefault = 0,
+        GridLinesNone = 1,
+        GridLinesThinDotted = 2,
+        GridLinesThinSolid = 3,
+        GridLinesThickSolid = 4
     };
     // Cell types: a cell of TypeEditable may carry an in-place editor.
     enum CellTypes : int
@@ -76,6 +87,9 @@ public:
     int DefaultRowHeight() const { return m_defaultRowHeight; }
     void DefaultRowHeight(int height);
     int RowHeight() const;
+    // Vertical lines between the columns (a GridLineStyle), none after the last shown column.
+    int GridLinesVertical() const { return m_gridLinesVertical; }
+    void GridLinesVertical(int style);
 
     // Rows.
     void AddRow();
@@ -181,6 +195,7 @@ private:
     void flushRows() const;
     void checkChange();
     void defaultBackground(QPainter &g, int row, int width, int height, bool selected) const;
+    void drawColumnLine(QPainter &g, int column, int width, int height) const;
 
     ListBoxModel *m_model = nullptr;
     ListBoxDelegate *m_delegate = nullptr;
@@ -192,6 +207,7 @@ private:
     QList<int> m_alignmentOffsets;
     QList<int> m_columnCellTypes;
     int m_defaultRowHeight = 0;
+    int m_gridLinesVertical = GridLinesDefault;
     int m_lastIndex = -1;
     int m_reportedIndex = -1;
     QPoint m_lastClickGlobal;

@@ -202,16 +202,21 @@ void tst_AppStartStop::startAndStopOrder()
 void tst_AppStartStop::noDatabaseEndsTheRun_data()
 {
     QTest::addColumn<bool>("raise");
-    QTest::newRow("no usable connection") << false;
-    QTest::newRow("error while opening") << true;
+    QTest::addColumn<bool>("connected"); // a connection was made, then the database failed
+    QTest::newRow("no usable connection") << false << false;
+    QTest::newRow("error while opening") << true << false;
+    QTest::newRow("connected, database not ready") << false << true;
 }
 
 void tst_AppStartStop::noDatabaseEndsTheRun()
 {
     QFETCH(bool, raise);
+    QFETCH(bool, connected);
     App::Steps steps = recordingSteps(LoopEnd::CloseWindow, false);
-    steps.OpenDatabase = [raise]() -> bool {
+    steps.OpenDatabase = [raise, connected]() -> bool {
         g_events << QStringLiteral("open-db");
+        if (connected)
+            imDB::db = std::make_shared<RecordingConnection>();
         if (raise)
             throw std::runtime_error("settings unreadable");
         return false;
@@ -219,7 +224,11 @@ void tst_AppStartStop::noDatabaseEndsTheRun()
     SystemLog::Capture log;
     App app(steps);
     QCOMPARE(app.Run(), 1);
-    QCOMPARE(g_events, QStringList{QStringLiteral("open-db")});
+    QStringList expected{QStringLiteral("open-db")};
+    if (connected)
+        expected << QStringLiteral("close-db, prefs not written");
+    QCOMPARE(g_events, expected);
+    QVERIFY(!imDB::db);
     QVERIFY(!Common::Prefs);
     QCOMPARE(Main::Existing(), nullptr);
     QCOMPARE(log.Lines().size(), raise ? 1 : 0);

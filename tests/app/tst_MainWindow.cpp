@@ -111,15 +111,21 @@ void tst_MainWindow::openingState()
     QCOMPARE(w.ppMain()->count(), 6);
     QCOMPARE(updateCounts(w), QList<int>({1, 1, 0, 0, 0, 0}));
 
-    // First start: the layout size, centred on the main screen.
-    QCOMPARE(w.geometry().size(), QSize(1034, 744));
+    // First start: the layout size below the menu bar, the whole window centred on the main screen.
+    QCOMPARE(w.Bounds().size(), QSize(1034, 744));
+    QCOMPARE(w.Bounds().topLeft(), w.geometry().topLeft());
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
     QVERIFY((w.geometry().center() - screenCentre).manhattanLength() <= 2);
 
-    // The pages lie inside the side bar, which fills the window above the info bar.
+    // The layout's places below the menu bar: the side bar at 20,20 994 x 697 and the info bar
+    // along the bottom, 18 high and 14 short of the right edge. The pages lie inside the side bar.
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QWidget *area = w.centralWidget();
+    QCOMPARE(area->size(), QSize(1034, 744));
+    QCOMPARE(w.sBar()->parentWidget(), area);
+    QCOMPARE(w.sBar()->geometry(), QRect(20, 20, 994, 697));
+    QCOMPARE(w.iBar()->geometry(), QRect(0, 744 - 18, 1034 - 14, 18));
     QVERIFY(w.ppMain()->parentWidget() == w.sBar());
-    QVERIFY(w.sBar()->geometry().bottom() < w.iBar()->geometry().top());
-    QCOMPARE(w.iBar()->height(), 18);
 }
 
 void tst_MainWindow::sideBarRefreshesChosenPage_data()
@@ -148,11 +154,12 @@ void tst_MainWindow::sideBarRefreshesChosenPage()
 void tst_MainWindow::closingStoresWindowState()
 {
     Main &w = Main::Instance();
-    w.setGeometry(QRect(40, 50, 900, 600));
+    w.SetBounds(QRect(40, 50, 900, 600));
     w.Accounts()->Splitter(1, 210);
     w.Transactions()->Splitter(1, 320);
     w.Transactions()->Splitter(2, 430);
-    const QRect bounds = w.geometry();
+    const QRect bounds = w.Bounds();
+    QCOMPARE(bounds, QRect(40, 50, 900, 600));
     QVERIFY(w.close());
 
     const Json tree = readPrefs(prefsPath());
@@ -179,7 +186,7 @@ void tst_MainWindow::fullScreenClosingStoresTrue()
     Main &w = Main::Instance();
     w.showFullScreen();
     QVERIFY(w.isFullScreen());
-    const QRect bounds = w.geometry();
+    const QRect bounds = w.Bounds();
     QVERIFY(w.close());
     const Json windows = readPrefs(prefsPath())["Ostrel"]["Windows"];
     QCOMPARE(windows["FullScreen"].get<bool>(), true);
@@ -221,14 +228,14 @@ void tst_MainWindow::windowStateRestored()
         QTemporaryDir other;
         auto saved =
             std::exchange(Common::Prefs, std::make_unique<PellixPrefs>(QStringLiteral("Ostrel"), other.path()));
-        layout = Main::Instance().geometry();
+        layout = Main::Instance().Bounds();
         delete Main::Existing();
         Common::Prefs = std::move(saved);
     }
 
     Main &w = Main::Instance();
     QVERIFY(!w.isFullScreen());
-    const QRect g = w.geometry();
+    const QRect g = w.Bounds();
     QCOMPARE(g.left(), expected[0] < 0 ? layout.left() : int(expected[0]));
     QCOMPARE(g.top(), expected[1] < 0 ? layout.top() : int(expected[1]));
     QCOMPARE(g.width(), expected[2] < 0 ? layout.width() : int(expected[2]));
@@ -245,7 +252,7 @@ void tst_MainWindow::fullScreenRestoredIgnoresBounds()
     Common::Prefs->SetIntegerValue(QStringLiteral("Splitters"), QStringLiteral("S01"), 44);
     Main &w = Main::Instance();
     QVERIFY(w.isFullScreen());
-    QVERIFY(w.geometry().width() != 333);
+    QVERIFY(w.Bounds().width() != 333);
     QCOMPARE(w.Accounts()->Splitter(1), qint64(44)); // splitters are restored in both cases
 }
 
@@ -338,6 +345,18 @@ void tst_MainWindow::editItemsActOnFocusedField()
     bar->EditCut->trigger();
     QCOMPARE(field->text(), QStringLiteral("ceries"));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Gro"));
+
+    // A read-only field can be copied from, never changed.
+    field->setReadOnly(true);
+    field->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("X"));
+    bar->EditPaste->trigger();
+    bar->EditCut->trigger();
+    bar->EditClear->trigger();
+    QCOMPARE(field->text(), QStringLiteral("ceries"));
+    bar->EditCopy->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ceries"));
+    field->setReadOnly(false);
 
     // Without a text field in focus the items do nothing.
     field->clearFocus();

@@ -70,9 +70,15 @@ void tst_GridPickers::dateOkWithoutChangeGivesMidnight()
     QCOMPARE(result->SQLDateTime(), QStringLiteral("2019-03-03 00:00:00"));
 
     // winDate itself, given 14:30, also answers the day at midnight.
-    modal.pickerActions.push_back([](QObject *window) { qobject_cast<winDate *>(window)->btnOK()->click(); });
+    modal.pickerActions.push_back([&](QObject *window) {
+        auto *picker = qobject_cast<winDate *>(window);
+        shown = picker->cal()->selectedDate();
+        picker->btnOK()->click();
+    });
+    shown = QDate();
     winDate picker;
     QCOMPARE(picker.ShowMe(10, 10, initial).SQLDateTime(), QStringLiteral("2019-03-03 00:00:00"));
+    QCOMPARE(shown, QDate(2019, 3, 3));
     QCOMPARE(initial.SQLDateTime(), QStringLiteral("2019-03-03 14:30:00"));
 }
 
@@ -193,11 +199,14 @@ void tst_GridPickers::placement_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("dx"); // from the screen's right edge
     QTest::addColumn<int>("dy"); // from the screen's bottom edge
-    QTest::addColumn<bool>("keptOnScreen");
-    QTest::newRow("date inside") << 0 << -400 << -400 << false;
-    QTest::newRow("date past the corner") << 0 << -20 << -20 << true;
-    QTest::newRow("date and time past the corner") << 1 << -20 << -20 << false;
-    QTest::newRow("time past the corner") << 2 << -20 << -20 << false;
+    QTest::addColumn<bool>("keptLeft");
+    QTest::addColumn<bool>("keptTop");
+    QTest::newRow("date inside") << 0 << -400 << -400 << false << false;
+    QTest::newRow("date past the corner") << 0 << -20 << -20 << true << true;
+    QTest::newRow("date past the right edge only") << 0 << -20 << -400 << true << false;
+    QTest::newRow("date past the bottom edge only") << 0 << -400 << -20 << false << true;
+    QTest::newRow("date and time past the corner") << 1 << -20 << -20 << false << false;
+    QTest::newRow("time past the corner") << 2 << -20 << -20 << false << false;
 }
 
 void tst_GridPickers::placement()
@@ -205,7 +214,8 @@ void tst_GridPickers::placement()
     QFETCH(int, kind);
     QFETCH(int, dx);
     QFETCH(int, dy);
-    QFETCH(bool, keptOnScreen);
+    QFETCH(bool, keptLeft);
+    QFETCH(bool, keptTop);
 
     const QSize screen = QGuiApplication::screens().first()->geometry().size();
     const QPoint at(screen.width() + dx, screen.height() + dy);
@@ -226,12 +236,10 @@ void tst_GridPickers::placement()
     else
         PickTime(nullptr, day, at);
 
-    if (keptOnScreen) {
+    if (kind == 0)
         QCOMPARE(size, QSize(155, 188));
-        QCOMPARE(placed, QPoint(screen.width() - 157, screen.height() - 190));
-    } else {
-        QCOMPARE(placed, at);
-    }
+    QCOMPARE(placed.x(), keptLeft ? screen.width() - 157 : at.x());
+    QCOMPARE(placed.y(), keptTop ? screen.height() - 190 : at.y());
 }
 
 void tst_GridPickers::noScriptedActionReturnsTheShownValue()

@@ -184,6 +184,8 @@ void tst_InfoBar::textPositions_data()
         << 3 << QStringLiteral("l") << 0 << QString() << 0 << QStringLiteral("LLL");
     QTest::newRow("unknown first letter hides panel 1")
         << 3 << QStringLiteral("x,c,r") << 0 << QString() << 0 << QStringLiteral("-CR");
+    QTest::newRow("empty orientation is left everywhere")
+        << 3 << QString() << 0 << QString() << 0 << QStringLiteral("LLL");
     QTest::newRow("blank inside an item hides the panel")
         << 3 << QStringLiteral("l, c,r") << 0 << QString() << 0 << QStringLiteral("L-R");
     QTest::newRow("one panel keeps a centred SetPanelText")

@@ -4,10 +4,12 @@
 #include "platform/SystemLog.h"
 
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void opensAboveItsGrid();
     void followsTheGridSideways();
     void takesTheLayoutPlaceAboveAGridInABoxLayout();
+    void movesWithItsGridInASplitter();
+    void keepsAboveItsGridInAGridLayout();
     void refreshBeforeTheQueuedOpeningOpensFirst();
     void notAListBoxDrawsNothing();
     void gridWithItsOwnHeadingKeepsIt();
@@ -145,6 +149,52 @@ void tst_ListBoxHeading::takesTheLayoutPlaceAboveAGridInABoxLayout()
     QTRY_COMPARE(strip->width(), grid->width());
     QVERIFY(strip->isVisible());
     QVERIFY(strip->y() < grid->y());
+}
+
+void tst_ListBoxHeading::movesWithItsGridInASplitter()
+{
+    QSplitter splitter;
+    auto *left = new QLabel(QStringLiteral("left"));
+    auto *grid = new SpecialLB;
+    splitter.addWidget(left);
+    splitter.addWidget(grid);
+    auto *strip = new ListBoxHeading(grid);
+    splitter.resize(400, 300);
+    splitter.show();
+    QTRY_VERIFY(strip->IsOpened());
+    // Still two panes; the grid's pane holds the strip above the grid.
+    QCOMPARE(splitter.count(), 2);
+    QCOMPARE(splitter.widget(0), left);
+    QWidget *pane = splitter.widget(1);
+    QCOMPARE(strip->parentWidget(), pane);
+    QCOMPARE(grid->parentWidget(), pane);
+    QVERIFY(grid->isVisible());
+    QVERIFY(strip->isVisible());
+    splitter.setSizes({100, 300});
+    QTRY_COMPARE(strip->width(), grid->width());
+    QCOMPARE(strip->x(), grid->x());
+    QVERIFY(strip->y() < grid->y());
+}
+
+void tst_ListBoxHeading::keepsAboveItsGridInAGridLayout()
+{
+    QWidget window;
+    auto *cells = new QGridLayout(&window);
+    auto *above = new QLabel(QStringLiteral("above"));
+    auto *grid = new SpecialLB;
+    cells->addWidget(above, 0, 0);
+    cells->addWidget(grid, 1, 0);
+    auto *strip = new ListBoxHeading(grid);
+    window.resize(300, 300);
+    window.show();
+    QTRY_VERIFY(strip->IsOpened());
+    QTRY_COMPARE(strip->width(), grid->width());
+    QVERIFY(strip->isVisible() && grid->isVisible());
+    // The strip lies between the label and the grid, over neither.
+    const QRect stripArea(strip->mapTo(&window, QPoint(0, 0)), strip->size());
+    const QRect gridArea(grid->mapTo(&window, QPoint(0, 0)), grid->size());
+    QVERIFY(stripArea.top() >= above->geometry().bottom());
+    QVERIFY(stripArea.bottom() < gridArea.top());
 }
 
 void tst_ListBoxHeading::refreshBeforeTheQueuedOpeningOpensFirst()
@@ -236,7 +286,8 @@ void tst_ListBoxHeading::dividers_data()
     QTest::addColumn<bool>("drawn");
     QTest::newRow("default") << 0 << false;
     QTest::newRow("none") << 1 << false;
-    QTest::newRow("solid") << 2 << true;
+    QTest::newRow("thin dotted") << 2 << true;
+    QTest::newRow("thick solid") << 4 << true;
 }
 
 void tst_ListBoxHeading::dividers()
@@ -244,7 +295,7 @@ void tst_ListBoxHeading::dividers()
     QFETCH(int, style);
     QFETCH(bool, drawn);
     Page page(QStringLiteral("\t\t"));
-    page.grid->setProperty(ListBoxHeading::kGridLinesVerticalProperty, style);
+    page.grid->GridLinesVertical(style);
     const QImage image = page.image();
     const int y = image.height() / 2;
     const int right = page.grid->ColumnPixelWidth(0) + page.grid->ColumnPixelWidth(1) + page.grid->ColumnPixelWidth(2);
@@ -298,7 +349,7 @@ void tst_ListBoxHeading::longTitleIsCutToItsColumn()
     page.grid->ColumnAlignment(0, ListBox::AlignCenter);
     image = page.image();
     std::tie(l, r) = inkSpan(image, 0, image.width());
-    QVERIFY2(l >= 0 && l <= 2, qPrintable(QString::number(l)));
+    QVERIFY2(l >= 0 && l <= 1, qPrintable(QString::number(l)));
     QVERIFY(r < 60);
 }
 

@@ -129,12 +129,14 @@ private Q_SLOTS:
 void tst_SideBarControl::openingPopulatesAndSelectsFirstWithoutChange()
 {
     Host host(MainCaptions, 6);
-    QCOMPARE(host.bar->ItemIndex(), 0); // before opening
+    QCOMPARE(host.bar->ItemIndex(), 0);         // before opening
+    host.bar->AddItem(QStringLiteral("Stale")); // the opening empties the captions first
     host.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host.window));
     QVERIFY(host.bar->IsOpen());
     QCOMPARE(host.log, QStringList({QStringLiteral("PopulateItems"), QStringLiteral("Open")}));
     QCOMPARE(host.bar->ItemIndex(), 0);
+    QCOMPARE(host.bar->ItemCaptions(), MainCaptions);
     QCOMPARE(host.bar->AssociatedPagePanel(), host.panel);
     QCOMPARE(host.panel->currentIndex(), 0);
 

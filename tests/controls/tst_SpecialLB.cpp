@@ -562,9 +562,9 @@ void tst_SpecialLB::columnResizeMatchesExactMeasure()
 {
     // Whatever shortcut the fitting takes, the widest text must come out as measured exactly,
     // kerning pairs and accented letters included.
-    const QStringList words{"AVAVAV",    "ToTo Wa",    "LTLTLT", "Café Crème",    "WAVE",
-                            "1,234.50 ", "(1,111.11)", "yyyy",   "Ärger Öl",      "fi fl ff",
-                            "iiiiiiiii", "MMMM",       "-7",     "Zürich Straße", "\u2013dash"};
+    const QStringList words{"AVAVAV",     "ToTo Wa",       "LTLTLT",     "Café Crème", "WAVE",      "1,234.50 ",
+                            "(1,111.11)", "yyyy",          "Ärger Öl",   "fi fl ff",   "iiiiiiiii", "MMMM",
+                            "-7",         "Zürich Straße", "\u2013dash", "a\tb"};
     for (const QString &widest : words) {
         Grid g(2);
         QFont font = g.grid.font();
@@ -607,10 +607,11 @@ void tst_SpecialLB::centerSelectedRow_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("selected");
     QTest::addColumn<int>("scroll");
+    // Each list starts scrolled to row 50 (as far as it can go).
     QTest::newRow("row 40 of 100") << 100 << 40 << 34;
     QTest::newRow("row 3 scrolls to top") << 100 << 3 << 0;
-    QTest::newRow("five rows: nothing") << 5 << 3 << 0;
-    QTest::newRow("none selected") << 100 << -1 << 0;
+    QTest::newRow("six rows: nothing") << 6 << 3 << 0;
+    QTest::newRow("none selected: nothing") << 100 << -1 << 50;
 }
 
 void tst_SpecialLB::centerSelectedRow()
@@ -629,6 +630,7 @@ void tst_SpecialLB::centerSelectedRow()
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     grid.AddRows(rows);
     grid.ListIndex(selected);
+    grid.ScrollPosition(50);
     grid.CenterSelectedRow();
     QCOMPARE(grid.ScrollPosition(), scroll);
 }

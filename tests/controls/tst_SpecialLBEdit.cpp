@@ -123,6 +123,7 @@ private Q_SLOTS:
     void unguardedHandlerErrorStopsAtTheList();
     void textWithoutTagOpensEmpty();
     void pageRebuildsInsideHandlers();
+    void eventOrder();
 };
 
 void tst_SpecialLBEdit::initTestCase()
@@ -334,11 +335,13 @@ void tst_SpecialLBEdit::dropDownChoice_data()
     QTest::addColumn<bool>("foreign");
     QTest::addColumn<QString>("shows");
     QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<bool>("raised");
 
-    QTest::newRow("chosen") << "Fuel & Oil" << false << "Fuel & Oil" << QStringList{};
-    QTest::newRow("same again") << "Food" << false << "Food" << QStringList{};
-    QTest::newRow("dismissed") << "" << false << "food" << QStringList{};
-    QTest::newRow("beyond the list") << "" << true << "food" << QStringList{"CellClick ctDropdown Error"};
+    QTest::newRow("chosen") << "Fuel & Oil" << false << "Fuel & Oil" << QStringList{} << true;
+    QTest::newRow("same again") << "Food" << false << "Food" << QStringList{} << true;
+    QTest::newRow("dismissed") << "" << false << "food" << QStringList{} << true;
+    // The error stops the pop-up unit: logged, the row stays selected, nothing raised.
+    QTest::newRow("beyond the list") << "" << true << "food" << QStringList{"CellClick ctDropdown Error"} << false;
 }
 
 void tst_SpecialLBEdit::dropDownChoice()
@@ -347,6 +350,7 @@ void tst_SpecialLBEdit::dropDownChoice()
     QFETCH(bool, foreign);
     QFETCH(QString, shows);
     QFETCH(QStringList, logged);
+    QFETCH(bool, raised);
 
     EditGrid g;
     MenuScript menu;
@@ -361,9 +365,13 @@ void tst_SpecialLBEdit::dropDownChoice()
     QCOMPARE(g.grid.ListIndex(), 2);
     QCOMPARE(g.grid.Cell(2, 4), shows);
     QCOMPARE(g.grid.CellStringValue(2, 4), shows);
+    QCOMPARE(log.Lines(), logged);
+    if (!raised) {
+        QCOMPARE(changed.count(), 0);
+        return;
+    }
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0), (QList<QVariant>{qint64(2), qint64(4), QStringLiteral("food"), shows}));
-    QCOMPARE(log.Lines(), logged);
     // The columns were fitted again.
     QVERIFY(g.grid.ColumnWidths().endsWith(QLatin1String("%,*")));
 }
@@ -540,6 +548,34 @@ void tst_SpecialLBEdit::pageRebuildsInsideHandlers()
     g.click(2, 4);
     QCOMPARE(g.grid.ListCount(), 0);
     QCOMPARE(rebuilt, 3);
+}
+
+void tst_SpecialLBEdit::eventOrder()
+{
+    // The selection change reaches the page before the cell's change event; a pop-up cell has its
+    // columns fitted before its event.
+    EditGrid g;
+    QStringList order;
+    connect(&g.grid, &ListBox::Change, this, [&] { order << QStringLiteral("Change"); });
+    connect(&g.grid, &SpecialLB::CheckboxChanged, this, [&] { order << QStringLiteral("CheckboxChanged"); });
+    connect(&g.grid, &SpecialLB::DateChanged, this, [&] { order << QStringLiteral("DateChanged"); });
+    connect(&g.grid, &SpecialLB::DropDownChanged, this, [&] {
+        order << QStringLiteral("DropDownChanged");
+        QVERIFY(g.grid.ColumnWidths().endsWith(QLatin1String("%,*")));
+    });
+    MenuScript menu;
+    menu.answer = QStringLiteral("Food");
+    ScriptedModal modal;
+    modal.pickerActions.push_back([](QObject *window) {
+        if (auto *picker = qobject_cast<winDate *>(window)) {
+            picker->cal()->setSelectedDate(QDate(2019, 4, 9));
+            picker->btnOK()->click();
+        }
+    });
+    g.click(0, 5);
+    g.click(1, 4);
+    g.click(2, 6);
+    QCOMPARE(order, (QStringList{"Change", "CheckboxChanged", "Change", "DropDownChanged", "Change", "DateChanged"}));
 }
 
 QTEST_MAIN(tst_SpecialLBEdit)

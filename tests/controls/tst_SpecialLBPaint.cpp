@@ -83,6 +83,8 @@ private Q_SLOTS:
     void negativeAmountDrawnInNegativeColour();
     void unreadableYesNoTagIsLogged();
     void decimalAlignment();
+    void verticalGridLines_data();
+    void verticalGridLines();
 };
 
 void tst_SpecialLBPaint::initTestCase()
@@ -290,6 +292,36 @@ void tst_SpecialLBPaint::decimalAlignment()
     };
     QVERIFY(std::abs(firstInk(0) - start0) <= 2);
     QVERIFY(std::abs(firstInk(kRow) - start1) <= 2);
+}
+
+void tst_SpecialLBPaint::verticalGridLines_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("default") << int(ListBox::GridLinesDefault) << false;
+    QTest::newRow("none") << int(ListBox::GridLinesNone) << false;
+    QTest::newRow("thin solid") << int(ListBox::GridLinesThinSolid) << true;
+}
+
+void tst_SpecialLBPaint::verticalGridLines()
+{
+    QFETCH(int, style);
+    QFETCH(bool, drawn);
+    SpecialLB grid;
+    setUp(grid);
+    QPalette palette = grid.palette();
+    palette.setColor(QPalette::Mid, QColor(0x123456));
+    grid.setPalette(palette);
+    // The heading strip sets and reads the style by name.
+    QVERIFY(grid.setProperty("GridLinesVertical", style));
+    QCOMPARE(grid.GridLinesVertical(), style);
+    QCOMPARE(grid.property("GridLinesVertical").toInt(), style);
+    const QImage image = render(grid);
+    // A line at the right edge of the first column, in rows and in the empty places below them;
+    // none after the last column.
+    for (const int y : {5, 8 * kRow + 5})
+        QCOMPARE(at(image, kCol - 1, y) == 0x123456, drawn);
+    QVERIFY(!hasPixel(image, QRect(4 * kCol - 1, 0, 1, 10 * kRow), 0x123456));
 }
 
 QTEST_MAIN(tst_SpecialLBPaint)

@@ -94,8 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
                                             R"(", "DBName": ")" + k70 + R"("}]})"),
                                    true, nullptr, "tttttttttttttttttttt",
                                    "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 0, ""},
+                      SettingsCase{"CutNeverSplitsACharacter",
+                                   withBody(R"({"DBType": "sqlite", "Logins": [{"Type": "sqlite", "DBName": ")" +
+                                            std::string(59, 'n') + "\xc3\xa9" + R"(", "Password": ")" +
+                                            std::string(58, 'p') + "\xc3\xa9" + R"("}]})"),
+                                   true, nullptr, "sqlite", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn",
+                                   "", 0, "pppppppppppppppppppppppppppppppppppppppppppppppppppppppppp\xc3\xa9"},
                       SettingsCase{"NoTypeAnywhere", withBody(R"({"Logins": [{"DBName": "untyped"}]})"), true, nullptr,
                                    "", "untyped", "", 0, ""},
+                      SettingsCase{"LoginThatIsNoObjectHasNoKeys",
+                                   withBody(R"({"Logins": [null, 7, {"DBName": "second"}]})"), true, nullptr, "", "",
+                                   "", 0, ""},
                       SettingsCase{"NoMatchingLogin",
                                    withBody(R"({"DBType": "cubesql", "Logins": [{"Type": "sqlite", "DBName": "x"}]})"),
                                    true, nullptr, "", "", "", 0, ""},

@@ -162,6 +162,18 @@ TEST_F(Opener, FirstStartCreatesTheFilesPrivatelyAndFillsTheDatabase)
     }
 }
 
+TEST_F(Opener, FreshAccountWithoutAnApplicationDataFolderGetsOne)
+{
+    const QString fresh = path(QStringLiteral("home/.local/share"));
+    qputenv("XDG_DATA_HOME", fresh.toLocal8Bit());
+    const bool opened = imDB::OpenJSONDb();
+    qputenv("XDG_DATA_HOME", home.Path().toLocal8Bit());
+    ASSERT_TRUE(opened) << modal.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(fresh).filePath(QStringLiteral("Ostrel/Data/JSON/DBHandling.json"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(fresh).filePath(QStringLiteral("Ostrel/Data/Ostrel.db"))));
+    EXPECT_TRUE(isPrivate(fresh));
+}
+
 TEST_F(Opener, SecondStartOnlyConnects)
 {
     ASSERT_TRUE(imDB::OpenJSONDb());

@@ -232,6 +232,48 @@ TEST_P(Records, NullNextDateKeepsTheZeroDate)
     EXPECT_DOUBLE_EQ(d.Amount, 30.5);
     EXPECT_EQ(d.LastDate, DateTime(2024, 5, 1));
     EXPECT_TRUE(d.NextDate.IsZero());
+    EXPECT_TRUE(d.Loaded());
+}
+
+TEST_P(Records, NullLastDateFailsTheLoadAndNothingIsWritten)
+{
+    exec(QStringLiteral("INSERT INTO DDM (mKey, AcName, Amount, Freq, LastDate, NextDate) "
+                        "VALUES (8, 'Water', 12, 'Q', NULL, '2024-06-01')"));
+    DBDDM d;
+    d.mKey(8);
+    EXPECT_FALSE(d.Loaded());
+    EXPECT_EQ(d.AcName, QStringLiteral("Water"));
+    EXPECT_EQ(d.NextDate, DateTime(2024, 6, 1));
+    EXPECT_TRUE(d.LastDate.IsZero());
+    d.SaveData();
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_TRUE(modal.messages.first().startsWith(QStringLiteral("Database Error.\n")));
+    EXPECT_EQ(text(QStringLiteral("SELECT COALESCE(DDM.LastDate, 'null') FROM DDM WHERE mKey = 8")),
+              QStringLiteral("null"));
+}
+
+TEST_P(Records, LoadedTellsWhetherTheKeyFoundItsRow)
+{
+    DBTrans t;
+    EXPECT_FALSE(t.Loaded());
+    t.Payee = QStringLiteral("P");
+    t.SaveData();
+    EXPECT_FALSE(t.Loaded()) << "an insert loads nothing";
+
+    DBTrans back;
+    back.mKey(t.mKey());
+    EXPECT_TRUE(back.Loaded());
+    back.mKey(t.mKey() + 1000);
+    EXPECT_FALSE(back.Loaded());
+
+    exec(QStringLiteral("INSERT INTO Accounts (mKey, AcName) VALUES (0, 'zero')"));
+    DBAccounts a;
+    a.mKey(0);
+    EXPECT_FALSE(a.Loaded()) << "the key 0 loads no account";
+    DBPostAcs p;
+    p.mKey(0);
+    EXPECT_TRUE(p.Loaded());
+    EXPECT_TRUE(modal.messages.isEmpty());
 }
 
 TEST_P(Records, NullColumnsLoadAsEmptyValues)
