@@ -1,19 +1,91 @@
 #include "accounts/ccMainAccounts.h"
 
-ccMainAccounts::ccMainAccounts(QWidget *parent) : QWidget(parent) {}
+#include "accounts/AccountsPalette.h"
+#include "accounts/ccAccounts.h"
+#include "accounts/ccPostAcs.h"
+#include "controls/iTunesMenuBar.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+ccMainAccounts::ccMainAccounts(QWidget *parent) : QWidget(parent)
+{
+    resize(716, 470);
+
+    m_label1 = new QLabel(QStringLiteral("Accounts"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setAlignment(Qt::AlignCenter);
+    m_label1->setFixedHeight(20);
+    QFont titleFont = m_label1->font();
+    titleFont.setPointSize(16);
+    titleFont.setBold(false);
+    m_label1->setFont(titleFont);
+    QPalette titlePalette = m_label1->palette();
+    titlePalette.setColor(QPalette::WindowText, QColor(AccountsPalette::LabelText));
+    m_label1->setPalette(titlePalette);
+
+    m_mBar = new iTunesMenuBar(this);
+    m_mBar->setObjectName(QStringLiteral("mBar"));
+    m_mBar->setFixedHeight(30);
+    m_mBar->DisplayItems(QStringLiteral("Accounts,Categories"));
+    m_mBar->DefaultItem(0);
+    m_mBar->BackgroundColor(QColor(AccountsPalette::StripBackground));
+    m_mBar->OutlineView(false);
+    m_mBar->BottomBar(false);
+
+    m_ppAccounts = new QStackedWidget(this);
+    m_ppAccounts->setObjectName(QStringLiteral("ppAccounts"));
+    m_accts = new ccAccounts(m_ppAccounts);
+    m_accts->setObjectName(QStringLiteral("Accts"));
+    m_postAcs = new ccPostAcs(m_ppAccounts);
+    m_postAcs->setObjectName(QStringLiteral("PostAcs"));
+    m_ppAccounts->addWidget(m_accts);
+    m_ppAccounts->addWidget(m_postAcs);
+    m_ppAccounts->setCurrentIndex(0);
+
+    connect(m_mBar, &iTunesMenuBar::Open, this, &ccMainAccounts::mBar_Open);
+    connect(m_mBar, &iTunesMenuBar::ItemSelected, this, &ccMainAccounts::mBar_ItemSelected);
+
+    // Title at 10, strip at 42, panel from 73 to 20 above the bottom; 20 on either side.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 10, 20, 20);
+    layout->setSpacing(0);
+    layout->addWidget(m_label1);
+    layout->addSpacing(12);
+    layout->addWidget(m_mBar);
+    layout->addSpacing(1);
+    layout->addWidget(m_ppAccounts, 1);
+}
+
+void ccMainAccounts::mBar_Open()
+{
+    m_mBar->PagePanelLink(m_ppAccounts);
+}
+
+void ccMainAccounts::mBar_ItemSelected(qint64 index, const QString &text)
+{
+    Q_UNUSED(text)
+    if (index == 0)
+        m_accts->Update();
+    else if (index == 1)
+        m_postAcs->Update();
+}
 
 void ccMainAccounts::Update()
 {
     ++m_updates;
+    m_accts->Update();
 }
 
 qint64 ccMainAccounts::Splitter(qint64 index) const
 {
-    return index == 1 ? m_splitter1 : 0;
+    return index == 1 ? m_accts->Splitter(1) : 0;
 }
 
 void ccMainAccounts::Splitter(qint64 index, qint64 position)
 {
     if (index == 1)
-        m_splitter1 = position;
+        m_accts->Splitter(1, position);
 }

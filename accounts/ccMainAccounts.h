@@ -2,8 +2,15 @@
 
 #include <QWidget>
 
-// Stand-in for the page until its own subsystem lands: an empty container with a public Update;
-// the counter lets the shell's tests see which page was refreshed.
+class QLabel;
+class QStackedWidget;
+class ccAccounts;
+class ccPostAcs;
+class iTunesMenuBar;
+
+// The "Accounts" page: a title, a tab strip and a page panel with the account list and the
+// categories. The strip switches the panel itself; the page refreshes the pane whose tab was
+// pressed and passes the host's refresh and splitter calls on to the account list.
 class ccMainAccounts final : public QWidget
 {
     Q_OBJECT
@@ -11,6 +18,8 @@ class ccMainAccounts final : public QWidget
 
 public:
     explicit ccMainAccounts(QWidget *parent = nullptr);
+
+    // Refreshes the account list only.
     void Update();
     // Index 1: the account list's splitter; any other index answers 0 and sets nothing.
     qint64 Splitter(qint64 index) const;
@@ -18,7 +27,20 @@ public:
 
     int UpdateCount() const { return m_updates; }
 
+    QLabel *Label1() const { return m_label1; }
+    iTunesMenuBar *mBar() const { return m_mBar; }
+    QStackedWidget *ppAccounts() const { return m_ppAccounts; }
+    ccAccounts *Accts() const { return m_accts; }
+    ccPostAcs *PostAcs() const { return m_postAcs; }
+
 private:
+    void mBar_Open();
+    void mBar_ItemSelected(qint64 index, const QString &text);
+
     int m_updates = 0;
-    qint64 m_splitter1 = 0;
+    QLabel *m_label1 = nullptr;
+    iTunesMenuBar *m_mBar = nullptr;
+    QStackedWidget *m_ppAccounts = nullptr;
+    ccAccounts *m_accts = nullptr;
+    ccPostAcs *m_postAcs = nullptr;
 };

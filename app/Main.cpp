@@ -9,6 +9,7 @@
 #include "controls/InfoBar.h"
 #include "controls/SideBarControl.h"
 #include "data/DBModule.h"
+#include "updater/LiftUpdateChecker.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -223,7 +224,8 @@ void Main::Event_Open()
 
 void Main::UpdateCheck()
 {
-    // The updater's check runs here. Until it lands there is nothing to check.
+    // Each request gives up after 5 seconds; a blank update address ends the check with an error.
+    Lift::LiftCheck(QStringLiteral("Ostrel"));
 }
 
 void Main::Event_Close()

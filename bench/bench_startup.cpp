@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -255,6 +256,12 @@ int main(int argc, char **argv)
         return runChild(argc, argv, QByteArray(argv[1]));
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8()); // the children inherit it
+    // No update check at start-up: a blank address in the user's override ends it without a request.
+    QDir().mkpath(home.filePath(QStringLiteral("Ostrel")));
+    QFile update(home.filePath(QStringLiteral("Ostrel/Update.json")));
+    if (update.open(QIODevice::WriteOnly))
+        update.write(R"({"UpdateURL": ""})");
+    update.close();
 
     QApplication application(argc, argv);
     xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));

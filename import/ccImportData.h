@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
-// Stand-in for the page until its own subsystem lands: an empty container with a public Update;
-// the counter lets the shell's tests see which page was refreshed.
+class QLabel;
+class QToolButton;
+class SpecialLB;
+class ListBoxHeading;
+
+// The "Import Data" page: four buttons start the OFX import, the QIF import, the posting of
+// the staged transactions and the replacement of the direct debits from a CSV file; the list
+// shows what waits in ImportTrans. The page keeps no data: the list is re-read at every Update.
 class ccImportData final : public QWidget
 {
     Q_OBJECT
@@ -11,9 +19,44 @@ class ccImportData final : public QWidget
 
 public:
     explicit ccImportData(QWidget *parent = nullptr);
+    ~ccImportData() override;
+
     void Update();
+    // How often Update ran (the shell's tests read it).
     int UpdateCount() const { return m_updates; }
 
+    QLabel *Label1() const { return m_label1; }
+    QToolButton *btnOFX() const { return m_btnOFX; }
+    QToolButton *btnQIF() const { return m_btnQIF; }
+    SpecialLB *lbImp() const { return m_lbImp; }
+    QToolButton *btnProcess() const { return m_btnProcess; }
+    QToolButton *btnDDM() const { return m_btnDDM; }
+    ListBoxHeading *lbHead() const { return m_lbHead; }
+
+    void btnOFX_Action();
+    void btnQIF_Action();
+    void btnProcess_Action();
+    void btnDDM_Action();
+
+protected:
+    void Layout();
+    void CreateControls();
+
 private:
+    void ImportOFX(const QStringList &files);
+    void UpdateInput();
+    void processInput();
+    // The QIF import and the direct-debit import live in their own source files.
+    void ImportQIF(const QStringList &files);
+    void ImportDDM(const QString &file);
+
     int m_updates = 0;
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label2 = nullptr;
+    QToolButton *m_btnOFX = nullptr;
+    QToolButton *m_btnQIF = nullptr;
+    QToolButton *m_btnDDM = nullptr;
+    QToolButton *m_btnProcess = nullptr;
+    SpecialLB *m_lbImp = nullptr;
+    ListBoxHeading *m_lbHead = nullptr;
 };

@@ -38,6 +38,12 @@ void tst_EndToEnd::init()
     m_home.emplace();
     QVERIFY(m_home->isValid());
     QVERIFY(QDir().mkpath(path(QStringLiteral("data"))));
+    // The update check must not reach the network: a blank address in the user's override ends it.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("data/Ostrel"))));
+    QFile update(path(QStringLiteral("data/Ostrel/Update.json")));
+    QVERIFY(update.open(QIODevice::WriteOnly));
+    update.write(R"({"UpdateURL": ""})");
+    update.close();
     QVERIFY(QDir().mkpath(path(QStringLiteral("runtime"))));
     QFile::setPermissions(path(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -141,11 +147,17 @@ void tst_EndToEnd::windowStateSurvivesARun()
 
     runOnce();
 
+    // The stored window state comes back unchanged and in its order; the splitters follow the pages' layouts.
     const Json app = readPrefs()["Ostrel"];
-    QCOMPARE(QString::fromStdString(app.dump()),
-             QStringLiteral(R"({"Defaults":{"AcTrans":"Current"},)"
-                            R"("Windows":{"MainLeft":50,"MainTop":60,"MainWidth":700,"MainHeight":500,)"
-                            R"("FullScreen":false},"Splitters":{"S01":0,"S02":0,"S03":0}})"));
+    QCOMPARE(QString::fromStdString(app["Defaults"].dump()), QStringLiteral(R"({"AcTrans":"Current"})"));
+    QCOMPARE(QString::fromStdString(app["Windows"].dump()),
+             QStringLiteral(R"({"MainLeft":50,"MainTop":60,"MainWidth":700,"MainHeight":500,"FullScreen":false})"));
+    QStringList order;
+    for (auto it = app.begin(); it != app.end(); ++it)
+        order << QString::fromStdString(it.key());
+    QCOMPARE(order, (QStringList{QStringLiteral("Defaults"), QStringLiteral("Windows"), QStringLiteral("Splitters")}));
+    for (const char *item : {"S01", "S02", "S03"})
+        QVERIFY2(app["Splitters"][item].is_number_integer(), item);
 }
 
 QTEST_GUILESS_MAIN(tst_EndToEnd)

@@ -202,13 +202,13 @@ void tst_MainWindow::windowStateRestored_data()
     QTest::newRow("all stored") << QList<qint64>{30, 40, 700, 500, 11, 12, 13}
                                 << QList<qint64>{30, 40, 700, 500, 11, 12, 13};
     QTest::newRow("width 0, left 300") << QList<qint64>{300, 0, 0, 0, 0, 0, 0}
-                                       << QList<qint64>{300, -1, -1, -1, 0, 0, 0};
+                                       << QList<qint64>{300, -1, -1, -1, -1, -1, -1};
     QTest::newRow("negative edges stay") << QList<qint64>{-200, -5, 640, 480, -1, 0, 0}
-                                         << QList<qint64>{-1, -1, 640, 480, 0, 0, 0};
+                                         << QList<qint64>{-1, -1, 640, 480, -1, -1, -1};
     QTest::newRow("S02 0, S03 restored") << QList<qint64>{0, 0, 0, 0, 0, 0, 77}
-                                         << QList<qint64>{-1, -1, -1, -1, 0, 0, 77};
+                                         << QList<qint64>{-1, -1, -1, -1, -1, -1, 77};
     QTest::newRow("beyond int ignored") << QList<qint64>{5000000000LL, 10, 0, 0, 0, 0, 0}
-                                        << QList<qint64>{-1, 10, -1, -1, 0, 0, 0};
+                                        << QList<qint64>{-1, 10, -1, -1, -1, -1, -1};
 }
 
 void tst_MainWindow::windowStateRestored()
@@ -224,11 +224,14 @@ void tst_MainWindow::windowStateRestored()
 
     // The layout's own place, from a first start without preferences.
     QRect layout;
+    QList<qint64> layoutSplitters;
     {
         QTemporaryDir other;
         auto saved =
             std::exchange(Common::Prefs, std::make_unique<PellixPrefs>(QStringLiteral("Ostrel"), other.path()));
         layout = Main::Instance().Bounds();
+        layoutSplitters = {Main::Instance().Accounts()->Splitter(1), Main::Instance().Transactions()->Splitter(1),
+                           Main::Instance().Transactions()->Splitter(2)};
         delete Main::Existing();
         Common::Prefs = std::move(saved);
     }
@@ -240,9 +243,10 @@ void tst_MainWindow::windowStateRestored()
     QCOMPARE(g.top(), expected[1] < 0 ? layout.top() : int(expected[1]));
     QCOMPARE(g.width(), expected[2] < 0 ? layout.width() : int(expected[2]));
     QCOMPARE(g.height(), expected[3] < 0 ? layout.height() : int(expected[3]));
-    QCOMPARE(w.Accounts()->Splitter(1), expected[4]);
-    QCOMPARE(w.Transactions()->Splitter(1), expected[5]);
-    QCOMPARE(w.Transactions()->Splitter(2), expected[6]);
+    const auto splitter = [&](int i) { return expected[i] < 0 ? layoutSplitters[i - 4] : expected[i]; };
+    QCOMPARE(w.Accounts()->Splitter(1), splitter(4));
+    QCOMPARE(w.Transactions()->Splitter(1), splitter(5));
+    QCOMPARE(w.Transactions()->Splitter(2), splitter(6));
 }
 
 void tst_MainWindow::fullScreenRestoredIgnoresBounds()

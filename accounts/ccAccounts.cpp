@@ -1,0 +1,378 @@
+#include "accounts/ccAccounts.h"
+
+#include "accounts/AccountsLists.h"
+#include "accounts/AccountsPalette.h"
+#include "accounts/AccountsSplitter.h"
+#include "accounts/ExcelModule.h"
+#include "accounts/ccAccountNote.h"
+#include "app/qxExtendsOther.h"
+#include "controls/ListBoxHeading.h"
+#include "controls/SpecialLB.h"
+#include "controls/qxExtendsDate.h"
+#include "controls/qxPlusMinus.h"
+#include "data/DBAccounts.h"
+#include "data/DBModule.h"
+#include "data/imDB.h"
+#include "data/qxDatabaseExtends.h"
+#include "platform/Clock.h"
+#include "platform/Modal.h"
+#include "platform/TextUtil.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using qxDatabaseExtends::ParamByName;
+
+namespace {
+
+const QString kListQuery =
+    QStringLiteral("SELECT Accounts.mKey, Accounts.AcName, Accounts.AcctID, Accounts.AcType, Accounts.OpBal, "
+                   "Accounts.CreditLimit FROM Accounts ORDER BY Accounts.AcName NULLS FIRST, Accounts.mKey");
+const QString kNoteQuery = QStringLiteral("SELECT Accounts.Notes FROM Accounts WHERE Accounts.mKey = :mkey");
+const QString kSetType = QStringLiteral("UPDATE Accounts SET AcType = :value WHERE mKey = :mkey");
+const QString kSetName = QStringLiteral("UPDATE Accounts SET AcName = :value WHERE mKey = :mkey");
+const QString kSetAcctID = QStringLiteral("UPDATE Accounts SET AcctID = :value WHERE mKey = :mkey");
+const QString kSetNotes = QStringLiteral("UPDATE Accounts SET Notes = :value WHERE mKey = :mkey");
+
+const QString kAccountTypes = QStringLiteral("CHECKING|SAVINGS|CCARD|ASSET|LIABILITY");
+const QString kNewName = QStringLiteral("NEW-ACCOUNT-NAME");
+
+constexpr int kButtonRowHeight = 22;
+constexpr int kDividerWidth = 14;
+constexpr int kDesignDivider = 481;
+
+// The spreadsheet icon of the "Save to Excel" button, drawn at the given size.
+QPixmap SheetPicture(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter g(&pixmap);
+    g.setRenderHint(QPainter::Antialiasing);
+    const qreal unit = size / 16.0;
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(AccountsPalette::SheetPaper));
+    g.drawRect(QRectF(5 * unit, 2 * unit, 10 * unit, 12 * unit));
+    g.setPen(QPen(QColor(AccountsPalette::SheetLines), unit * 0.6));
+    for (int line = 1; line < 4; ++line)
+        g.drawLine(QPointF(9 * unit, (2 + 3 * line) * unit), QPointF(15 * unit, (2 + 3 * line) * unit));
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(AccountsPalette::SheetGreen));
+    g.drawRoundedRect(QRectF(1 * unit, 3 * unit, 8 * unit, 10 * unit), unit, unit);
+    g.setPen(QPen(QColor(AccountsPalette::SheetPaper), 1.5 * unit));
+    g.drawLine(QPointF(3 * unit, 5.5 * unit), QPointF(7 * unit, 10.5 * unit));
+    g.drawLine(QPointF(7 * unit, 5.5 * unit), QPointF(3 * unit, 10.5 * unit));
+    return pixmap;
+}
+
+// The pictures "Excel16" and "Excel32".
+QIcon ExcelIcon()
+{
+    QIcon icon;
+    icon.addPixmap(SheetPicture(16));
+    icon.addPixmap(SheetPicture(32));
+    return icon;
+}
+
+} // namespace
+
+ccAccounts::ccAccounts(QWidget *parent) : QWidget(parent)
+{
+    resize(716, 300);
+
+    // The list and its heading strip move together: the strip takes the column's place above the grid.
+    m_listColumn = new QWidget(this);
+    m_listColumn->setObjectName(QStringLiteral("listColumn"));
+    m_listColumn->setGeometry(0, 0, kDesignDivider - 1, 300 - kButtonRowHeight);
+    auto *column = new QVBoxLayout(m_listColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_lbAccounts = new SpecialLB(m_listColumn);
+    m_lbAccounts->setObjectName(QStringLiteral("lbAccounts"));
+    m_lbAccounts->ColumnCount(6);
+    m_lbAccounts->InitialValue(
+        QStringLiteral("Account Name\tAccount ID\tType\tOpening\tCredit Limit\tCurrent Balance"));
+    m_lbAccounts->ColumnTypes(QStringLiteral("t,t,r,c,c,c"));
+    m_lbAccounts->EditableColumns(QStringLiteral("y,y,y,y,y,n"));
+    m_lbAccounts->ColumnOrientation(QStringLiteral("l,l,c,d2,d2,d2"));
+    AccountsLists::StyleGrid(*m_lbAccounts);
+    QFont listFont(QStringLiteral("Gill Sans"));
+    listFont.setPixelSize(14);
+    m_lbAccounts->setFont(listFont);
+    column->addWidget(m_lbAccounts);
+
+    m_lbHead = new ListBoxHeading(m_lbAccounts);
+    m_lbHead->setObjectName(QStringLiteral("lbHead"));
+    AccountsLists::StyleHeading(*m_lbHead);
+
+    m_spl1 = new AccountsSplitter(this);
+    m_spl1->setObjectName(QStringLiteral("Spl1"));
+    m_spl1->setGeometry(kDesignDivider, 0, kDividerWidth, 300 - kButtonRowHeight);
+    m_spl1->MinBeforeArea(35);
+    m_spl1->MinAfterArea(35);
+
+    m_btnPM = new qxPlusMinus(this);
+    m_btnPM->setObjectName(QStringLiteral("btnPM"));
+    m_btnPM->ButtonType(0);
+    m_btnPM->setGeometry(0, 300 - kButtonRowHeight, 43, kButtonRowHeight);
+
+    m_acNote = new ccAccountNote(this);
+    m_acNote->setObjectName(QStringLiteral("acNote"));
+    m_acNote->setGeometry(kDesignDivider + kDividerWidth + 1, 0, 716 - (kDesignDivider + kDividerWidth + 1),
+                          300 - kButtonRowHeight);
+
+    m_btnSaveExcel = new QPushButton(ExcelIcon(), QStringLiteral("Save to Excel"), this);
+    m_btnSaveExcel->setObjectName(QStringLiteral("btnSaveExcel"));
+    m_btnSaveExcel->setGeometry(55, 300 - kButtonRowHeight, 112, kButtonRowHeight);
+    m_btnSaveExcel->setIconSize(QSize(16, 16));
+
+    connect(m_lbAccounts, &SpecialLB::DropDownChanged, this, &ccAccounts::lbAccounts_DropDownChanged);
+    connect(m_lbAccounts, &SpecialLB::Change, this, &ccAccounts::lbAccounts_Change);
+    connect(m_lbAccounts, &SpecialLB::TextChanged, this, &ccAccounts::lbAccounts_TextChanged);
+    connect(m_lbAccounts, &SpecialLB::CurrencyChanged, this, &ccAccounts::lbAccounts_CurrencyChanged);
+    connect(m_spl1, &AccountsSplitter::Open, this, &ccAccounts::Spl1_Open);
+    connect(m_btnPM, &qxPlusMinus::ClickMinus, this, &ccAccounts::btnPM_ClickMinus);
+    connect(m_btnPM, &qxPlusMinus::ClickPlus, this, &ccAccounts::btnPM_ClickPlus);
+    connect(m_acNote, &ccAccountNote::TextChanged, this, &ccAccounts::acNote_TextChanged);
+    connect(m_btnSaveExcel, &QPushButton::clicked, this, &ccAccounts::btnSaveExcel_Action);
+
+    // The divider's position is kept from the start, so it can be read and set before the pane is shown.
+    m_spl1->OpenControl();
+    m_spl1->Position(kDesignDivider);
+}
+
+void ccAccounts::Spl1_Open()
+{
+    m_spl1->AddControl(m_listColumn, true);
+    m_spl1->AddControl(m_acNote, false);
+}
+
+void ccAccounts::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPane();
+}
+
+void ccAccounts::layoutPane()
+{
+    // List, divider and note keep their top and bottom; the note keeps the pane's right edge and
+    // the list its width; the buttons stay at the bottom left.
+    const int listHeight = std::max(0, height() - kButtonRowHeight);
+    m_listColumn->setGeometry(m_listColumn->x(), 0, m_listColumn->width(), listHeight);
+    m_spl1->setGeometry(m_spl1->x(), 0, kDividerWidth, listHeight);
+    m_acNote->setGeometry(m_acNote->x(), 0, std::max(0, width() - m_acNote->x()), listHeight);
+    m_btnPM->setGeometry(0, listHeight, 43, kButtonRowHeight);
+    m_btnSaveExcel->setGeometry(55, listHeight, 112, kButtonRowHeight);
+    m_spl1->PlaceControls();
+}
+
+qint64 ccAccounts::Splitter(qint64 index) const
+{
+    return index == 1 ? m_spl1->Position() : 0;
+}
+
+void ccAccounts::Splitter(qint64 index, qint64 position)
+{
+    if (index == 1)
+        m_spl1->Position(position);
+}
+
+qint64 ccAccounts::rowKey(qint64 row) const
+{
+    const QVariant tag = m_lbAccounts->RowTag(int(row));
+    return tag.isValid() ? tag.toLongLong() : kTotalRowTag;
+}
+
+void ccAccounts::Update()
+{
+    m_lbAccounts->DeleteAllRows();
+    if (!imDB::db) {
+        m_btnPM->setEnabled(false);
+        return;
+    }
+    m_btnPM->setEnabled(true);
+
+    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kListQuery));
+    if (!rs) {
+        // An empty list would read as "no accounts": say why it is empty.
+        AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
+    } else {
+        const QStringList types = kAccountTypes.split(QLatin1Char('|'));
+        DateTime asAt = Clock::Now();
+        qxExtendsDate::RemoveHMS(asAt);
+        qxExtendsDate::AddDay(asAt, 1);
+        Currency total;
+        for (; !rs->AfterLastRow(); rs->MoveNext()) {
+            m_lbAccounts->AddRow();
+            const int row = m_lbAccounts->LastIndex();
+            const qint64 key = rs->Field(QStringLiteral("mKey")).IntegerValue();
+            m_lbAccounts->RowTag(row, key);
+            m_lbAccounts->CellStringValue(row, 0, rs->Field(QStringLiteral("AcName")).StringValue());
+            m_lbAccounts->CellStringValue(row, 1, rs->Field(QStringLiteral("AcctID")).StringValue());
+            m_lbAccounts->CellStringValue(row, 2, rs->Field(QStringLiteral("AcType")).StringValue());
+            m_lbAccounts->DropDownList(row, 2, types);
+            m_lbAccounts->CellCurrencyValue(row, 3, rs->Field(QStringLiteral("OpBal")).CurrencyValue());
+            m_lbAccounts->CellCurrencyValue(row, 4, rs->Field(QStringLiteral("CreditLimit")).CurrencyValue());
+            const Currency balance = DBModule::AccountBalanceAsAt(key, asAt);
+            m_lbAccounts->CellCurrencyValue(row, 5, balance);
+            total += balance;
+        }
+        m_lbAccounts->AddRow();
+        const int row = m_lbAccounts->LastIndex();
+        m_lbAccounts->RowTag(row, kTotalRowTag);
+        m_lbAccounts->CellStringValue(row, 0, QStringLiteral("Current Balance"));
+        m_lbAccounts->CellStringValue(row, 1, QString());
+        m_lbAccounts->CellStringValue(row, 2, QString());
+        m_lbAccounts->CellCurrencyValue(row, 3, Currency());
+        m_lbAccounts->CellCurrencyValue(row, 4, Currency());
+        m_lbAccounts->CellCurrencyValue(row, 5, total);
+    }
+
+    m_lbAccounts->ColumnResize();
+    m_lbHead->Refresh();
+    m_acNote->TextEnabled(false);
+    m_acNote->NoteText(QString());
+}
+
+void ccAccounts::lbAccounts_Change()
+{
+    const int row = m_lbAccounts->ListIndex();
+    if (row < 0 || rowKey(row) == kTotalRowTag) {
+        // Disabled first, so emptying it reports and writes nothing.
+        m_acNote->TextEnabled(false);
+        m_acNote->NoteText(QString());
+        return;
+    }
+    QString note;
+    if (imDB::db) {
+        SQLStatement query(kNoteQuery);
+        ParamByName(query, QStringLiteral("mkey"), rowKey(row));
+        const RecordSetPtr rs = imDB::db->SQLSelect(query);
+        if (rs && !rs->AfterLastRow())
+            note = ccAccountNote::DisplayForm(rs->Field(QStringLiteral("Notes")).StringValue());
+    }
+    m_acNote->NoteText(note);
+    m_acNote->TextEnabled(true);
+}
+
+void ccAccounts::updateColumn(const QString &statementText, qint64 key, const QString &value)
+{
+    if (!imDB::db)
+        return;
+    SQLStatement statement(statementText);
+    ParamByName(statement, QStringLiteral("value"), value);
+    ParamByName(statement, QStringLiteral("mkey"), key);
+    imDB::db->SQLExecute(statement);
+    // The grid already shows the edit: a write that did not happen must not pass unnoticed.
+    if (imDB::db->Error())
+        AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
+}
+
+void ccAccounts::lbAccounts_DropDownChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)
+{
+    Q_UNUSED(column)
+    Q_UNUSED(oldValue)
+    const qint64 key = rowKey(row);
+    if (key == kTotalRowTag)
+        return;
+    updateColumn(kSetType, key, newValue);
+    m_lbAccounts->ListIndex(int(row));
+}
+
+void ccAccounts::lbAccounts_TextChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)
+{
+    Q_UNUSED(oldValue)
+    const qint64 key = rowKey(row);
+    if (key == kTotalRowTag)
+        return;
+    if (column == 0)
+        updateColumn(kSetName, key, newValue);
+    else if (column == 1)
+        updateColumn(kSetAcctID, key, newValue);
+    m_lbAccounts->ListIndex(int(row));
+    if (column != 0)
+        return;
+
+    // The new name sorts the account into another place: find it again by its key.
+    Update();
+    m_lbAccounts->ListIndex(-1);
+    for (int r = 0; r < m_lbAccounts->ListCount(); ++r) {
+        if (rowKey(r) == key) {
+            m_lbAccounts->ListIndex(r);
+            break;
+        }
+    }
+}
+
+void ccAccounts::lbAccounts_CurrencyChanged(qint64 row, qint64 column, Currency oldValue, Currency newValue)
+{
+    Q_UNUSED(oldValue)
+    const qint64 key = rowKey(row);
+    if (key == kTotalRowTag)
+        return;
+    DBAccounts record;
+    record.mKey(key);
+    if (column == 3)
+        record.OpBal = newValue.ToDouble();
+    else if (column == 4)
+        record.CreditLimit = newValue.ToDouble();
+    record.SaveData();
+    m_lbAccounts->ListIndex(int(row));
+}
+
+void ccAccounts::btnPM_ClickPlus()
+{
+    DBAccounts record;
+    record.AcctID = QStringLiteral("NEW-ACCOUNT-ID");
+    record.AcName = kNewName;
+    record.AcType = QStringLiteral("ASSET");
+    record.OpBal = 0;
+    record.CreditLimit = 0;
+    record.Notes = QString();
+    record.SaveData();
+    Update();
+    for (int r = 0; r < m_lbAccounts->ListCount(); ++r) {
+        if (TextEquals(m_lbAccounts->CellStringValue(r, 0), kNewName)) {
+            m_lbAccounts->ListIndex(r);
+            break;
+        }
+    }
+}
+
+void ccAccounts::btnPM_ClickMinus()
+{
+    const int row = m_lbAccounts->ListIndex();
+    // The total row stands for no account.
+    if (row < 0 || rowKey(row) == kTotalRowTag) {
+        Modal::Get().MsgBox(QStringLiteral("No Account has been selected."));
+        return;
+    }
+    DBAccounts record;
+    record.mKey(rowKey(row));
+    if (DBModule::TransExistForAccount(record.AcctID)) {
+        Modal::Get().MsgBox(QStringLiteral("There are existing transactions for this Account.\n\n"
+                                           "Ostrel cannot delete the account."));
+        return;
+    }
+    if (!qxExtendsOther::YesNoMessageBox(QStringLiteral("Are you sure that you want to delete account:\n\n") +
+                                         record.AcName))
+        return;
+    record.Delete();
+    Update();
+}
+
+void ccAccounts::acNote_TextChanged(const QString &text)
+{
+    const int row = m_lbAccounts->ListIndex();
+    if (row < 0 || rowKey(row) == kTotalRowTag)
+        return;
+    updateColumn(kSetNotes, rowKey(row), text);
+}
+
+void ccAccounts::btnSaveExcel_Action()
+{
+    ExcelModule::ExportAccounts();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/Currency.h"
+
+#include <QWidget>
+
+class AccountsSplitter;
+class ListBoxHeading;
+class QPushButton;
+class SpecialLB;
+class ccAccountNote;
+class qxPlusMinus;
+
+// The "Accounts" tab: every account with its id, type, opening balance, credit limit and
+// current balance, closed by a total row (row tag -1); edits are written at once, a note is kept
+// per account, and an accounts summary can be saved as a spreadsheet.
+class ccAccounts final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ccAccounts)
+
+public:
+    explicit ccAccounts(QWidget *parent = nullptr);
+
+    // Rebuilds the list from the database; no row stays selected and the note is disabled and empty.
+    void Update();
+    // Index 1: the divider between list and note; any other index answers 0 and sets nothing.
+    qint64 Splitter(qint64 index) const;
+    void Splitter(qint64 index, qint64 position);
+
+    SpecialLB *lbAccounts() const { return m_lbAccounts; }
+    ListBoxHeading *lbHead() const { return m_lbHead; }
+    AccountsSplitter *Spl1() const { return m_spl1; }
+    qxPlusMinus *btnPM() const { return m_btnPM; }
+    ccAccountNote *acNote() const { return m_acNote; }
+    QPushButton *btnSaveExcel() const { return m_btnSaveExcel; }
+
+    // The row tag of the total row.
+    static constexpr qint64 kTotalRowTag = -1;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void lbAccounts_DropDownChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue);
+    void lbAccounts_Change();
+    void lbAccounts_TextChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue);
+    void lbAccounts_CurrencyChanged(qint64 row, qint64 column, Currency oldValue, Currency newValue);
+    void Spl1_Open();
+    void btnPM_ClickMinus();
+    void btnPM_ClickPlus();
+    void acNote_TextChanged(const QString &text);
+    void btnSaveExcel_Action();
+
+    qint64 rowKey(qint64 row) const;
+    // Runs one of the single-column updates with the value and the account's key; a failure is reported.
+    void updateColumn(const QString &statementText, qint64 key, const QString &value);
+    void layoutPane();
+
+    QWidget *m_listColumn = nullptr;
+    SpecialLB *m_lbAccounts = nullptr;
+    ListBoxHeading *m_lbHead = nullptr;
+    AccountsSplitter *m_spl1 = nullptr;
+    qxPlusMinus *m_btnPM = nullptr;
+    ccAccountNote *m_acNote = nullptr;
+    QPushButton *m_btnSaveExcel = nullptr;
+};

@@ -1,0 +1,135 @@
+#include "import/AcSelect.h"
+
+#include "app/Main.h"
+#include "data/imDB.h"
+#include "import/FiltersPalette.h"
+#include "platform/Modal.h"
+#include "platform/widgets/ListBox.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAccounts =
+    QStringLiteral("SELECT Accounts.AcctID, Accounts.AcName FROM Accounts ORDER BY Accounts.AcName");
+
+QWidget *PickerParent(QWidget *parent)
+{
+    if (parent)
+        return parent;
+    return Main::Existing();
+}
+
+} // namespace
+
+AcSelect::AcSelect(QWidget *parent) : QDialog(PickerParent(parent))
+{
+    setObjectName(QStringLiteral("AcSelect"));
+    setWindowTitle(QStringLiteral("Account Select"));
+    setWindowModality(Qt::WindowModal);
+    setWindowFlags(windowFlags() | Qt::Sheet);
+    resize(340, 400);
+    setMinimumSize(64, 64);
+
+    m_btnOK = new QPushButton(QStringLiteral("OK"), this);
+    m_btnOK->setObjectName(QStringLiteral("btnOK"));
+    m_btnOK->setDefault(true);
+    m_btnOK->setAutoDefault(true);
+    m_btnOK->setFixedSize(80, 20);
+    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_btnCancel->setAutoDefault(false);
+    m_btnCancel->setFixedSize(80, 20);
+
+    m_label1 = new QLabel(QStringLiteral("Select Account:"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = m_label1->font();
+    bold.setBold(true);
+    m_label1->setFont(bold);
+    m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(FiltersPalette::LabelText, 6, 16, QLatin1Char('0')));
+
+    m_lbAc = new ListBox(this);
+    m_lbAc->setObjectName(QStringLiteral("lbAc"));
+    m_lbAc->ColumnCount(1);
+    m_lbAc->HasHeader(false);
+    m_lbAc->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lbAc->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    setTabOrder(m_btnOK, m_btnCancel);
+    setTabOrder(m_btnCancel, m_lbAc);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnOK);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    layout->addWidget(m_label1);
+    layout->addWidget(m_lbAc, 1);
+    layout->addLayout(buttons);
+
+    connect(m_btnOK, &QPushButton::clicked, this, &AcSelect::btnOK_Action);
+    connect(m_btnCancel, &QPushButton::clicked, this, &AcSelect::btnCancel_Action);
+    connect(m_lbAc, &ListBox::DoubleClick, this, &AcSelect::lbAc_DoubleClick);
+}
+
+AcSelect::~AcSelect() = default;
+
+QString AcSelect::GetAccountID()
+{
+    retID.clear();
+    m_lbAc->DeleteAllRows();
+    const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccounts)) : nullptr;
+    if (!rs) {
+        // Nothing to choose from: say why instead of showing an empty list.
+        Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') +
+                            (imDB::db ? imDB::db->ErrorMessage() : QStringLiteral("There is no database connection.")));
+        return retID;
+    }
+    while (!rs->AfterLastRow()) {
+        m_lbAc->AddRow(QStringList{rs->Field(QStringLiteral("AcName")).StringValue()});
+        m_lbAc->RowTag(m_lbAc->LastIndex(), rs->Field(QStringLiteral("AcctID")).StringValue());
+        rs->MoveNext();
+    }
+    m_lbAc->ColumnWidths(QStringLiteral("*"));
+    m_lbAc->ListIndex(-1);
+
+    Modal::Get().RunPicker(this);
+    return retID;
+}
+
+void AcSelect::btnOK_Action()
+{
+    retID.clear();
+    const int row = m_lbAc->ListIndex();
+    if (row >= 0)
+        retID = m_lbAc->RowTag(row).toString();
+    accept();
+}
+
+void AcSelect::lbAc_DoubleClick()
+{
+    btnOK_Action();
+}
+
+void AcSelect::btnCancel_Action()
+{
+    retID.clear();
+    reject();
+}
+
+void AcSelect::keyPressEvent(QKeyEvent *event)
+{
+    // Cancel is not the window's cancel button: Escape does not close the picker.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

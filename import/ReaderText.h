@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/Currency.h"
+#include "platform/TextUtil.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the statement and CSV readers share: reading a whole text file safely, fixed-width text
+// fields and exact decimal amounts.
+namespace ReaderText {
+
+// Statement and direct-debit files are small; anything larger is refused rather than held in memory.
+inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
+// Reads the whole file and decodes it: UTF-8 (a leading byte-order mark dropped), or Latin-1 when
+// the bytes are not valid UTF-8 (older bank exports write "£" as one byte). False, with the reason
+// in error, when the file cannot be opened or read or is larger than kMaxFileBytes.
+bool ReadWholeFile(const QString &path, QString &text, QString &error);
+
+// Cuts text at every CR LF, LF and lone CR into lines. A final line end adds no empty line; empty
+// lines between others are kept. False (lines empty) when there are more than kMaxLines.
+inline constexpr qsizetype kMaxLines = 300000;
+bool SplitLines(const QString &text, QStringList &lines);
+
+// A decimal number at the start of text (blanks before it skipped): optional sign, digits, an
+// optional "." and more digits; no exponent. Rounded half away from zero to 4 decimals.
+// nullopt when text does not begin with a number or its value is beyond what money holds.
+// With whole set, anything but blanks after the number also gives nullopt.
+std::optional<Currency> ParseDecimal(const QString &text, bool whole);
+
+// The whole number at the start of text (blanks before it skipped, optional sign, digits; a
+// fraction is dropped); 0 when there is none. Kept within +-999999 so callers can do date
+// arithmetic with it.
+int LeadingWhole(const QString &text);
+
+} // namespace ReaderText
+
+// A text field N bytes wide: a longer text keeps its first N bytes of UTF-8 (never half a
+// character); reading gives back the text as stored.
+template <int N> class FixedText final
+{
+public:
+    FixedText() = default;
+    FixedText(const QString &text) : m_text(LeftBytes(text, N)) {} // NOLINT: assignable from text
+    FixedText &operator=(const QString &text)
+    {
+        m_text = LeftBytes(text, N);
+        return *this;
+    }
+    operator const QString &() const { return m_text; } // NOLINT: reads as text
+    const QString &Text() const { return m_text; }
+    bool operator==(const QString &other) const { return m_text == other; }
+
+private:
+    QString m_text;
+};

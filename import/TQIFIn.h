@@ -1,0 +1,61 @@
+#pragma once
+
+#include "import/ReaderText.h"
+#include "platform/Currency.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Reads one QIF statement file: a header line, then records of "D" (day/month/year), "P"
+// (payee), "T" (amount) and "M" (memo) lines, each closed by "^". A QIF file names neither the
+// account nor transaction ids: the caller stamps the account id (AcctID) and the reader makes
+// each id from the record's date and its place in the run of consecutive records of that date.
+// Touches neither the database nor the screen.
+class TQIFIn final
+{
+public:
+    struct TFinTran
+    {
+        FixedText<30> ACCTID;
+        FixedText<30> FITID;
+        FixedText<30> TRNTYPE; // always empty in QIF
+        double DTPOSTED = 0;   // total seconds of the date; 0 is the zero date
+        FixedText<30> REFNUM;  // always empty in QIF
+        FixedText<120> PAYEE;
+        Currency TRNAMT;
+        FixedText<60> MEMO;
+    };
+
+    TQIFIn() = default;
+
+    // Reads the file whole and parses it; an empty path only resets the reader.
+    void FileName(const QString &path);
+    const QString &FileName() const { return mFileName; }
+    // Stamps the account id on every record (and on records parsed later).
+    void AcctID(const QString &acctID);
+    const QString &AcctID() const { return mAcctID; }
+
+    void Reset();
+    void DoIt();
+
+    std::vector<TFinTran> FinancialTrans;
+    QString FileType;
+    const QStringList &InFile() const { return m_inFile; }
+    // Why the last file could not be read; empty when it was read.
+    const QString &ReadError() const { return m_readError; }
+
+    // The transaction id of the count-th record of a date: year, month and day (8 digits for
+    // years 1000 to 9999), then the count with at least 5 digits.
+    static QString MakeFITID(const DateTime &date, qint64 count);
+
+private:
+    TFinTran openRecord() const;
+
+    QString mFileName;
+    QString mAcctID;
+    QStringList m_inFile;
+    QString m_readError;
+};

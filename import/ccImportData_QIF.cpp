@@ -1,0 +1,64 @@
+#include "import/ccImportData.h"
+
+#include "app/Main.h"
+#include "controls/qxExtendsDate.h"
+#include "data/DBImportTrans.h"
+#include "data/DBModule.h"
+#include "import/AcSelect.h"
+#include "import/TQIFIn.h"
+#include "platform/Modal.h"
+#include "platform/TextUtil.h"
+
+namespace {
+
+// The width of the reader's account id field.
+constexpr int kAcctIDBytes = 30;
+
+} // namespace
+
+void ccImportData::ImportQIF(const QStringList &files)
+{
+    QString acctID;
+    {
+        AcSelect picker(Main::Existing() ? static_cast<QWidget *>(Main::Existing()) : window());
+        acctID = picker.GetAccountID();
+    }
+    if (acctID.isEmpty())
+        return;
+    // A longer id would be cut in every record and then name no account.
+    if (LeftBytes(acctID, kAcctIDBytes) != acctID) {
+        Modal::Get().MsgBox(QStringLiteral("The account id \"") + acctID +
+                            QStringLiteral("\" is too long for a QIF import (at most 30 characters)."));
+        return;
+    }
+
+    for (const QString &file : files) {
+        TQIFIn reader;
+        reader.FileName(file);
+        if (!reader.ReadError().isEmpty()) {
+            // The other files are still imported; what was staged before stays staged.
+            Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file + QLatin1Char('\n') +
+                                reader.ReadError());
+            continue;
+        }
+        reader.AcctID(acctID);
+        for (const TQIFIn::TFinTran &tran : reader.FinancialTrans) {
+            if (tran.TRNAMT == Currency())
+                continue;
+            DBImportTrans staged;
+            staged.AcctID = tran.ACCTID;
+            staged.BankOrCredit = QString();
+            staged.FITID = tran.FITID;
+            staged.TrnType = tran.TRNTYPE;
+            staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
+            qxExtendsDate::RemoveHMS(staged.DtPosted);
+            staged.RefNum = tran.REFNUM;
+            staged.Payee = tran.PAYEE;
+            staged.TrnAmt = tran.TRNAMT.ToDouble();
+            staged.DoesExist = DBModule::TransactionExists(staged.AcctID, staged.FITID);
+            if (!staged.DoesExist)
+                staged.SaveData();
+        }
+    }
+    UpdateInput();
+}

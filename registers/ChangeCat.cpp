@@ -1,0 +1,140 @@
+#include "registers/ChangeCat.h"
+
+#include "app/Main.h"
+#include "data/imDB.h"
+#include "platform/Modal.h"
+#include "platform/widgets/ListBox.h"
+#include "registers/RegistersPalette.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *PickerParent(QWidget *parent)
+{
+    if (parent)
+        return parent;
+    return Main::Existing();
+}
+
+} // namespace
+
+ChangeCat::ChangeCat(QWidget *parent) : QDialog(PickerParent(parent))
+{
+    setObjectName(QStringLiteral("ChangeCat"));
+    setWindowTitle(QStringLiteral("Change Category"));
+    setWindowModality(Qt::WindowModal);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    resize(457, 400);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+
+    m_btnOK = new QPushButton(QStringLiteral("OK"), this);
+    m_btnOK->setObjectName(QStringLiteral("btnOK"));
+    m_btnOK->setDefault(true);
+    m_btnOK->setAutoDefault(true);
+    m_btnOK->setFixedSize(80, 20);
+    m_btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_btnCancel->setAutoDefault(false);
+    m_btnCancel->setFixedSize(80, 20);
+
+    m_label1 = new QLabel(QStringLiteral("Select the new category"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = m_label1->font();
+    bold.setBold(true);
+    m_label1->setFont(bold);
+    m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(RegistersPalette::LabelText, 6, 16, QLatin1Char('0')));
+
+    m_lbCats = new ListBox(this);
+    m_lbCats->setObjectName(QStringLiteral("lbCats"));
+    m_lbCats->ColumnCount(2);
+    m_lbCats->InitialValue(QStringLiteral("Posting Account Name\tType"));
+    m_lbCats->HasHeader(true);
+    m_lbCats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lbCats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    setTabOrder(m_btnOK, m_btnCancel);
+    setTabOrder(m_btnCancel, m_lbCats);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnOK);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    layout->addWidget(m_label1);
+    layout->addWidget(m_lbCats, 1);
+    layout->addLayout(buttons);
+
+    connect(m_btnOK, &QPushButton::clicked, this, &ChangeCat::btnOK_Pressed);
+    connect(m_btnCancel, &QPushButton::clicked, this, &ChangeCat::btnCancel_Pressed);
+    connect(m_lbCats, &ListBox::DoubleClick, this, &ChangeCat::lbCats_DoubleClicked);
+}
+
+ChangeCat::~ChangeCat() = default;
+
+qint64 ChangeCat::DoChangeCategory()
+{
+    m_returnedCategory = -1;
+    m_lbCats->DeleteAllRows();
+
+    const RecordSetPtr rs =
+        imDB::db ? imDB::db->SQLSelect(SQLStatement(QStringLiteral("SELECT * FROM PostAcs ORDER BY PostAcs.AcName")))
+                 : nullptr;
+    if (!rs) {
+        // Nothing to choose from: say why instead of showing an empty list.
+        Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') +
+                            (imDB::db ? imDB::db->ErrorMessage() : QString()));
+        return -1;
+    }
+    while (!rs->AfterLastRow()) {
+        m_lbCats->AddRow();
+        const int row = m_lbCats->LastIndex();
+        m_lbCats->Cell(row, 0, rs->Field(QStringLiteral("AcName")).StringValue());
+        m_lbCats->Cell(row, 1, rs->Field(QStringLiteral("AcType")).StringValue());
+        m_lbCats->RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
+        rs->MoveNext();
+    }
+    m_lbCats->ColumnAlignment(1, ListBox::AlignCenter);
+    m_lbCats->ColumnWidths(QStringLiteral("70%,30%"));
+    m_lbCats->ListIndex(-1);
+
+    Modal::Get().RunPicker(this);
+    return m_returnedCategory;
+}
+
+void ChangeCat::btnOK_Pressed()
+{
+    const int row = m_lbCats->ListIndex();
+    m_returnedCategory = row < 0 ? -1 : m_lbCats->RowTag(row).toLongLong();
+    accept();
+}
+
+void ChangeCat::btnCancel_Pressed()
+{
+    m_returnedCategory = -1;
+    reject();
+}
+
+void ChangeCat::lbCats_DoubleClicked()
+{
+    btnOK_Pressed();
+}
+
+void ChangeCat::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is not bound to Cancel: the picker stays open.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

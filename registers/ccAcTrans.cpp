@@ -1,0 +1,513 @@
+#include "registers/ccAcTrans.h"
+
+#include "app/Common.h"
+#include "controls/ListBoxHeading.h"
+#include "controls/SpecialLB.h"
+#include "controls/dropButton.h"
+#include "controls/qxExtendsDate.h"
+#include "controls/qxExtendsExcel.h"
+#include "controls/qxPlusMinus.h"
+#include "data/DBAccounts.h"
+#include "data/DBConstants.h"
+#include "data/DBModule.h"
+#include "data/DBTrans.h"
+#include "data/imDB.h"
+#include "data/qxDatabaseExtends.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/Modal.h"
+#include "platform/TextUtil.h"
+#include "registers/RegistersPalette.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDefaults = QStringLiteral("Defaults");
+const QString kAcTrans = QStringLiteral("AcTrans");
+
+// The register of one account between two dates. Debit and credit are worked out from the
+// amount in code, so both engines round alike.
+const QString kListing = QStringLiteral(
+    "SELECT Trans.mKey AS \"mKey\", Trans.DtPosted AS \"DtPosted\", Trans.RefNum AS \"RefNum\", "
+    "Trans.Payee AS \"Payee\", Trans.TrnType AS \"TrnType\", Trans.TrnAmt AS \"TrnAmt\", PostAcs.AcName AS \"AcName\" "
+    "FROM Trans INNER JOIN Accounts ON Accounts.AcctID = Trans.AcctID "
+    "LEFT OUTER JOIN PostAcs ON PostAcs.mKey = Trans.SecAc "
+    "WHERE Accounts.mKey = :k AND Trans.DtPosted BETWEEN :fromdate AND :todate "
+    "ORDER BY Trans.DtPosted, Trans.mKey");
+
+QString ColourStyle(QRgb colour)
+{
+    return QStringLiteral("color: #%1;").arg(colour, 6, 16, QLatin1Char('0'));
+}
+
+QLabel *NewLabel(QWidget *parent, const char *name, const QString &text, Qt::Alignment alignment)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setStyleSheet(ColourStyle(RegistersPalette::LabelText));
+    return label;
+}
+
+QDateEdit *NewDateField(QWidget *parent, const char *name)
+{
+    auto *field = new QDateEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setCalendarPopup(true);
+    field->setFixedSize(115, 23);
+    return field;
+}
+
+// The small spreadsheet picture of the export button.
+QIcon ExcelIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter g(&pixmap);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setBrush(QColor(0x1D, 0x6F, 0x42));
+    g.setPen(Qt::NoPen);
+    g.drawRoundedRect(QRectF(2, 2, 28, 28), 4, 4);
+    g.setPen(QPen(Qt::white, 4));
+    g.drawLine(QPointF(10, 9), QPointF(22, 23));
+    g.drawLine(QPointF(22, 9), QPointF(10, 23));
+    return QIcon(pixmap);
+}
+
+// Rounded to cents, halves away from zero.
+Currency ToCents(double value)
+{
+    const qint64 step = Currency::kScale / 100;
+    const qint64 raw = Currency::FromDouble(value).Raw();
+    const qint64 half = step / 2;
+    return Currency::FromRaw(raw >= 0 ? (raw + half) / step * step : -((-raw + half) / step * step));
+}
+
+DateTime AtMidnight(const QDate &date)
+{
+    DateTime d = DateTime::FromQDate(date);
+    qxExtendsDate::RemoveHMS(d);
+    return d;
+}
+
+void ReportDatabaseError()
+{
+    Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') +
+                        (imDB::db ? imDB::db->ErrorMessage() : QString()));
+}
+
+} // namespace
+
+ccAcTrans::ccAcTrans(QWidget *parent) : QWidget(parent)
+{
+    resize(738, 458);
+
+    m_label1 = NewLabel(this, "Label1", QStringLiteral("Account:"), Qt::AlignLeft);
+    m_label1->setFixedSize(62, 20);
+
+    m_ddAccount = new dropButton(this);
+    m_ddAccount->setObjectName(QStringLiteral("ddAccount"));
+    m_ddAccount->setFixedSize(200, 22);
+    m_ddAccount->ChangeCaptionToSelected(true);
+    m_ddAccount->RoundedCorners(true);
+    m_ddAccount->FillColor(QColor(RegistersPalette::ButtonFill));
+    m_ddAccount->OutlineColor(QColor(RegistersPalette::ButtonOutline));
+    m_ddAccount->TextColor(QColor(RegistersPalette::ButtonText));
+    m_ddAccount->TextFont(QStringLiteral("System"));
+    m_ddAccount->CaptionPosition(0);
+
+    m_lbTrans = new SpecialLB(this);
+    m_lbTrans->setObjectName(QStringLiteral("lbTrans"));
+    m_lbTrans->ColumnCount(9);
+    m_lbTrans->HasHeader(false);
+    m_lbTrans->InitialValue(
+        QStringLiteral("Date\tReference\tPayee\tType\tDebit\tCredit\tBalance\tAvailable\tPosted To"));
+    m_lbTrans->ColumnTypes(QStringLiteral("d,t,t,t,c,c,c,c,r"));
+    m_lbTrans->EditableColumns(QStringLiteral("y,y,y,y,y,y,n,n,y"));
+    m_lbTrans->ColumnOrientation(QStringLiteral("c,c,l,c,d2,d2,d2,d2,l"));
+    m_lbTrans->DateFormat(QStringLiteral("n, d mmm yyyy"));
+    m_lbTrans->CurrencyFormat(QStringLiteral("#,###,##0.00\\ ;(#,###,##0.00);"));
+    m_lbTrans->DoubleFormat(QStringLiteral("#,###,##0.00000;(#,###,##0.00000);"));
+    m_lbTrans->TimeFormat(QStringLiteral("hh:tt:ss"));
+    m_lbTrans->TextColor(QColor(0x0000FF));
+    m_lbTrans->DateColor(QColor(0x0000FF));
+    m_lbTrans->NumberColor(QColor(0x008000));
+    m_lbTrans->NegativeColor(QColor(0xFF0000));
+    m_lbTrans->HighlightColor(QColor(0x008000));
+    m_lbTrans->BackgroundColor(QColor(RegistersPalette::ListBackground));
+    m_lbTrans->AlternateColor(QColor(RegistersPalette::ListAlternate));
+    m_lbTrans->DefaultRowHeight(0);
+    m_lbTrans->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lbTrans->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    m_label2 = NewLabel(this, "Label2", QStringLiteral("From"), Qt::AlignRight);
+    m_label2->setFixedSize(40, 20);
+    m_label3 = NewLabel(this, "Label3", QStringLiteral("To"), Qt::AlignRight);
+    m_label3->setFixedSize(40, 20);
+    m_fromDate = NewDateField(this, "fromDate");
+    m_toDate = NewDateField(this, "toDate");
+    m_fromDate->setDate(QDate(2017, 5, 5));
+    m_toDate->setDate(QDate(2017, 5, 5));
+
+    m_btnPM = new qxPlusMinus(this);
+    m_btnPM->setObjectName(QStringLiteral("btnPM"));
+    m_btnPM->ButtonType(0);
+    m_btnPM->setFixedSize(43, 22);
+
+    m_btnExcel = new QPushButton(ExcelIcon(), QStringLiteral("Save to Excel"), this);
+    m_btnExcel->setObjectName(QStringLiteral("btnExcel"));
+    m_btnExcel->setFixedHeight(22);
+    m_btnExcel->setMinimumWidth(113);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(12);
+    top->addWidget(m_label1);
+    top->addWidget(m_ddAccount);
+    top->addSpacing(4);
+    top->addWidget(m_label2);
+    top->addWidget(m_fromDate);
+    top->addWidget(m_label3);
+    top->addWidget(m_toDate);
+    top->addStretch(1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addWidget(m_btnExcel);
+    bottom->addStretch(1);
+    bottom->addWidget(m_btnPM);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addSpacing(9);
+    layout->addWidget(m_lbTrans, 1);
+    layout->addLayout(bottom);
+
+    // Created inside the grid; when it opens it takes the layout place above the grid.
+    m_lbHead = new ListBoxHeading(m_lbTrans);
+    m_lbHead->setObjectName(QStringLiteral("lbHead"));
+    m_lbHead->TextFont(QStringLiteral("Gill Sans"));
+    m_lbHead->TextSize(16);
+    m_lbHead->TextColor(QColor(RegistersPalette::HeadingText));
+    m_lbHead->BackColorTop(QColor(RegistersPalette::HeadingTop));
+    m_lbHead->BackColorBottom(QColor(RegistersPalette::HeadingBottom));
+    m_lbHead->GradientFillOrientation(0);
+    m_lbHead->OutlineColor(QColor(RegistersPalette::HeadingOutline));
+
+    connect(m_ddAccount, &dropButton::ItemSelected, this, &ccAcTrans::ddAccount_ItemSelected);
+    connect(m_lbTrans, &SpecialLB::DropDownChanged, this, &ccAcTrans::lbTrans_DropDownChanged);
+    connect(m_lbTrans, &SpecialLB::DateChanged, this, &ccAcTrans::lbTrans_DateChanged);
+    connect(m_lbTrans, &SpecialLB::TextChanged, this, &ccAcTrans::lbTrans_TextChanged);
+    connect(m_lbTrans, &SpecialLB::CurrencyChanged, this, &ccAcTrans::lbTrans_CurrencyChanged);
+    connect(m_fromDate, &QDateEdit::dateChanged, this, &ccAcTrans::fromDate_ValueChanged);
+    connect(m_toDate, &QDateEdit::dateChanged, this, &ccAcTrans::toDate_ValueChanged);
+    connect(m_btnPM, &qxPlusMinus::ClickMinus, this, &ccAcTrans::btnPM_ClickMinus);
+    connect(m_btnPM, &qxPlusMinus::ClickPlus, this, &ccAcTrans::btnPM_ClickPlus);
+    connect(m_btnExcel, &QPushButton::clicked, this, &ccAcTrans::btnExcel_Action);
+}
+
+ccAcTrans::~ccAcTrans() = default;
+
+void ccAcTrans::Update()
+{
+    m_lbTrans->DeleteAllRows();
+    mKeyList.clear();
+    mSelList.clear();
+    CatList.clear();
+
+    QStringList names;
+    for (const Common::struct_KeyList &entry : DBModule::AccountList()) {
+        mKeyList.append(entry.Key);
+        mSelList.append(entry.Text());
+        names.append(entry.Text());
+    }
+    m_ddAccount->DropList(names.join(QLatin1Char('\t')));
+    if (!mSelList.isEmpty()) {
+        const QString remembered =
+            Common::Prefs ? Common::Prefs->StringValue(kDefaults, kAcTrans, mSelList.first()) : mSelList.first();
+        m_ddAccount->Caption(remembered);
+    }
+
+    for (const Common::struct_KeyList &entry : DBModule::CategoryList())
+        CatList.append(entry.Text());
+
+    // The range is reset at every refresh: first day of the previous month up to today. The day
+    // goes to 1 before the month moves back, so 31 March gives 1 February.
+    const DateTime today = Clock::Today();
+    DateTime from = today;
+    from.SetDay(1);
+    from.SetMonth(from.Month() - 1);
+    {
+        // Setting the range is no user change: the register is built once below.
+        const QSignalBlocker blockFrom(m_fromDate);
+        const QSignalBlocker blockTo(m_toDate);
+        m_toDate->setDate(today.ToQDate());
+        m_fromDate->setDate(from.ToQDate());
+    }
+
+    m_acKey = SelNumber(m_ddAccount->Caption());
+    if (m_acKey >= 0)
+        UpdateListbox();
+}
+
+qint64 ccAcTrans::SelNumber(const QString &name) const
+{
+    for (int i = 0; i < mSelList.size(); ++i)
+        if (TextEquals(mSelList.at(i), name))
+            return mKeyList.at(i);
+    return -1;
+}
+
+void ccAcTrans::ddAccount_ItemSelected(const QString &item)
+{
+    if (Common::Prefs)
+        Common::Prefs->SetStringValue(kDefaults, kAcTrans, item);
+    m_acKey = SelNumber(item);
+    if (m_acKey >= 0)
+        UpdateListbox();
+}
+
+void ccAcTrans::fromDate_ValueChanged()
+{
+    if (m_acKey >= 0)
+        UpdateListbox();
+}
+
+void ccAcTrans::toDate_ValueChanged()
+{
+    if (m_acKey >= 0)
+        UpdateListbox();
+}
+
+void ccAcTrans::UpdateListbox()
+{
+    SpecialLB &lb = *m_lbTrans;
+    lb.DeleteAllRows();
+    if (!imDB::db)
+        return;
+
+    const DateTime from = AtMidnight(m_fromDate->date());
+    const DateTime to = AtMidnight(m_toDate->date());
+
+    Currency b = DBModule::AccountBalanceAsAt(m_acKey, from);
+    DBAccounts account;
+    account.mKey(m_acKey);
+    const Currency limit = Currency::FromDouble(account.CreditLimit);
+
+    lb.AddRow();
+    int row = lb.LastIndex();
+    lb.RowTag(row, qint64(-1));
+    lb.CellDateValue(row, colDate, from);
+    lb.CellStringValue(row, colPayee, QStringLiteral("Opening Balance"));
+    lb.CellCurrencyValue(row, colBalance, b);
+    lb.CellCurrencyValue(row, colAvailable, b + limit);
+
+    SQLStatement query(kListing);
+    qxDatabaseExtends::ParamByName(query, QStringLiteral("k"), m_acKey);
+    qxDatabaseExtends::ParamByName(query, QStringLiteral("fromdate"), from.SQLDate());
+    qxDatabaseExtends::ParamByName(query, QStringLiteral("todate"), to.SQLDate());
+    const RecordSetPtr rs = imDB::db->SQLSelect(query);
+    if (!rs) {
+        // A register without its transactions would show wrong balances: keep it empty.
+        lb.DeleteAllRows();
+        ReportDatabaseError();
+        return;
+    }
+    while (!rs->AfterLastRow()) {
+        const double amount = rs->Field(QStringLiteral("TrnAmt")).DoubleValue();
+        const Currency debit = amount < 0.0 ? -ToCents(amount) : Currency();
+        const Currency credit = amount > 0.0 ? ToCents(amount) : Currency();
+        b += credit - debit;
+
+        lb.AddRow();
+        row = lb.LastIndex();
+        lb.RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
+        lb.CellDateValue(row, colDate, rs->Field(QStringLiteral("DtPosted")).DateValue());
+        lb.CellStringValue(row, colReference, rs->Field(QStringLiteral("RefNum")).StringValue());
+        lb.CellStringValue(row, colPayee, rs->Field(QStringLiteral("Payee")).StringValue());
+        lb.CellStringValue(row, colType, rs->Field(QStringLiteral("TrnType")).StringValue());
+        lb.CellCurrencyValue(row, colDebit, debit);
+        lb.CellCurrencyValue(row, colCredit, credit);
+        lb.CellCurrencyValue(row, colBalance, b);
+        lb.CellCurrencyValue(row, colAvailable, b + limit);
+        lb.CellStringValue(row, colPostedTo, rs->Field(QStringLiteral("AcName")).StringValue());
+        lb.DropDownList(row, colPostedTo, CatList);
+        rs->MoveNext();
+    }
+
+    lb.AddRow();
+    row = lb.LastIndex();
+    lb.RowTag(row, qint64(-1));
+    lb.CellDateValue(row, colDate, to);
+    lb.CellStringValue(row, colPayee, QStringLiteral("Closing Balance"));
+    lb.CellCurrencyValue(row, colBalance, b);
+    lb.CellCurrencyValue(row, colAvailable, b + limit);
+
+    lb.ColumnResize();
+    m_lbHead->Refresh();
+}
+
+qint64 ccAcTrans::rowKey(qint64 row) const
+{
+    if (row < 0 || row >= m_lbTrans->ListCount())
+        return -1;
+    const QVariant tag = m_lbTrans->RowTag(int(row));
+    return tag.isValid() ? tag.toLongLong() : -1;
+}
+
+void ccAcTrans::selectKey(qint64 key)
+{
+    for (int r = 0; r < m_lbTrans->ListCount(); ++r) {
+        if (rowKey(r) == key) {
+            m_lbTrans->ListIndex(r);
+            return;
+        }
+    }
+}
+
+void ccAcTrans::updateColumn(const QString &column, qint64 key, const SQLValue &value)
+{
+    if (!imDB::db)
+        return;
+    SQLStatement statement(QStringLiteral("UPDATE Trans SET %1 = :v WHERE mKey = :k").arg(column));
+    statement.Bind(QStringLiteral("v"), value);
+    statement.Bind(QStringLiteral("k"), key);
+    imDB::db->SQLExecute(statement);
+    // The grid already shows the new value: say when the database did not take it.
+    if (imDB::db->Error())
+        ReportDatabaseError();
+}
+
+void ccAcTrans::lbTrans_DropDownChanged(qint64 row, qint64 column, const QString &oldText, const QString &newText)
+{
+    Q_UNUSED(column)
+    Q_UNUSED(oldText)
+    const qint64 key = rowKey(row);
+    if (key == -1)
+        return;
+    const qint64 category = DBModule::CatKey(newText);
+    if (category == -1)
+        return;
+    updateColumn(QStringLiteral("SecAc"), key, category);
+}
+
+void ccAcTrans::lbTrans_DateChanged(qint64 row, qint64 column, const DateTime &oldDate, const DateTime &newDate)
+{
+    Q_UNUSED(column)
+    Q_UNUSED(oldDate)
+    const qint64 key = rowKey(row);
+    if (key == -1)
+        return;
+    updateColumn(QStringLiteral("DtPosted"), key, newDate.SQLDate());
+}
+
+void ccAcTrans::lbTrans_TextChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)
+{
+    Q_UNUSED(oldValue)
+    const qint64 key = rowKey(row);
+    if (key == -1)
+        return;
+    switch (column) {
+    case colReference:
+        updateColumn(QStringLiteral("RefNum"), key, newValue);
+        break;
+    case colPayee:
+        updateColumn(QStringLiteral("Payee"), key, newValue);
+        break;
+    case colType:
+        updateColumn(QStringLiteral("TrnType"), key, newValue.toUpper());
+        break;
+    default:
+        break;
+    }
+}
+
+void ccAcTrans::lbTrans_CurrencyChanged(qint64 row, qint64 column, Currency oldValue, Currency newValue)
+{
+    const qint64 key = rowKey(row);
+    if (key == -1)
+        return;
+    // An edit that ended without a change must not rewrite the amount: on the empty side of a
+    // row (the 0 under "Debit" of a credit) it would set the amount to 0.
+    if (oldValue == newValue)
+        return;
+    if (column != colDebit && column != colCredit)
+        return;
+
+    DBTrans trans;
+    trans.mKey(key);
+    if (!trans.Loaded()) {
+        UpdateListbox();
+        return;
+    }
+    trans.TrnAmt = column == colDebit ? (-newValue).ToDouble() : newValue.ToDouble();
+    trans.SaveData();
+    UpdateListbox();
+    selectKey(trans.mKey());
+}
+
+void ccAcTrans::btnPM_ClickMinus()
+{
+    const int selected = m_lbTrans->ListIndex();
+    if (selected == -1) {
+        Modal::Get().MsgBox(QStringLiteral("There is no transaction selected."));
+        return;
+    }
+    const qint64 key = rowKey(selected);
+    if (key == -1)
+        return;
+
+    DBTrans trans;
+    trans.mKey(key);
+    if (!trans.Loaded())
+        return;
+    const QString question = QStringLiteral("Are you sure you wish to delete this transaction:") +
+                             QStringLiteral("\n\n") + qxDatabaseExtends::DateText(trans.DtPosted) +
+                             QStringLiteral(", ") + trans.Payee + QStringLiteral(", ") +
+                             Format(trans.TrnAmt, QStringLiteral("-#0.00")) + QStringLiteral("?");
+    if (!Modal::Get().AskYesNo(question))
+        return;
+    trans.Delete();
+    UpdateListbox();
+}
+
+void ccAcTrans::btnPM_ClickPlus()
+{
+    if (m_acKey < 0)
+        return;
+
+    DateTime date = AtMidnight(m_toDate->date());
+    DateTime today = Clock::Today();
+    qxExtendsDate::RemoveHMS(today);
+    if (today < date)
+        date = today;
+
+    DBAccounts account;
+    account.mKey(m_acKey);
+
+    DBTrans trans;
+    trans.AcctID = account.AcctID;
+    trans.DtPosted = date;
+    trans.Payee = QStringLiteral("PAYEE");
+    trans.TrnAmt = 0.0;
+    trans.SecAc = UnpostedCategoryKey;
+    trans.SaveData();
+
+    UpdateListbox();
+    if (trans.mKey() != -1)
+        selectKey(trans.mKey());
+}
+
+void ccAcTrans::btnExcel_Action()
+{
+    qxExtendsExcel::ExcelOutput(*m_lbTrans, QStringLiteral("Account Transactions"));
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/Currency.h"
+#include "platform/DateTime.h"
+#include "platform/SQLTypes.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class ListBoxHeading;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class SpecialLB;
+class dropButton;
+class qxPlusMinus;
+
+// The account register: one account's transactions between two dates, with an opening row,
+// running and available balances and a closing row, edited in place. Computed rows carry the
+// row tag -1; transaction rows carry their Trans key.
+class ccAcTrans final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ccAcTrans)
+
+public:
+    // Columns of lbTrans.
+    enum Column : int
+    {
+        colDate = 0,
+        colReference = 1,
+        colPayee = 2,
+        colType = 3,
+        colDebit = 4,
+        colCredit = 5,
+        colBalance = 6,
+        colAvailable = 7,
+        colPostedTo = 8
+    };
+
+    explicit ccAcTrans(QWidget *parent = nullptr);
+    ~ccAcTrans() override;
+
+    // Reloads the account and category lists, restores the account shown, resets the date range
+    // to the first day of the previous month up to today and rebuilds the register.
+    void Update();
+
+    // Key of the account shown; -1 when the shown name matches no account.
+    qint64 acKey() const { return m_acKey; }
+
+    QLabel *Label1() const { return m_label1; }
+    dropButton *ddAccount() const { return m_ddAccount; }
+    SpecialLB *lbTrans() const { return m_lbTrans; }
+    ListBoxHeading *lbHead() const { return m_lbHead; }
+    QLabel *Label2() const { return m_label2; }
+    QLabel *Label3() const { return m_label3; }
+    QDateEdit *fromDate() const { return m_fromDate; }
+    QDateEdit *toDate() const { return m_toDate; }
+    qxPlusMinus *btnPM() const { return m_btnPM; }
+    QPushButton *btnExcel() const { return m_btnExcel; }
+
+    // The handlers, public so that the page's tests can press the drawn controls' halves.
+    void ddAccount_ItemSelected(const QString &item);
+    void lbTrans_DropDownChanged(qint64 row, qint64 column, const QString &oldText, const QString &newText);
+    void lbTrans_DateChanged(qint64 row, qint64 column, const DateTime &oldDate, const DateTime &newDate);
+    void lbTrans_TextChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue);
+    void lbTrans_CurrencyChanged(qint64 row, qint64 column, Currency oldValue, Currency newValue);
+    void fromDate_ValueChanged();
+    void toDate_ValueChanged();
+    void btnPM_ClickMinus();
+    void btnPM_ClickPlus();
+    void btnExcel_Action();
+
+private:
+    qint64 SelNumber(const QString &name) const;
+    void UpdateListbox();
+    // The key of a grid row; -1 for computed rows and rows that do not exist.
+    qint64 rowKey(qint64 row) const;
+    void selectKey(qint64 key);
+    // One column of one Trans row, reporting a failure.
+    void updateColumn(const QString &column, qint64 key, const SQLValue &value);
+
+    QList<qint64> mKeyList;
+    QStringList mSelList;
+    qint64 m_acKey = 0;
+    QStringList CatList;
+
+    QLabel *m_label1 = nullptr;
+    dropButton *m_ddAccount = nullptr;
+    SpecialLB *m_lbTrans = nullptr;
+    ListBoxHeading *m_lbHead = nullptr;
+    QLabel *m_label2 = nullptr;
+    QLabel *m_label3 = nullptr;
+    QDateEdit *m_fromDate = nullptr;
+    QDateEdit *m_toDate = nullptr;
+    qxPlusMinus *m_btnPM = nullptr;
+    QPushButton *m_btnExcel = nullptr;
+};

@@ -1,0 +1,235 @@
+#include "registers/ccCatTrans.h"
+
+#include "app/Common.h"
+#include "controls/ListBoxHeading.h"
+#include "controls/SpecialLB.h"
+#include "controls/dropButton.h"
+#include "controls/qxExtendsDate.h"
+#include "controls/qxExtendsExcel.h"
+#include "data/DBModule.h"
+#include "data/imDB.h"
+#include "platform/Clock.h"
+#include "platform/DecimalRounding.h"
+#include "platform/TextUtil.h"
+#include "registers/RegisterGrid.h"
+#include "registers/RegistersPalette.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDefaults = QStringLiteral("Defaults");
+const QString kCatTrans = QStringLiteral("CatTrans");
+
+// Amounts are rounded in the program, not by the engine, so every back end lists the same.
+const QString kCategoryQuery =
+    QStringLiteral("SELECT Trans.mKey AS \"mKey\", Trans.DtPosted AS \"DtPosted\", Trans.RefNum AS \"RefNum\", "
+                   "Trans.Payee AS \"Payee\", Trans.TrnType AS \"TrnType\", Trans.TrnAmt AS \"TrnAmt\", "
+                   "Accounts.AcName AS \"AcName\" FROM Trans INNER JOIN Accounts ON Accounts.AcctID = Trans.AcctID "
+                   "INNER JOIN PostAcs ON PostAcs.mKey = Trans.SecAc WHERE Trans.SecAc = :key AND "
+                   "Trans.DtPosted BETWEEN :fromdate AND :todate ORDER BY Trans.DtPosted");
+
+// value rounded to two decimals, halves away from zero.
+Currency roundToCents(double value)
+{
+    const RoundedDecimal r = RoundDecimal(value, 2);
+    if (r.IsZero())
+        return {};
+    const qint64 cents = r.integerDigits.toLongLong() * 100 + r.fractionDigits.toLongLong();
+    return Currency::FromRaw((r.negative ? -cents : cents) * 100);
+}
+
+QLabel *blueLabel(const QString &text, QWidget *parent, Qt::Alignment alignment)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #%1;").arg(RegistersPalette::LabelText, 6, 16, QLatin1Char('0')));
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    return label;
+}
+
+QDateEdit *dateField(QWidget *parent)
+{
+    auto *field = new QDateEdit(QDate(2017, 5, 5), parent);
+    field->setCalendarPopup(true);
+    field->setFixedWidth(115);
+    return field;
+}
+
+} // namespace
+
+ccCatTrans::ccCatTrans(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
+    m_label1 = blueLabel(QStringLiteral("Category:"), this, Qt::AlignLeft);
+    m_ddAccount = new dropButton(this);
+    m_ddAccount->setFixedSize(200, 22);
+    m_ddAccount->RoundedCorners(true);
+    m_ddAccount->OutlineColor(QColor(RegistersPalette::ButtonOutline));
+    m_ddAccount->FillColor(QColor(RegistersPalette::ButtonFill));
+    m_ddAccount->ChangeCaptionToSelected(true);
+    m_ddAccount->CaptionPosition(0);
+    m_ddAccount->TextColor(QColor(RegistersPalette::ButtonText));
+    m_ddAccount->setFocusPolicy(Qt::NoFocus);
+    m_label2 = blueLabel(QStringLiteral("From"), this, Qt::AlignRight);
+    m_label3 = blueLabel(QStringLiteral("To"), this, Qt::AlignRight);
+    m_fromDate = dateField(this);
+    m_toDate = dateField(this);
+    top->addWidget(m_label1);
+    top->addWidget(m_ddAccount);
+    top->addSpacing(10);
+    top->addWidget(m_label2);
+    top->addWidget(m_fromDate);
+    top->addWidget(m_label3);
+    top->addWidget(m_toDate);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    m_lbTrans = new SpecialLB(this);
+    RegisterGrid::Configure(*m_lbTrans,
+                            QStringLiteral("Date\tReference\tPayee\tType\tDebit\tCredit\tBalance\tOriginated From"),
+                            QStringLiteral("d,t,t,t,c,c,c,t"), QString(), QStringLiteral("c,c,l,c,d2,d2,d2,l"),
+                            QStringLiteral("n, d mmm yyyy"));
+    layout->addWidget(m_lbTrans, 1);
+    m_lbHead = RegisterGrid::AddHeading(*m_lbTrans);
+
+    m_btnSaveExcel = new QPushButton(QStringLiteral("Save to Excel"), this);
+    m_btnSaveExcel->setFocusPolicy(Qt::NoFocus);
+    m_btnSaveExcel->setFixedWidth(115);
+    layout->addWidget(m_btnSaveExcel, 0, Qt::AlignLeft);
+
+    connect(m_ddAccount, &dropButton::ItemSelected, this, &ccCatTrans::ddAccount_ItemSelected);
+    connect(m_fromDate, &QDateEdit::dateChanged, this, &ccCatTrans::fromDate_ValueChanged);
+    connect(m_toDate, &QDateEdit::dateChanged, this, &ccCatTrans::toDate_ValueChanged);
+    connect(m_btnSaveExcel, &QPushButton::clicked, this, &ccCatTrans::btnSaveExcel_Action);
+}
+
+ccCatTrans::~ccCatTrans() = default;
+
+void ccCatTrans::Update()
+{
+    m_lbTrans->DeleteAllRows();
+    mKeyList.clear();
+    mSelList.clear();
+    for (const Common::struct_KeyList &entry : DBModule::CategoryList()) {
+        mKeyList << entry.Key;
+        mSelList << entry.Text();
+    }
+    m_ddAccount->DropList(mSelList.join(QLatin1Char('\t')));
+    if (!mSelList.isEmpty()) {
+        const QString first = mSelList.constFirst();
+        m_ddAccount->Caption(Common::Prefs ? Common::Prefs->StringValue(kDefaults, kCatTrans, first) : first);
+    }
+
+    DateTime today = Clock::Today();
+    qxExtendsDate::RemoveHMS(today);
+    DateTime from = today;
+    from.SetDay(1);
+    from.SetMonth(from.Month() - 1);
+    {
+        // The pane sets its own range: one rebuild below, not one per field.
+        const QSignalBlocker blockTo(m_toDate);
+        const QSignalBlocker blockFrom(m_fromDate);
+        m_toDate->setDate(today.ToQDate());
+        m_fromDate->setDate(from.ToQDate());
+    }
+
+    acKey = SelNumber(m_ddAccount->Caption());
+    if (acKey >= 0)
+        UpdateListbox();
+}
+
+qint64 ccCatTrans::SelNumber(const QString &name) const
+{
+    for (qsizetype i = 0; i < mSelList.size(); ++i)
+        if (TextEquals(mSelList.at(i), name))
+            return mKeyList.at(i);
+    return -1;
+}
+
+void ccCatTrans::ddAccount_ItemSelected(const QString &text)
+{
+    if (Common::Prefs)
+        Common::Prefs->SetStringValue(kDefaults, kCatTrans, text);
+    acKey = SelNumber(text);
+    if (acKey >= 0)
+        UpdateListbox();
+}
+
+void ccCatTrans::fromDate_ValueChanged()
+{
+    UpdateListbox();
+}
+
+void ccCatTrans::toDate_ValueChanged()
+{
+    UpdateListbox();
+}
+
+void ccCatTrans::btnSaveExcel_Action()
+{
+    qxExtendsExcel::ExcelOutput(*m_lbTrans, QStringLiteral("Category Transactions"));
+}
+
+void ccCatTrans::UpdateListbox()
+{
+    m_lbTrans->DeleteAllRows();
+    const DateTime from = DateTime::FromQDate(m_fromDate->date());
+    const DateTime to = DateTime::FromQDate(m_toDate->date());
+
+    Currency balance = DBModule::CategoryBalanceAsAt(acKey, from);
+    m_lbTrans->AddRow();
+    int row = m_lbTrans->LastIndex();
+    m_lbTrans->RowTag(row, qint64(-1));
+    m_lbTrans->CellDateValue(row, 0, from);
+    m_lbTrans->CellStringValue(row, 2, QStringLiteral("Opening Balance"));
+    m_lbTrans->CellCurrencyValue(row, 6, balance);
+
+    if (imDB::db) {
+        SQLStatement query(kCategoryQuery);
+        query.Bind(QStringLiteral("key"), acKey);
+        query.Bind(QStringLiteral("fromdate"), from.SQLDate());
+        query.Bind(QStringLiteral("todate"), to.SQLDate());
+        if (const RecordSetPtr rs = imDB::db->SQLSelect(query)) {
+            for (; !rs->AfterLastRow(); rs->MoveNext()) {
+                const double amount = rs->Field(QStringLiteral("TrnAmt")).DoubleValue();
+                const Currency debit = amount < 0.0 ? roundToCents(-amount) : Currency();
+                const Currency credit = amount > 0.0 ? roundToCents(amount) : Currency();
+                balance += credit;
+                balance -= debit;
+                m_lbTrans->AddRow();
+                row = m_lbTrans->LastIndex();
+                m_lbTrans->RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
+                m_lbTrans->CellDateValue(row, 0, rs->Field(QStringLiteral("DtPosted")).DateValue());
+                m_lbTrans->CellStringValue(row, 1, rs->Field(QStringLiteral("RefNum")).StringValue());
+                m_lbTrans->CellStringValue(row, 2, rs->Field(QStringLiteral("Payee")).StringValue());
+                m_lbTrans->CellStringValue(row, 3, rs->Field(QStringLiteral("TrnType")).StringValue());
+                m_lbTrans->CellCurrencyValue(row, 4, debit);
+                m_lbTrans->CellCurrencyValue(row, 5, credit);
+                m_lbTrans->CellCurrencyValue(row, 6, balance);
+                m_lbTrans->CellStringValue(row, 7, rs->Field(QStringLiteral("AcName")).StringValue());
+            }
+        }
+    }
+
+    m_lbTrans->AddRow();
+    row = m_lbTrans->LastIndex();
+    m_lbTrans->RowTag(row, qint64(-1));
+    m_lbTrans->CellDateValue(row, 0, to);
+    m_lbTrans->CellStringValue(row, 2, QStringLiteral("Closing Balance"));
+    m_lbTrans->CellCurrencyValue(row, 6, balance);
+
+    m_lbTrans->ColumnResize();
+    m_lbHead->Refresh();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/DateTime.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class ListBoxHeading;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class SpecialLB;
+class dropButton;
+
+// "Categories" tab: one category's transactions from every account between two dates, with an
+// opening year-to-date total, a running balance and a closing row. Read-only; exportable.
+class ccCatTrans final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ccCatTrans)
+
+public:
+    explicit ccCatTrans(QWidget *parent = nullptr);
+    ~ccCatTrans() override;
+
+    // Rebuilds the category choices, shows the remembered category, resets the range to the
+    // first day of the previous month through today and rebuilds the list.
+    void Update();
+
+    QLabel *Label1() const { return m_label1; }
+    dropButton *ddAccount() const { return m_ddAccount; }
+    QLabel *Label2() const { return m_label2; }
+    QLabel *Label3() const { return m_label3; }
+    QDateEdit *fromDate() const { return m_fromDate; }
+    QDateEdit *toDate() const { return m_toDate; }
+    QPushButton *btnSaveExcel() const { return m_btnSaveExcel; }
+    SpecialLB *lbTrans() const { return m_lbTrans; }
+    ListBoxHeading *lbHead() const { return m_lbHead; }
+    // The key of the category shown; -1 when the caption names none.
+    qint64 CategoryKey() const { return acKey; }
+
+private:
+    void ddAccount_ItemSelected(const QString &text);
+    void fromDate_ValueChanged();
+    void toDate_ValueChanged();
+    void btnSaveExcel_Action();
+    qint64 SelNumber(const QString &name) const;
+    void UpdateListbox();
+
+    QList<qint64> mKeyList;
+    QStringList mSelList;
+    qint64 acKey = 0;
+
+    QLabel *m_label1 = nullptr;
+    dropButton *m_ddAccount = nullptr;
+    SpecialLB *m_lbTrans = nullptr;
+    ListBoxHeading *m_lbHead = nullptr;
+    QLabel *m_label2 = nullptr;
+    QLabel *m_label3 = nullptr;
+    QDateEdit *m_fromDate = nullptr;
+    QDateEdit *m_toDate = nullptr;
+    QPushButton *m_btnSaveExcel = nullptr;
+};

@@ -1,0 +1,177 @@
+#include "registers/ccSearch.h"
+
+#include "controls/ListBoxHeading.h"
+#include "controls/SpecialLB.h"
+#include "controls/qxExtendsExcel.h"
+#include "data/DBTrans.h"
+#include "data/imDB.h"
+#include "platform/Modal.h"
+#include "platform/SystemLog.h"
+#include "registers/ChangeCat.h"
+#include "registers/RegisterGrid.h"
+#include "registers/RegistersPalette.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The pattern is "%", the search text, "%". "%" and "_" in the search text keep their pattern
+// meaning; only the escape character itself is made literal, so both engines read the pattern
+// alike. lower() on both sides because PostgreSQL's LIKE heeds letter case.
+const QString kSearchQuery = QStringLiteral(
+    "SELECT Trans.mKey AS \"mKey\", Accounts.AcName AS \"FromAccount\", Trans.DtPosted AS \"DatePosted\", "
+    "Trans.TrnType AS \"Type\", Trans.Payee AS \"Payee\", Trans.TrnAmt AS \"Amount\", PostAcs.AcName AS "
+    "\"PostedTo\" FROM Trans INNER JOIN Accounts ON Accounts.AcctID = Trans.AcctID INNER JOIN PostAcs ON "
+    "PostAcs.mKey = Trans.SecAc WHERE lower(Trans.Payee) LIKE lower(:search) ESCAPE '\\'");
+
+void reportDatabaseError(const QString &message)
+{
+    Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + message);
+}
+
+} // namespace
+
+ccSearch::ccSearch(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 5, 0, 0);
+    layout->setHorizontalSpacing(5);
+    layout->setVerticalSpacing(5);
+
+    m_txtSearch = new QLineEdit(this);
+    m_txtSearch->setClearButtonEnabled(true);
+    m_txtSearch->setFixedWidth(186);
+    m_label1 = new QLabel(QStringLiteral("Search for"), this);
+    m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(RegistersPalette::LabelText, 6, 16, QLatin1Char('0')));
+    m_lbTrans = new SpecialLB(this);
+    RegisterGrid::Configure(*m_lbTrans, QStringLiteral("From Account\tDate Posted\tType\tPayee\tAmount\tPosted To"),
+                            QStringLiteral("t,d,t,t,c,t"), QString(), QStringLiteral("l,c,c,l,r,l"),
+                            QStringLiteral("dd-mmm-yyyy"));
+    m_lbTrans->GridLinesVertical(ListBox::GridLinesNone);
+    m_heading = RegisterGrid::AddHeading(*m_lbTrans);
+    m_btnExcel = new QPushButton(QStringLiteral("Save to Excel"), this);
+    m_btnExcel->setFocusPolicy(Qt::NoFocus);
+    m_btnExcel->setFixedWidth(116);
+    m_btnChangeCat = new QPushButton(QStringLiteral("Change Category"), this);
+    m_btnChangeCat->setFocusPolicy(Qt::NoFocus);
+    m_btnChangeCat->setFixedWidth(143);
+    m_btnChangeCat->setEnabled(false);
+
+    layout->addWidget(m_label1, 0, 0);
+    layout->addWidget(m_txtSearch, 0, 1);
+    layout->setColumnStretch(2, 1);
+    layout->addWidget(m_btnChangeCat, 0, 3);
+    layout->addWidget(m_lbTrans, 1, 0, 1, 4);
+    layout->setRowStretch(1, 1);
+    layout->addWidget(m_btnExcel, 2, 0, 1, 2, Qt::AlignLeft);
+
+    connect(m_txtSearch, &QLineEdit::returnPressed, this, &ccSearch::txtSearch_Search);
+    connect(m_btnExcel, &QPushButton::clicked, this, &ccSearch::btnExcel_Action);
+    connect(m_btnChangeCat, &QPushButton::clicked, this, &ccSearch::btnChangeCat_Action);
+}
+
+ccSearch::~ccSearch() = default;
+
+void ccSearch::Update()
+{
+    m_lbTrans->DeleteAllRows();
+    m_txtSearch->clear();
+    m_btnChangeCat->setEnabled(false);
+}
+
+void ccSearch::txtSearch_Search()
+{
+    const QString text = m_txtSearch->text();
+    m_btnChangeCat->setEnabled(false);
+    if (text.length() > 2)
+        DoListbox(text);
+}
+
+void ccSearch::DoListbox(const QString &text)
+{
+    m_lbTrans->DeleteAllRows();
+    if (imDB::db) {
+        SQLStatement query(kSearchQuery);
+        QString escaped = text;
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        query.Bind(QStringLiteral("search"), QLatin1Char('%') + escaped + QLatin1Char('%'));
+        if (const RecordSetPtr rs = imDB::db->SQLSelect(query)) {
+            for (; !rs->AfterLastRow(); rs->MoveNext()) {
+                m_lbTrans->AddRow();
+                const int row = m_lbTrans->LastIndex();
+                m_lbTrans->RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
+                m_lbTrans->CellStringValue(row, 0, rs->Field(QStringLiteral("FromAccount")).StringValue());
+                m_lbTrans->CellDateValue(row, 1, rs->Field(QStringLiteral("DatePosted")).DateValue());
+                m_lbTrans->CellStringValue(row, 2, rs->Field(QStringLiteral("Type")).StringValue());
+                m_lbTrans->CellStringValue(row, 3, rs->Field(QStringLiteral("Payee")).StringValue());
+                m_lbTrans->CellCurrencyValue(row, 4, rs->Field(QStringLiteral("Amount")).CurrencyValue());
+                m_lbTrans->CellStringValue(row, 5, rs->Field(QStringLiteral("PostedTo")).StringValue());
+            }
+        }
+    }
+    m_lbTrans->ColumnResize();
+    m_heading->Refresh();
+    if (m_lbTrans->ListCount() > 0)
+        m_btnChangeCat->setEnabled(true);
+}
+
+void ccSearch::btnExcel_Action()
+{
+    qxExtendsExcel::ExcelOutput(*m_lbTrans, QStringLiteral("Searched Transactions"));
+}
+
+void ccSearch::btnChangeCat_Action()
+{
+    qint64 category = -1;
+    {
+        ChangeCat picker;
+        category = picker.DoChangeCategory();
+    }
+    if (category == -1)
+        return;
+    SystemLog::Write(QStringLiteral("rval = ") + QString::number(category));
+    ChangeListedCategories(category);
+    DoListbox(m_txtSearch->text());
+}
+
+bool ccSearch::ChangeListedCategories(qint64 category)
+{
+    if (m_lbTrans->ListCount() == 0)
+        return true;
+    if (!imDB::db) {
+        reportDatabaseError(QStringLiteral("There is no database connection."));
+        return false;
+    }
+    // One category for the whole list, or none: a half-changed list could not be told apart.
+    if (!imDB::db->BeginTransaction()) {
+        reportDatabaseError(imDB::db->ErrorMessage());
+        return false;
+    }
+    for (int row = 0; row < m_lbTrans->ListCount(); ++row) {
+        DBTrans record;
+        record.mKey(m_lbTrans->RowTag(row).toLongLong());
+        if (!record.Loaded() && !imDB::db->Error()) {
+            // Removed elsewhere since the search: nothing to change.
+            SystemLog::Write(QStringLiteral("Search Change Category: no transaction ") +
+                             QString::number(record.mKey()));
+            continue;
+        }
+        record.SecAc = category;
+        record.SaveData(); // reports its own failure
+        if (imDB::db->Error()) {
+            imDB::db->RollbackTransaction();
+            return false;
+        }
+    }
+    if (!imDB::db->CommitTransaction()) {
+        const QString message = imDB::db->ErrorMessage();
+        imDB::db->RollbackTransaction();
+        reportDatabaseError(message);
+        return false;
+    }
+    return true;
+}

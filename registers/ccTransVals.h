@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The transfer panel beside the two account lists: the amount and the "Transfer" button.
+// Orig and Dest are the account ids that the transfers pane chose.
+class ccTransVals final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ccTransVals)
+
+public:
+    explicit ccTransVals(QWidget *parent = nullptr);
+    ~ccTransVals() override;
+
+    // Empties the amount field; the ids and the enabled state stay.
+    void Update();
+
+    QString Orig;
+    QString Dest;
+
+    QLineEdit *txtAmt() const { return m_txtAmt; }
+    QPushButton *btnTransfer() const { return m_btnTransfer; }
+
+private:
+    void btnTransfer_Action();
+
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label2 = nullptr;
+    QLineEdit *m_txtAmt = nullptr;
+    QPushButton *m_btnTransfer = nullptr;
+};

@@ -1,0 +1,227 @@
+#include "registers/ccTransfers.h"
+
+#include "controls/ListBoxHeading.h"
+#include "controls/SpecialLB.h"
+#include "data/imDB.h"
+#include "platform/Format.h"
+#include "platform/TextUtil.h"
+#include "registers/RegisterGrid.h"
+#include "registers/RegistersPalette.h"
+#include "registers/ccTransVals.h"
+
+#include <QLabel>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Balances are summed without the engine's rounding (it differs between engines); the row
+// text rounds them to two decimals.
+const QString kAccountQuery = QStringLiteral(
+    "SELECT Accounts.AcctID AS \"AcctID\", Accounts.AcName AS \"AcName\", "
+    "(SELECT Accounts.OpBal + COALESCE(SUM(Trans.TrnAmt), 0) FROM Trans WHERE Trans.AcctID = Accounts.AcctID) "
+    "AS \"CurBal\" FROM Accounts WHERE Accounts.AcType = 'CHECKING' OR Accounts.AcType = 'SAVINGS' OR "
+    "Accounts.AcType = 'LIABILITY' OR Accounts.AcType = 'ASSET' ORDER BY Accounts.AcName, Accounts.mKey");
+
+constexpr int kMinArea = 35;
+constexpr int kDesignList = 200; // designed width of each account list
+
+// A grid with its heading strip in one column of the splitter.
+QWidget *listColumn(QWidget *parent, SpecialLB *&grid, ListBoxHeading *&heading, const QString &title)
+{
+    auto *column = new QWidget(parent);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    grid = new SpecialLB(column);
+    RegisterGrid::Configure(*grid, title, QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("l"),
+                            QStringLiteral("dd-mmm-yyyy"));
+    layout->addWidget(grid);
+    heading = RegisterGrid::AddHeading(*grid);
+    column->setMinimumWidth(kMinArea);
+    return column;
+}
+
+} // namespace
+
+ccTransfers::ccTransfers(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(20);
+
+    m_label1 = new QLabel(QStringLiteral("Transfer money from one account to another."), this);
+    m_label1->setStyleSheet(
+        QStringLiteral("color: #%1; font-weight: bold;").arg(RegistersPalette::LabelText, 6, 16, QLatin1Char('0')));
+    layout->addWidget(m_label1);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(14);
+    m_splitter->addWidget(listColumn(m_splitter, m_lbOrig, m_lbHead, QStringLiteral("Originating Account")));
+    m_splitter->addWidget(listColumn(m_splitter, m_lbDest, m_lbHead1, QStringLiteral("Destination Account")));
+    m_tranVal = new ccTransVals(m_splitter);
+    m_tranVal->setMinimumWidth(kMinArea);
+    m_tranVal->setEnabled(false);
+    m_splitter->addWidget(m_tranVal);
+    m_splitter->setSizes({kDesignList, kDesignList, 142});
+    layout->addWidget(m_splitter, 1);
+
+    connect(m_lbOrig, &ListBox::Change, this, &ccTransfers::lbOrig_Change);
+    connect(m_lbDest, &ListBox::Change, this, &ccTransfers::lbDest_Change);
+}
+
+ccTransfers::~ccTransfers() = default;
+
+void ccTransfers::FillList(SpecialLB &list, const QString &skipID) const
+{
+    if (!imDB::db)
+        return;
+    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountQuery));
+    if (!rs)
+        return;
+    for (; !rs->AfterLastRow(); rs->MoveNext()) {
+        const QString acctID = rs->Field(QStringLiteral("AcctID")).StringValue();
+        if (!skipID.isNull() && TextEquals(acctID, skipID))
+            continue;
+        const Currency balance = rs->Field(QStringLiteral("CurBal")).CurrencyValue();
+        list.AddRow();
+        const int row = list.LastIndex();
+        list.RowTag(row, acctID);
+        list.CellStringValue(row, 0,
+                             rs->Field(QStringLiteral("AcName")).StringValue() + QStringLiteral(", Balance: ") +
+                                 Format(balance.ToDouble(), QStringLiteral("-#0.00")));
+    }
+}
+
+void ccTransfers::FillBoth()
+{
+    // One query serves both lists, so both show the same balances.
+    if (!imDB::db)
+        return;
+    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountQuery));
+    if (!rs)
+        return;
+    for (; !rs->AfterLastRow(); rs->MoveNext()) {
+        const QString acctID = rs->Field(QStringLiteral("AcctID")).StringValue();
+        const QString text =
+            rs->Field(QStringLiteral("AcName")).StringValue() + QStringLiteral(", Balance: ") +
+            Format(rs->Field(QStringLiteral("CurBal")).CurrencyValue().ToDouble(), QStringLiteral("-#0.00"));
+        for (SpecialLB *list : {m_lbOrig, m_lbDest}) {
+            list->AddRow();
+            list->RowTag(list->LastIndex(), acctID);
+            list->CellStringValue(list->LastIndex(), 0, text);
+        }
+    }
+}
+
+void ccTransfers::Update()
+{
+    m_lbOrig->DeleteAllRows();
+    m_lbDest->DeleteAllRows();
+    FillBoth();
+    m_tranVal->Update();
+}
+
+void ccTransfers::lbOrig_Change()
+{
+    if (m_lbOrig->ListIndex() < 0) {
+        // A cleared origin is no origin: a later destination must not pair with a stale id.
+        m_tranVal->Orig.clear();
+        m_tranVal->setEnabled(false);
+        return;
+    }
+    m_lbDest->DeleteAllRows();
+    const QString origin = m_lbOrig->RowTag(m_lbOrig->ListIndex()).toString();
+    m_tranVal->setEnabled(false);
+    m_tranVal->Orig = origin;
+    FillList(*m_lbDest, origin);
+}
+
+void ccTransfers::lbDest_Change()
+{
+    if (m_lbDest->ListIndex() < 0) {
+        m_tranVal->Dest.clear();
+        m_tranVal->setEnabled(false);
+        return;
+    }
+    m_tranVal->Dest = m_lbDest->RowTag(m_lbDest->ListIndex()).toString();
+    m_tranVal->setEnabled(!m_tranVal->Orig.isEmpty());
+}
+
+qint64 ccTransfers::Splitter(qint64 index) const
+{
+    if (index == 1)
+        return DividerPosition(1);
+    if (index == 2)
+        return DividerPosition(0);
+    return 0;
+}
+
+void ccTransfers::Splitter(qint64 index, qint64 position)
+{
+    if (index == 1)
+        MoveDivider(1, position);
+    else if (index == 2)
+        MoveDivider(0, position);
+}
+
+qint64 ccTransfers::DividerPosition(int divider) const
+{
+    if (m_pending[divider])
+        return *m_pending[divider];
+    // A splitter never shown has no real widths yet: answer the designed places.
+    if (!m_laidOut)
+        return divider == 0 ? kDesignList : 2 * kDesignList + m_splitter->handleWidth();
+    const QList<int> sizes = m_splitter->sizes();
+    qint64 position = sizes.value(0);
+    if (divider == 1)
+        position += m_splitter->handleWidth() + sizes.value(1);
+    return position;
+}
+
+void ccTransfers::MoveDivider(int divider, qint64 position)
+{
+    m_pending[divider] = position;
+    ApplyPending();
+}
+
+void ccTransfers::ApplyPending()
+{
+    // Before the first layout the splitter has no width to share out; keep the positions until then.
+    if (!isVisible() || m_splitter->width() <= 0)
+        return;
+    m_laidOut = true;
+    if (!m_pending[0] && !m_pending[1])
+        return;
+    const int handle = m_splitter->handleWidth();
+    const int total = m_splitter->width() - 2 * handle;
+    QList<int> sizes = m_splitter->sizes();
+    int first = sizes.value(0);
+    int second = first + handle + sizes.value(1); // left edge of divider 1
+    if (m_pending[0])
+        first = int(std::clamp<qint64>(*m_pending[0], kMinArea, total - 2 * kMinArea));
+    if (m_pending[1])
+        second = int(std::clamp<qint64>(*m_pending[1], first + handle + kMinArea, total + handle - kMinArea));
+    else
+        second = std::max(second, first + handle + kMinArea);
+    m_pending[0].reset();
+    m_pending[1].reset();
+    const int middle = second - first - handle;
+    m_splitter->setSizes({first, middle, total - first - middle});
+}
+
+void ccTransfers::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ApplyPending();
+}
+
+void ccTransfers::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ApplyPending();
+}

@@ -1,0 +1,91 @@
+#include "registers/ccUnposted.h"
+
+#include "controls/ListBoxHeading.h"
+#include "controls/SpecialLB.h"
+#include "data/DBModule.h"
+#include "data/DBTrans.h"
+#include "data/imDB.h"
+#include "platform/TextUtil.h"
+#include "registers/RegisterGrid.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kUnpostedQuery =
+    QStringLiteral("SELECT UnpostedTrans.mKey AS \"mKey\", UnpostedTrans.AcName AS \"FromAc\", "
+                   "UnpostedTrans.DtPosted AS \"theDate\", UnpostedTrans.Payee AS \"Payee\", "
+                   "UnpostedTrans.TrnAmt AS \"Amount\" FROM UnpostedTrans ORDER BY UnpostedTrans.DtPosted");
+
+} // namespace
+
+ccUnposted::ccUnposted(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 5, 0, 0);
+    layout->setSpacing(5);
+
+    m_label1 = new QLabel(QStringLiteral("Currently Unposted Transactions"), this);
+    m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(RegisterGrid::kUnpostedTitle, 6, 16, QLatin1Char('0')));
+    layout->addWidget(m_label1);
+
+    m_lbTrans = new SpecialLB(this);
+    RegisterGrid::Configure(*m_lbTrans, QStringLiteral("From Account\tDate Posted\tPayee\tAmount\tPost To"),
+                            QStringLiteral("t,d,t,c,r"), QStringLiteral("n,n,n,n,y"), QStringLiteral("l,c,l,r,c"),
+                            QStringLiteral("dd-mmm-yyyy"));
+    m_lbTrans->GridLinesVertical(ListBox::GridLinesNone);
+    layout->addWidget(m_lbTrans, 1);
+    m_heading = RegisterGrid::AddHeading(*m_lbTrans);
+
+    connect(m_lbTrans, &SpecialLB::DropDownChanged, this, &ccUnposted::lbTrans_DropDownChanged);
+}
+
+ccUnposted::~ccUnposted() = default;
+
+void ccUnposted::Update()
+{
+    m_lbTrans->DeleteAllRows();
+    CatList.clear();
+    mKeyList.clear();
+    for (const Common::struct_KeyList &entry : DBModule::CategoryList()) {
+        CatList << entry.Text();
+        mKeyList << entry.Key;
+    }
+
+    if (imDB::db) {
+        if (const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kUnpostedQuery))) {
+            for (; !rs->AfterLastRow(); rs->MoveNext()) {
+                m_lbTrans->AddRow();
+                const int row = m_lbTrans->LastIndex();
+                m_lbTrans->RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
+                m_lbTrans->CellStringValue(row, 0, rs->Field(QStringLiteral("FromAc")).StringValue());
+                m_lbTrans->CellDateValue(row, 1, rs->Field(QStringLiteral("theDate")).DateValue());
+                m_lbTrans->CellStringValue(row, 2, rs->Field(QStringLiteral("Payee")).StringValue());
+                m_lbTrans->CellCurrencyValue(row, 3, rs->Field(QStringLiteral("Amount")).CurrencyValue());
+                m_lbTrans->CellStringValue(row, 4, QString());
+                m_lbTrans->DropDownList(row, 4, CatList);
+            }
+        }
+    }
+    m_lbTrans->ColumnResize();
+    m_heading->Refresh();
+}
+
+void ccUnposted::lbTrans_DropDownChanged(qint64 row, qint64, const QString &, const QString &newValue)
+{
+    DBTrans record;
+    record.mKey(m_lbTrans->RowTag(int(row)).toLongLong());
+    for (qsizetype i = 0; i < CatList.size(); ++i) {
+        if (TextEquals(CatList.at(i), newValue)) {
+            record.SecAc = mKeyList.at(i);
+            break;
+        }
+    }
+    // A transaction removed elsewhere since the list was built has nothing to save; the
+    // rebuild below drops its row.
+    if (record.Loaded())
+        record.SaveData();
+    Update();
+}

@@ -1,0 +1,425 @@
+#include "accounts/AccountsSplitter.h"
+#include "accounts/ccAccountNote.h"
+#include "accounts/ccAccounts.h"
+#include "controls/ListBoxHeading.h"
+#include "platform/Clock.h"
+#include "platform/ScriptedModal.h"
+#include "tests/accounts/AccountsTestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace AccountsTest;
+
+namespace {
+
+const DateTime kNow(2024, 3, 15, 10, 30, 0);
+
+// A shown pane over a fresh database with three accounts (by name: Bank, Card, House).
+struct Pane
+{
+    Pane()
+    {
+        OpenFreshDatabase();
+        bank = AddAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"), 100, 500,
+                          QStringLiteral("first line|second line"));
+        card = AddAccount(QStringLiteral("Card"), QStringLiteral("222"), QStringLiteral("CCARD"), -50);
+        house = AddAccount(QStringLiteral("House"), QStringLiteral("333"), QStringLiteral("ASSET"), 1000);
+        pane.resize(716, 300);
+        pane.show();
+        tester = std::make_unique<QAbstractItemModelTester>(pane.lbAccounts()->model());
+        pane.Update();
+    }
+    SpecialLB &grid() { return *pane.lbAccounts(); }
+    int rowOf(qint64 key)
+    {
+        for (int r = 0; r < grid().ListCount(); ++r)
+            if (grid().RowTag(r).toLongLong() == key)
+                return r;
+        return -1;
+    }
+
+    ScriptedModal modal;
+    ccAccounts pane;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    qint64 bank = -1;
+    qint64 card = -1;
+    qint64 house = -1;
+};
+
+QString money(const SpecialLB &grid, int row, int column)
+{
+    return grid.CellCurrencyValue(row, column).ToString();
+}
+
+} // namespace
+
+class tst_ccAccounts final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void listShowsAccountsAndTotal();
+    void emptyDatabaseShowsTotalOnly();
+    void noConnectionDisablesPlusMinus();
+    void renameResortsAndKeepsAccount();
+    void accountIdAndTypeAreWritten();
+    void amountEditSavesWithoutRebuild_data();
+    void amountEditSavesWithoutRebuild();
+    void totalRowEditsWriteNothing_data();
+    void totalRowEditsWriteNothing();
+    void failedColumnWriteIsReported();
+    void plusAddsAndSelectsFirstNewAccount();
+    void minusRules_data();
+    void minusRules();
+    void noteFollowsSelection();
+    void typedNoteIsStored();
+    void splitterPositions();
+    void saveToExcelAsksForFile();
+};
+
+void tst_ccAccounts::initTestCase()
+{
+    Clock::SetFixed(kNow);
+}
+
+void tst_ccAccounts::cleanup()
+{
+    imDB::db.reset();
+}
+
+void tst_ccAccounts::listShowsAccountsAndTotal()
+{
+    Pane p;
+    AddTrans(QStringLiteral("111"), DateTime(2024, 3, 15, 23, 0, 0), -30.25); // today counts
+    AddTrans(QStringLiteral("111"), DateTime(2024, 3, 16), -1000);            // tomorrow does not
+    AddTrans(QStringLiteral("222"), DateTime(2024, 1, 2), -20.10);
+    AddTrans(QStringLiteral("999"), DateTime(2024, 1, 2), 77); // no account has this id
+    p.pane.Update();
+
+    SpecialLB &g = p.grid();
+    QCOMPARE(g.ListCount(), 4);
+    QCOMPARE(ColumnTexts(g, 0), (QStringList{"Bank", "Card", "House", "Current Balance"}));
+    QCOMPARE(ColumnTexts(g, 1), (QStringList{"111", "222", "333", ""}));
+    QCOMPARE(ColumnTexts(g, 2), (QStringList{"CHECKING", "CCARD", "ASSET", ""}));
+    QCOMPARE(g.RowTag(0).toLongLong(), p.bank);
+    QCOMPARE(g.RowTag(3).toLongLong(), ccAccounts::kTotalRowTag);
+    QCOMPARE(g.DropDownChoices(1, 2), QStringLiteral("CHECKING,SAVINGS,CCARD,ASSET,LIABILITY"));
+    QCOMPARE(money(g, 0, 3), QStringLiteral("100"));
+    QCOMPARE(money(g, 0, 4), QStringLiteral("500"));
+    QCOMPARE(money(g, 0, 5), QStringLiteral("69.75"));
+    QCOMPARE(money(g, 1, 5), QStringLiteral("-70.1")); // a card adds with its own sign
+    QCOMPARE(money(g, 2, 5), QStringLiteral("1000"));  // no transactions: the opening balance
+    QCOMPARE(money(g, 3, 3), QStringLiteral("0"));
+    QCOMPARE(money(g, 3, 4), QStringLiteral("0"));
+    QCOMPARE(money(g, 3, 5), QStringLiteral("999.65"));
+    QCOMPARE(g.Cell(1, 5), QStringLiteral("(70.10)"));
+    QCOMPARE(g.ListIndex(), -1);
+    QVERIFY(!p.pane.acNote()->ta()->isEnabled());
+    QCOMPARE(p.pane.acNote()->ta()->toPlainText(), QString());
+    QVERIFY(p.pane.btnPM()->isEnabled());
+    QVERIFY(p.pane.lbHead()->IsOpened());
+    QCOMPARE(p.pane.lbHead()->HeadingTitles(),
+             (QStringList{"Account Name", "Account ID", "Type", "Opening", "Credit Limit", "Current Balance"}));
+}
+
+void tst_ccAccounts::emptyDatabaseShowsTotalOnly()
+{
+    Pane p;
+    Execute(QStringLiteral("DELETE FROM Accounts"));
+    p.pane.Update();
+    QCOMPARE(ColumnTexts(p.grid(), 0), QStringList{"Current Balance"});
+    QCOMPARE(money(p.grid(), 0, 5), QStringLiteral("0"));
+}
+
+void tst_ccAccounts::noConnectionDisablesPlusMinus()
+{
+    Pane p;
+    auto db = std::exchange(imDB::db, nullptr);
+    p.pane.Update();
+    QCOMPARE(p.grid().ListCount(), 0);
+    QVERIFY(!p.pane.btnPM()->isEnabled());
+    QVERIFY(p.pane.btnSaveExcel()->isEnabled());
+    imDB::db = db;
+    p.pane.Update();
+    QCOMPARE(p.grid().ListCount(), 4);
+    QVERIFY(p.pane.btnPM()->isEnabled());
+}
+
+void tst_ccAccounts::renameResortsAndKeepsAccount()
+{
+    Pane p;
+    TypeIntoCell(p.grid(), 0, 0, QStringLiteral("Zebra Bank "));
+    QCOMPARE(Value(QStringLiteral("SELECT AcName FROM Accounts WHERE mKey = :k"), p.bank),
+             QStringLiteral("Zebra Bank "));
+    QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Card", "House", "Zebra Bank ", "Current Balance"}));
+    QCOMPARE(p.grid().ListIndex(), 2);
+    QCOMPARE(p.grid().RowTag(2).toLongLong(), p.bank);
+    QVERIFY(p.pane.acNote()->ta()->isEnabled());
+    QCOMPARE(p.pane.acNote()->ta()->toPlainText(), QStringLiteral("first line\nsecond line"));
+    QVERIFY(p.modal.messages.isEmpty());
+}
+
+void tst_ccAccounts::accountIdAndTypeAreWritten()
+{
+    Pane p;
+    AddTrans(QStringLiteral("222"), DateTime(2024, 1, 2), -20);
+    p.pane.Update();
+    TypeIntoCell(p.grid(), 1, 1, QStringLiteral("NEW-ID"));
+    QCOMPARE(Value(QStringLiteral("SELECT AcctID FROM Accounts WHERE mKey = :k"), p.card), QStringLiteral("NEW-ID"));
+    // The transactions keep the old id.
+    QCOMPARE(Column(QStringLiteral("SELECT AcctID FROM Trans")), QStringList{"222"});
+    QCOMPARE(p.grid().ListIndex(), 1);
+    QCOMPARE(money(p.grid(), 1, 5), QStringLiteral("-70")); // not rebuilt
+
+    MenuChoice menu(QStringLiteral("LIABILITY"));
+    ClickCell(p.grid(), 2, 2);
+    QCOMPARE(menu.shown, 1);
+    QCOMPARE(menu.offered, (QStringList{"CHECKING", "SAVINGS", "CCARD", "ASSET", "LIABILITY"}));
+    QCOMPARE(Value(QStringLiteral("SELECT AcType FROM Accounts WHERE mKey = :k"), p.house),
+             QStringLiteral("LIABILITY"));
+    QCOMPARE(p.grid().ListIndex(), 2);
+
+    // Closed without a choice: the type is written back unchanged.
+    menu.answer.clear();
+    ClickCell(p.grid(), 0, 2);
+    QCOMPARE(Value(QStringLiteral("SELECT AcType FROM Accounts WHERE mKey = :k"), p.bank), QStringLiteral("CHECKING"));
+    QCOMPARE(p.grid().ListIndex(), 0);
+
+    // After the rebuild the old transactions no longer count for the account.
+    p.pane.Update();
+    QCOMPARE(money(p.grid(), 1, 5), QStringLiteral("-50"));
+}
+
+void tst_ccAccounts::amountEditSavesWithoutRebuild_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opBal");
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("opening") << 3 << QStringLiteral("1,234.567") << QStringLiteral("1234.57") << QStringLiteral("0");
+    QTest::newRow("credit limit") << 4 << QStringLiteral("-250") << QStringLiteral("1000") << QStringLiteral("-250");
+}
+
+void tst_ccAccounts::amountEditSavesWithoutRebuild()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, opBal);
+    QFETCH(QString, limit);
+    Pane p;
+    TypeIntoCell(p.grid(), 2, column, typed);
+    QCOMPARE(Value(QStringLiteral("SELECT OpBal FROM Accounts WHERE mKey = :k"), p.house), opBal);
+    QCOMPARE(Value(QStringLiteral("SELECT CreditLimit FROM Accounts WHERE mKey = :k"), p.house), limit);
+    // The other columns were written back as they were.
+    QCOMPARE(
+        Value(QStringLiteral("SELECT AcName || '/' || AcctID || '/' || AcType FROM Accounts WHERE mKey = :k"), p.house),
+        QStringLiteral("House/333/ASSET"));
+    QCOMPARE(p.grid().ListIndex(), 2);
+    QCOMPARE(money(p.grid(), 2, 5), QStringLiteral("1000"));
+    QCOMPARE(money(p.grid(), 3, 5), QStringLiteral("1050"));
+}
+
+void tst_ccAccounts::totalRowEditsWriteNothing_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("name") << 0;
+    QTest::newRow("account id") << 1;
+    QTest::newRow("opening") << 3;
+    QTest::newRow("type") << 2;
+}
+
+void tst_ccAccounts::totalRowEditsWriteNothing()
+{
+    QFETCH(int, column);
+    Pane p;
+    const QStringList before = Column(QStringLiteral("SELECT AcName || AcctID || AcType || OpBal || CreditLimit || "
+                                                     "COALESCE(Notes, '') FROM Accounts ORDER BY mKey"));
+    if (column == 2) {
+        p.grid().DropDownList(3, 2, QStringList{QStringLiteral("ASSET")});
+        MenuChoice menu(QStringLiteral("ASSET"));
+        ClickCell(p.grid(), 3, 2);
+        QCOMPARE(menu.shown, 1);
+    } else {
+        TypeIntoCell(p.grid(), 3, column, QStringLiteral("12"));
+    }
+    QCOMPARE(Column(QStringLiteral("SELECT AcName || AcctID || AcType || OpBal || CreditLimit || "
+                                   "COALESCE(Notes, '') FROM Accounts ORDER BY mKey")),
+             before);
+    QVERIFY(p.modal.messages.isEmpty());
+    QCOMPARE(p.grid().CellStringValue(3, 0), column == 0 ? QStringLiteral("12") : QStringLiteral("Current Balance"));
+}
+
+void tst_ccAccounts::failedColumnWriteIsReported()
+{
+    Pane p;
+    Execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Accounts BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    TypeIntoCell(p.grid(), 1, 1, QStringLiteral("X"));
+    QCOMPARE(p.modal.messages, QStringList{QStringLiteral("Database Error.\nrefused")});
+    QCOMPARE(Value(QStringLiteral("SELECT AcctID FROM Accounts WHERE mKey = :k"), p.card), QStringLiteral("222"));
+}
+
+void tst_ccAccounts::plusAddsAndSelectsFirstNewAccount()
+{
+    Pane p;
+    ClickPlus(*p.pane.btnPM());
+    ClickPlus(*p.pane.btnPM());
+    QCOMPARE(Column(QStringLiteral("SELECT AcctID || '/' || AcType || '/' || OpBal || '/' || CreditLimit || '/' || "
+                                   "Notes FROM Accounts WHERE AcName = 'NEW-ACCOUNT-NAME'")),
+             (QStringList{"NEW-ACCOUNT-ID/ASSET/0.0/0.0/", "NEW-ACCOUNT-ID/ASSET/0.0/0.0/"}));
+    QCOMPARE(ColumnTexts(p.grid(), 0),
+             (QStringList{"Bank", "Card", "House", "NEW-ACCOUNT-NAME", "NEW-ACCOUNT-NAME", "Current Balance"}));
+    QCOMPARE(p.grid().ListIndex(), 3);
+    QVERIFY(p.pane.acNote()->ta()->isEnabled());
+}
+
+void tst_ccAccounts::minusRules_data()
+{
+    QTest::addColumn<int>("select"); // -1 none; 3 the total row
+    QTest::addColumn<bool>("withTrans");
+    QTest::addColumn<bool>("stagedOnly");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QStringList>("left");
+
+    const QStringList all{"Bank", "Card", "House"};
+    const QString question = QStringLiteral("Are you sure that you want to delete account:\n\nCard");
+    QTest::newRow("nothing selected") << -1 << false << false << QList<bool>{}
+                                      << QStringList{"No Account has been selected."} << QStringList{} << all;
+    QTest::newRow("total row") << 3 << false << false << QList<bool>{} << QStringList{"No Account has been selected."}
+                               << QStringList{} << all;
+    QTest::newRow("transactions refuse")
+        << 1 << true << false << QList<bool>{true}
+        << QStringList{"There are existing transactions for this Account.\n\nOstrel cannot delete the account."}
+        << QStringList{} << all;
+    QTest::newRow("staged do not count") << 1 << false << true << QList<bool>{true} << QStringList{}
+                                         << QStringList{question} << QStringList{"Bank", "House"};
+    QTest::newRow("answer no") << 1 << false << false << QList<bool>{false} << QStringList{} << QStringList{question}
+                               << all;
+    QTest::newRow("answer yes") << 1 << false << false << QList<bool>{true} << QStringList{} << QStringList{question}
+                                << QStringList{"Bank", "House"};
+}
+
+void tst_ccAccounts::minusRules()
+{
+    QFETCH(int, select);
+    QFETCH(bool, withTrans);
+    QFETCH(bool, stagedOnly);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, left);
+    Pane p;
+    if (withTrans)
+        AddTrans(QStringLiteral("222"), DateTime(2030, 1, 1), -1);
+    if (stagedOnly)
+        Execute(QStringLiteral("INSERT INTO ImportTrans (AcctID, FITID, TrnAmt, DoesExist) VALUES ('222', 'x', 1, 0)"));
+    p.grid().ListIndex(select);
+    for (bool answer : answers)
+        p.modal.yesNoAnswers.push_back(answer);
+    ClickMinus(*p.pane.btnPM());
+    QCOMPARE(p.modal.messages, messages);
+    QCOMPARE(p.modal.questions, questions);
+    QCOMPARE(Column(QStringLiteral("SELECT AcName FROM Accounts ORDER BY AcName")), left);
+    if (left.size() < 3) {
+        QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Bank", "House", "Current Balance"}));
+        QCOMPARE(p.grid().ListIndex(), -1);
+    }
+}
+
+void tst_ccAccounts::noteFollowsSelection()
+{
+    Pane p;
+    ccAccountNote &note = *p.pane.acNote();
+    QSignalSpy reported(&note, &ccAccountNote::TextChanged);
+    p.grid().ListIndex(0);
+    QVERIFY(note.ta()->isEnabled());
+    QCOMPARE(note.ta()->toPlainText(), QStringLiteral("first line\nsecond line"));
+    QCOMPARE(reported.count(), 0); // loaded while still disabled
+
+    // From one account to another: the pane is still enabled, so the loaded text comes back and
+    // is written to the account now selected, unchanged.
+    p.grid().ListIndex(1);
+    QCOMPARE(note.ta()->toPlainText(), QString());
+    QCOMPARE(Value(QStringLiteral("SELECT COALESCE(Notes, '<null>') FROM Accounts WHERE mKey = :k"), p.card),
+             QString());
+    QCOMPARE(Value(QStringLiteral("SELECT Notes FROM Accounts WHERE mKey = :k"), p.bank),
+             QStringLiteral("first line|second line"));
+
+    p.grid().ListIndex(3); // the total row
+    QVERIFY(!note.ta()->isEnabled());
+    QCOMPARE(note.ta()->toPlainText(), QString());
+    p.grid().ListIndex(-1);
+    QVERIFY(!note.ta()->isEnabled());
+    QCOMPARE(Value(QStringLiteral("SELECT Notes FROM Accounts WHERE mKey = :k"), p.bank),
+             QStringLiteral("first line|second line"));
+}
+
+void tst_ccAccounts::typedNoteIsStored()
+{
+    Pane p;
+    p.grid().ListIndex(2);
+    QPlainTextEdit *ta = p.pane.acNote()->ta();
+    ta->setFocus();
+    QTest::keyClicks(ta, QStringLiteral("it's"));
+    QTest::keyClick(ta, Qt::Key_Return);
+    QTest::keyClicks(ta, QStringLiteral("a|b"));
+    QCOMPARE(Value(QStringLiteral("SELECT Notes FROM Accounts WHERE mKey = :k"), p.house), QStringLiteral("it's|a|b"));
+    // Loaded again, every "|" is a line break.
+    p.pane.Update();
+    p.grid().ListIndex(2);
+    QCOMPARE(ta->toPlainText(), QStringLiteral("it's\na\nb"));
+}
+
+void tst_ccAccounts::splitterPositions()
+{
+    Pane p;
+    QCOMPARE(p.pane.Splitter(1), qint64(481));
+    QCOMPARE(p.pane.acNote()->x(), 496);
+    QCOMPARE(p.pane.acNote()->width(), 220);
+    QCOMPARE(p.pane.Splitter(2), qint64(0));
+    p.pane.Splitter(2, 100);
+    QCOMPARE(p.pane.Splitter(1), qint64(481));
+
+    p.pane.Splitter(1, 300);
+    QCOMPARE(p.pane.Splitter(1), qint64(300));
+    QCOMPARE(p.pane.acNote()->geometry(), QRect(315, 0, 401, 278));
+    QCOMPARE(p.grid().parentWidget()->width(), 299);
+
+    // Widening the pane widens the note; the list keeps its width.
+    p.pane.resize(816, 400);
+    QCOMPARE(p.pane.acNote()->geometry(), QRect(315, 0, 501, 378));
+    QCOMPARE(p.grid().parentWidget()->width(), 299);
+
+    // Dragging stops 35 pixels from either side.
+    AccountsSplitter &bar = *p.pane.Spl1();
+    const QPoint grip(7, 50);
+    QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip - QPoint(1000, 0)),
+                     bar.mapToGlobal(QPointF(grip - QPoint(1000, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &move);
+    QCOMPARE(p.pane.Splitter(1), qint64(35));
+    const QPoint atBar(7, 50);
+    QMouseEvent far(QEvent::MouseMove, QPointF(atBar + QPoint(2000, 0)),
+                    bar.mapToGlobal(QPointF(atBar + QPoint(2000, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &far);
+    QCOMPARE(p.pane.Splitter(1), qint64(816 - 35 - 14));
+    QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, atBar);
+}
+
+void tst_ccAccounts::saveToExcelAsksForFile()
+{
+    Pane p;
+    QTest::mouseClick(p.pane.btnSaveExcel(), Qt::LeftButton);
+    QCOMPARE(p.modal.fileRequests.size(), 1);
+    QCOMPARE(p.modal.fileRequests.first().suggestedName, QStringLiteral("Accounts.xlsx"));
+    QVERIFY(p.modal.messages.isEmpty());
+}
+
+QTEST_MAIN(tst_ccAccounts)
+#include "tst_ccAccounts.moc"

@@ -1,0 +1,509 @@
+#include "import/TOFXIn.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using OFXModule::TFinTran;
+
+namespace {
+
+QString sample(const char *name)
+{
+    return QStringLiteral(OSTREL_TEST_SAMPLES "/") + QLatin1String(name);
+}
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+double at(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
+{
+    return double(DateTime(y, m, d, hh, mm, ss).TotalSeconds());
+}
+
+// Writes text (or bytes) to a file in a private folder and reads it with a new reader.
+class Files
+{
+public:
+    QString write(const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(QStringLiteral("f%1.ofx").arg(++count));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString write(const QString &text) { return write(text.toUtf8()); }
+
+    QTemporaryDir dir;
+    int count = 0;
+};
+
+// A bank file of one statement whose transaction list is given.
+QString bankFile(const QString &account, const QString &transactions)
+{
+    return QStringLiteral("OFXHEADER:100\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>GBP") + account +
+           QStringLiteral("<BANKTRANLIST>") + transactions +
+           QStringLiteral("</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>");
+}
+
+class FixedClock : public ::testing::Test
+{
+protected:
+    // Read on the 31st, so that a date made field by field would shift.
+    void SetUp() override { Clock::SetFixed(DateTime(2019, 3, 31, 10, 11, 12)); }
+    void TearDown() override { Clock::SetFixed(std::nullopt); }
+};
+
+} // namespace
+
+// ---- element readers ----
+
+struct ElementCase
+{
+    const char *name;
+    QString text;
+    QString tag;
+    char kind;     // s string, n number, d date
+    QString value; // string result
+    double number; // number or date result
+    QString rest;  // the text afterwards
+};
+
+class ElementReaders : public FixedClock, public ::testing::WithParamInterface<ElementCase>
+{
+};
+
+TEST_P(ElementReaders, ValueAndRest)
+{
+    const ElementCase &c = GetParam();
+    QString text = c.text;
+    switch (c.kind) {
+    case 's':
+        EXPECT_EQ(s(TOFXIn::GetString(text, c.tag)), s(c.value));
+        break;
+    case 'n':
+        EXPECT_EQ(TOFXIn::GetNumber(text, c.tag), c.number);
+        break;
+    default:
+        EXPECT_EQ(TOFXIn::GetDate(text, c.tag), c.number);
+        break;
+    }
+    EXPECT_EQ(s(text), s(c.rest));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OFX, ElementReaders,
+    ::testing::Values(
+        ElementCase{"ownClosingTagGoes", "<NAME>ACME</NAME><MEMO>X</MEMO>", "NAME", 's', "ACME", 0, "<MEMO>X</MEMO>"},
+        ElementCase{"enclosingClosingTagGoes", "<MEMO>RENT</STMTTRN><STMTTRN>", "MEMO", 's', "RENT", 0, "<STMTTRN>"},
+        ElementCase{"tagCaseIgnored", "<name>A &amp; B", "NAME", 's', "A &amp; B", 0, ""},
+        ElementCase{"valueNotTrimmed", "<NAME> ACME <MEMO>", "NAME", 's', " ACME ", 0, "<MEMO>"},
+        ElementCase{"missingTagKeepsText", "<MEMO>X", "NAME", 's', "", 0, "<MEMO>X"},
+        ElementCase{"firstOfTwo", "<A>1</A><A>2</A>", "A", 's', "1", 0, "<A>2</A>"},
+        ElementCase{"textBeforeKept", "<X>y<NAME>N<Z>", "NAME", 's', "N", 0, "<X>y<Z>"},
+        ElementCase{"danglingClose", "<NAME>N</", "NAME", 's', "N", 0, ""},
+        ElementCase{"numberThenTag", "<TRNAMT>-5<NAME>X", "TRNAMT", 'n', "", -5, "<NAME>X"},
+        ElementCase{"numberAtEnd", "<TRNAMT>12.5", "TRNAMT", 'n', "", 12.5, ""},
+        ElementCase{"numberTrailingZero", "<TRNAMT>-12.50</TRNAMT>", "TRNAMT", 'n', "", -12.5, ""},
+        ElementCase{"commaEndsNumber", "<TRNAMT>12,50", "TRNAMT", 'n', "", 12, ""},
+        ElementCase{"noNumber", "<TRNAMT>N/A", "TRNAMT", 'n', "", 0, ""},
+        ElementCase{"blanksAround", "<TRNAMT> 7 <X>", "TRNAMT", 'n', "", 7, "<X>"},
+        ElementCase{"overflowReadsZero", "<TRNAMT>1e999", "TRNAMT", 'n', "", 0, ""},
+        ElementCase{"missingNumber", "<X>1", "TRNAMT", 'n', "", 0, "<X>1"},
+        ElementCase{"dateOwnClose", "<DTPOSTED>20190215</DTPOSTED><TRNAMT>-5</TRNAMT>", "DTPOSTED", 'd', "",
+                    at(2019, 2, 15, 10, 11, 12), "<TRNAMT>-5</TRNAMT>"},
+        ElementCase{"dateWithTimeAndZone", "<DTPOSTED>20190215235959.123[-5:EST]", "DTPOSTED", 'd', "",
+                    at(2019, 2, 15, 10, 11, 12), ""},
+        ElementCase{"dateBlanks", "<DTPOSTED> 20190215 ", "DTPOSTED", 'd', "", at(2019, 2, 15, 10, 11, 12), ""},
+        ElementCase{"dateMonthCarries", "<DTPOSTED>20191340", "DTPOSTED", 'd', "", at(2020, 2, 9, 10, 11, 12), ""},
+        ElementCase{"dateNoDigits", "<DTPOSTED>abcdefgh", "DTPOSTED", 'd', "", 0, ""},
+        ElementCase{"dateEmpty", "<DTPOSTED><X>", "DTPOSTED", 'd', "", 0, "<X>"},
+        ElementCase{"dateMissing", "<X>", "DTPOSTED", 'd', "", 0, "<X>"}),
+    [](const ::testing::TestParamInfo<ElementCase> &info) { return std::string(info.param.name); });
+
+TEST(OFXSection, ClosedOpenAndMissing)
+{
+    const QString text = QStringLiteral("<A><LEDGERBAL><BALAMT>1</LEDGERBAL><B>");
+    EXPECT_EQ(s(TOFXIn::GetSection(text, QStringLiteral("LEDGERBAL"))), "<LEDGERBAL><BALAMT>1</LEDGERBAL>");
+    EXPECT_EQ(s(TOFXIn::GetSection(QStringLiteral("<LEDGERBAL><BALAMT>1"), QStringLiteral("LEDGERBAL"))),
+              "<LEDGERBAL>");
+    EXPECT_EQ(s(TOFXIn::GetSection(QStringLiteral("<AVAILBAL>"), QStringLiteral("LEDGERBAL"))), "");
+}
+
+// ---- body normalisation ----
+
+TEST(OFXNormalise, Examples)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"<NAME>ACME  STORE", "<NAME>ACME STORE"},           {"<NAME>ACME\tSTORE", "<NAME>ACMESTORE"},
+        {"<NAME> ACME <MEMO>", "<NAME>ACME<MEMO>"},          {"<NAME>ACME\r\n<MEMO>RENT", "<NAME>ACME<MEMO>RENT"},
+        {"<A>   \r\n   <B>  x    y  </B>", "<A><B>x y</B>"}, {"", ""},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(s(TOFXIn::Normalised(in)), s(out)) << s(in);
+}
+
+// The one-pass normalisation gives what the six repeated replacements give, on any text.
+TEST(OFXNormalise, SameAsRepeatedReplacements)
+{
+    QRandomGenerator random(42);
+    const QString alphabet = QStringLiteral("  \t\r\n<>ab");
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = int(random.bounded(40));
+        for (int i = 0; i < length; ++i)
+            text.append(alphabet.at(int(random.bounded(alphabet.size()))));
+        QString expected = text;
+        expected = TOFXIn::DoReplace(expected, QStringLiteral("\t"), QString());
+        expected = TOFXIn::DoReplace(expected, QStringLiteral("\r"), QString());
+        expected = TOFXIn::DoReplace(expected, QStringLiteral("\n"), QString());
+        expected = TOFXIn::DoReplace(expected, QStringLiteral(" <"), QStringLiteral("<"));
+        expected = TOFXIn::DoReplace(expected, QStringLiteral("> "), QStringLiteral(">"));
+        expected = TOFXIn::DoReplace(expected, QStringLiteral("  "), QStringLiteral(" "));
+        ASSERT_EQ(s(TOFXIn::Normalised(text)), s(expected)) << s(text);
+    }
+}
+
+// ---- header ----
+
+TEST(OFXHeader, VersionOneWithCRLF)
+{
+    TOFXIn reader;
+    reader.Filename(sample("ofx_bank_sgml.ofx"));
+    EXPECT_EQ(s(reader.Header.OFXHEADER), "100");
+    EXPECT_EQ(s(reader.Header.DATA), "OFXSGML");
+    EXPECT_EQ(s(reader.Header.VERSION), "102");
+    EXPECT_EQ(s(reader.Header.SECURITY), "NONE");
+    EXPECT_EQ(s(reader.Header.ENCODING), "USASCII");
+    EXPECT_EQ(s(reader.Header.CHARSET), "1252");
+    EXPECT_EQ(s(reader.Header.COMPRESSION), "NONE");
+    EXPECT_EQ(s(reader.Header.OLDFILEUID), "NONE");
+    EXPECT_EQ(s(reader.Header.NEWFILEUID), "NONE");
+}
+
+TEST(OFXHeader, LongValuesLineFeedsAndXML)
+{
+    Files files;
+    TOFXIn reader;
+    reader.Filename(files.write(
+        QStringLiteral("OFXHEADER:100\r\nFOO:BAR\r\nNEWFILEUID: %1 \r\n<OFX>").arg(QString(40, QLatin1Char('u')))));
+    EXPECT_EQ(s(reader.Header.OFXHEADER), "100");
+    EXPECT_EQ(s(reader.Header.NEWFILEUID), std::string(30, 'u'));
+    EXPECT_EQ(s(reader.Header.DATA), "");
+
+    // A line feed alone ends no line: the value runs on to the end of the header.
+    reader.Filename(files.write(QStringLiteral("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n<OFX>")));
+    EXPECT_EQ(s(reader.Header.OFXHEADER), "100\nDATA:OFXSGML\nVERSION:102");
+    EXPECT_EQ(s(reader.Header.VERSION), "102");
+
+    reader.Filename(sample("ofx_card_xml.ofx"));
+    EXPECT_EQ(s(reader.Header.OFXHEADER), "OFXHEADER=\"200\" VERSION=\"211\" ");
+    EXPECT_EQ(s(reader.Header.VERSION), "version=\"1.0\" encoding=\"UTF-8\"");
+    EXPECT_EQ(s(reader.Header.DATA), "");
+    EXPECT_EQ(s(reader.Header.CHARSET), "");
+    EXPECT_EQ(reader.FinancialTransactions.size(), 2u);
+}
+
+// ---- statements and transactions ----
+
+TEST(OFXStatements, BankFileInTagPerLineForm)
+{
+    TOFXIn reader;
+    reader.Filename(sample("ofx_bank_sgml.ofx"));
+    ASSERT_EQ(reader.FinancialTransactions.size(), 3u);
+    ASSERT_EQ(reader.BankStatement.size(), 1u);
+    const auto &h = reader.BankStatement[0];
+    EXPECT_EQ(s(h.CURR), "GBP");
+    EXPECT_EQ(s(h.BANKID), "123456");
+    EXPECT_EQ(s(h.ACCTID), "00012345");
+    EXPECT_EQ(s(h.ACCTTYPE), "CHECKING");
+    EXPECT_EQ(h.LEDGERBAL, 1523.45);
+    EXPECT_EQ(h.AVAILBAL, 1400.0);
+    EXPECT_EQ(DateTime::FromTotalSeconds(qint64(h.AVAILDTASOF)).SQLDate(), "2019-03-01");
+    EXPECT_EQ(DateTime::FromTotalSeconds(qint64(h.DTEND)).SQLDate(), "2019-02-28");
+
+    const TFinTran &a = reader.FinancialTransactions[0];
+    EXPECT_EQ(s(a.BankOrCredit), "B");
+    EXPECT_EQ(s(a.ACCTID), "12345600012345");
+    EXPECT_EQ(s(a.FITID), "FIT0001");
+    EXPECT_EQ(s(a.TRNTYPE), "DEBIT");
+    EXPECT_EQ(a.TRNAMT, -45.67);
+    EXPECT_EQ(s(a.PAYEE), "GROCER LTD CARD 1234");
+    EXPECT_EQ(DateTime::FromTotalSeconds(qint64(a.DTPOSTED)).SQLDate(), "2019-02-04");
+    const TFinTran &c = reader.FinancialTransactions[2];
+    EXPECT_EQ(s(c.PAYEE), "CHEQUE 100123"); // empty name: no leading blank
+    EXPECT_EQ(s(c.REFNUM), "100123");
+    EXPECT_EQ(c.TRNAMT, -120.5);
+    EXPECT_EQ(reader.NumBankStatements(), 0);
+    EXPECT_EQ(reader.NumCreditCardStatements(), -1);
+    EXPECT_EQ(reader.NumTransactions(), 2);
+}
+
+TEST(OFXStatements, SmallLetterTagsReadAlike)
+{
+    TOFXIn upper;
+    upper.Filename(sample("ofx_bank_sgml.ofx"));
+    TOFXIn lower;
+    lower.Filename(sample("ofx_bank_lowercase.ofx"));
+    ASSERT_EQ(lower.FinancialTransactions.size(), upper.FinancialTransactions.size());
+    for (size_t i = 0; i < upper.FinancialTransactions.size(); ++i) {
+        const TFinTran &u = upper.FinancialTransactions[i];
+        const TFinTran &l = lower.FinancialTransactions[i];
+        EXPECT_EQ(s(u.ACCTID), s(l.ACCTID));
+        EXPECT_EQ(s(u.FITID), s(l.FITID));
+        EXPECT_EQ(s(u.PAYEE), s(l.PAYEE));
+        EXPECT_EQ(u.TRNAMT, l.TRNAMT);
+        EXPECT_EQ(qint64(u.DTPOSTED) / 86400, qint64(l.DTPOSTED) / 86400);
+    }
+}
+
+TEST(OFXStatements, BanksThenCardInFileOrder)
+{
+    TOFXIn reader;
+    reader.Filename(sample("ofx_banks_and_card.ofx"));
+    ASSERT_EQ(reader.Transactions.size(), 6u);
+    ASSERT_EQ(reader.FinancialTransactions.size(), 6u);
+    const qint64 index[] = {0, 0, 0, 1, 1, 0};
+    const char *kind = "BBBBBC";
+    const char *acct[] = {"12345600012345", "12345600012345", "12345600012345",
+                          "65432199887766", "65432199887766", "4111000011112222"};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(reader.Transactions[i].STMTINDEX, index[i]) << i;
+        EXPECT_EQ(s(reader.FinancialTransactions[i].BankOrCredit), std::string(1, kind[i])) << i;
+        EXPECT_EQ(s(reader.FinancialTransactions[i].ACCTID), acct[i]) << i;
+    }
+    EXPECT_EQ(reader.NumBankStatements(), 1);
+    EXPECT_EQ(reader.NumCreditCardStatements(), 0);
+    EXPECT_EQ(reader.NumBankTransByStatement(1), 3);
+    EXPECT_EQ(reader.NumBankTransByStatement(2), 2);
+    EXPECT_EQ(reader.NumBankTransByStatement(3), 0);
+    EXPECT_EQ(reader.NumBankTransByStatement(0), 0);
+    EXPECT_EQ(reader.NumCCTransByStatement(1), 1);
+    EXPECT_EQ(reader.NumCCTransByStatement(2), 0);
+    ASSERT_EQ(reader.CCStatement.size(), 1u);
+    EXPECT_EQ(s(reader.CCStatement[0].ACCTTYPE), "CCARD");
+    EXPECT_EQ(reader.CCStatement[0].LEDGERBAL, -250.10);
+    EXPECT_EQ(reader.CCStatement[0].AVAILBAL, 0.0);
+}
+
+TEST(OFXStatements, CardFileInXMLForm)
+{
+    for (const char *name : {"ofx_card_xml.ofx", "ofx_card_xml_bom.ofx"}) {
+        TOFXIn reader;
+        reader.Filename(sample(name));
+        ASSERT_EQ(reader.FinancialTransactions.size(), 2u) << name;
+        const TFinTran &a = reader.FinancialTransactions[0];
+        EXPECT_EQ(s(a.BankOrCredit), "C");
+        EXPECT_EQ(s(a.ACCTID), "5500123412341234");
+        EXPECT_EQ(s(a.PAYEE), "Café Zürich Lunch with team");
+        EXPECT_EQ(a.TRNAMT, -12.3);
+        EXPECT_EQ(DateTime::FromTotalSeconds(qint64(a.DTPOSTED)).SQLDate(), "2019-01-15");
+        // A payee element with children: the name inside it, the payee empty.
+        EXPECT_EQ(s(reader.Transactions[1].NAME), "Card Services");
+        EXPECT_EQ(s(reader.Transactions[1].PAYEE), "");
+        EXPECT_EQ(s(reader.FinancialTransactions[1].PAYEE), "Card Services");
+        EXPECT_EQ(s(reader.CCStatement[0].CURR), "EUR");
+    }
+}
+
+TEST(OFXStatements, WidthsPayeeAndBorrowedTags)
+{
+    Files files;
+    const QString long40 = QString(40, QLatin1Char('N'));
+    const QString account = QStringLiteral("<BANKACCTFROM><BANKID>BANK-ID-OF-TWENTY-CHAR<ACCTID>ACCOUNT-0123456789"
+                                           "</BANKACCTFROM>");
+    const QString trns = QStringLiteral("<STMTTRN><FITID>%1A<NAME>%2<PAYEE> P <MEMO> M <TRNAMT>1<TRNAMT>2</STMTTRN>"
+                                        "<STMTTRN><FITID>%1B<MEMO>ONLY MEMO</STMTTRN>"
+                                        "<STMTTRN><NAME>ONLY NAME</STMTTRN>"
+                                        "<STMTTRN></STMTTRN>")
+                             .arg(QString(30, QLatin1Char('F')), long40);
+    TOFXIn reader;
+    reader.Filename(files.write(bankFile(account, trns)));
+    ASSERT_EQ(reader.FinancialTransactions.size(), 4u);
+    const auto &f = reader.FinancialTransactions;
+    EXPECT_EQ(s(f[0].ACCTID), "BANK-ID-OF-TWENTY-CHARACCOUNT-"); // cut to 30 bytes
+    EXPECT_EQ(s(f[0].FITID), s(f[1].FITID));                     // equal in their first 30 bytes
+    EXPECT_EQ(s(f[0].PAYEE), std::string(30, 'N') + " P M");
+    EXPECT_EQ(f[0].TRNAMT, 1.0); // the first of two amounts
+    EXPECT_EQ(s(f[1].PAYEE), "ONLY MEMO");
+    EXPECT_EQ(s(f[2].PAYEE), "ONLY NAME");
+    EXPECT_EQ(s(f[3].PAYEE), "");
+    EXPECT_EQ(f[3].TRNAMT, 0.0);
+    EXPECT_EQ(f[3].DTPOSTED, 0.0);
+
+    // No bank id in the account: the transfer target's bank id is taken for every transaction.
+    TOFXIn borrowed;
+    borrowed.Filename(files.write(bankFile(
+        QStringLiteral("<BANKACCTFROM><ACCTID>111</BANKACCTFROM>"),
+        QStringLiteral("<STMTTRN><FITID>1<TRNAMT>-1</STMTTRN>"
+                       "<STMTTRN><FITID>2<TRNAMT>-2<BANKACCTTO><BANKID>999<ACCTID>222</BANKACCTTO></STMTTRN>"))));
+    ASSERT_EQ(borrowed.FinancialTransactions.size(), 2u);
+    EXPECT_EQ(s(borrowed.FinancialTransactions[0].ACCTID), "999111");
+    EXPECT_EQ(s(borrowed.FinancialTransactions[1].ACCTID), "999111");
+}
+
+TEST(OFXStatements, MessageSetsThatGiveNothing)
+{
+    Files files;
+    const std::pair<const char *, QString> cases[] = {
+        {"no statement", QStringLiteral("<OFX><BANKMSGSRSV1><X>1</BANKMSGSRSV1></OFX>")},
+        {"no message set", QStringLiteral("<OFX><INVSTMTMSGSRSV1><STMTTRN><TRNAMT>1</STMTTRN></INVSTMTMSGSRSV1>")},
+        {"no root", QStringLiteral("just text")},
+        {"empty", QString()},
+        {"stray closers", QStringLiteral("</STMTTRN></STMTRS></BANKMSGSRSV1><BANKMSGSRSV1></STMTRS><STMTRS><STMTTRN>")},
+    };
+    for (const auto &[name, text] : cases) {
+        TOFXIn reader;
+        reader.Filename(files.write(text));
+        EXPECT_TRUE(reader.FinancialTransactions.empty()) << name;
+    }
+    TOFXIn signon;
+    signon.Filename(sample("ofx_signon_only.ofx"));
+    EXPECT_TRUE(signon.FinancialTransactions.empty());
+    EXPECT_EQ(signon.NumBankStatements(), -1);
+
+    TOFXIn two;
+    two.Filename(sample("ofx_two_bank_msgsets.ofx"));
+    ASSERT_EQ(two.FinancialTransactions.size(), 1u);
+    EXPECT_EQ(s(two.FinancialTransactions[0].PAYEE), "FIRST");
+}
+
+// ---- odd and broken files ----
+
+TEST(OFXFiles, OddEncodingsMalformedAndTruncated)
+{
+    TOFXIn latin;
+    latin.Filename(sample("ofx_latin1.ofx"));
+    ASSERT_EQ(latin.FinancialTransactions.size(), 1u);
+    EXPECT_EQ(s(latin.FinancialTransactions[0].PAYEE), "CAFÉ RÖST NOËL");
+
+    TOFXIn truncated;
+    truncated.Filename(sample("ofx_truncated.ofx"));
+    // The transaction the file cut off is not taken; the complete ones are.
+    ASSERT_EQ(truncated.FinancialTransactions.size(), 2u);
+    EXPECT_EQ(s(truncated.FinancialTransactions[1].FITID), "FIT0002");
+
+    TOFXIn bad;
+    bad.Filename(sample("ofx_malformed.ofx"));
+    ASSERT_EQ(bad.FinancialTransactions.size(), 5u);
+    const auto &f = bad.FinancialTransactions;
+    EXPECT_EQ(s(f[0].ACCTID), "777");
+    EXPECT_EQ(f[0].TRNAMT, 0.0);
+    EXPECT_EQ(f[0].DTPOSTED, 0.0);
+    EXPECT_EQ(f[1].TRNAMT, 12.0);
+    EXPECT_EQ(DateTime::FromTotalSeconds(qint64(f[1].DTPOSTED)).SQLDate(), "2020-02-09");
+    EXPECT_EQ(f[2].TRNAMT, 0.0);
+    EXPECT_EQ(s(f[3].FITID), "M4");
+    EXPECT_EQ(f[3].TRNAMT, 0.0);
+    EXPECT_EQ(s(f[4].PAYEE), "YEAR ONLY");
+
+    TOFXIn garbage;
+    garbage.Filename(sample("ofx_garbage.ofx"));
+    EXPECT_TRUE(garbage.FinancialTransactions.empty());
+
+    // Text in two bytes a character: its tags are never found, and nothing breaks.
+    Files files;
+    QFile utf8(sample("ofx_bank_sgml.ofx"));
+    ASSERT_TRUE(utf8.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(utf8.readAll());
+    TOFXIn wide;
+    wide.Filename(files.write(QByteArray("\xff\xfe") +
+                              QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)));
+    EXPECT_TRUE(wide.FinancialTransactions.empty());
+}
+
+TEST(OFXFiles, UnreadableFilesThrowAndLeaveNothing)
+{
+    Files files;
+    TOFXIn reader;
+    reader.Filename(sample("ofx_bank_sgml.ofx"));
+    ASSERT_FALSE(reader.FinancialTransactions.empty());
+
+    const QString missing = files.dir.filePath(QStringLiteral("missing.ofx"));
+    EXPECT_THROW(reader.Filename(missing), OFXReadError);
+    EXPECT_TRUE(reader.FinancialTransactions.empty());
+    EXPECT_TRUE(reader.BankStatement.empty());
+    EXPECT_EQ(s(reader.Header.OFXHEADER), "");
+    EXPECT_EQ(s(reader.Filename()), s(missing));
+
+    EXPECT_THROW(reader.Filename(files.dir.path()), OFXReadError);
+
+    // Larger than any statement: refused before it is held in memory (the file is sparse).
+    const QString huge = files.write(QByteArray("<OFX>"));
+    QFile f(huge);
+    ASSERT_TRUE(f.resize(TOFXIn::kMaxFileBytes + 1));
+    EXPECT_THROW(reader.Filename(huge), OFXReadError);
+
+    // No file at all is no error.
+    EXPECT_NO_THROW(reader.Filename(QString()));
+    EXPECT_TRUE(reader.FinancialTransactions.empty());
+}
+
+// Every prefix of a file, and files with bytes changed at random, come to an end.
+TEST(OFXFiles, EveryPrefixAndRandomDamageEnd)
+{
+    QFile f(sample("ofx_banks_and_card.ofx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray full = f.readAll();
+    Files files;
+    const QString path = files.write(QByteArray());
+    auto parse = [&path](const QByteArray &bytes) {
+        QFile out(path);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(bytes);
+        out.close();
+        TOFXIn reader;
+        reader.Filename(path);
+        return reader.FinancialTransactions.size();
+    };
+    size_t previous = 0;
+    for (qsizetype n = 0; n <= full.size(); n += 3) {
+        const size_t count = parse(full.left(n));
+        ASSERT_LE(count, 6u) << n;
+        ASSERT_GE(count, previous) << n; // a longer prefix never loses a complete transaction
+        previous = count;
+    }
+    EXPECT_EQ(parse(full), 6u);
+
+    QRandomGenerator random(7);
+    const char pool[] = "<>/ \r\n\tSTMTRNBAKGOFX0123456789.-";
+    for (int round = 0; round < 300; ++round) {
+        QByteArray damaged = full;
+        for (int k = 0; k < 8; ++k)
+            damaged[qsizetype(random.bounded(quint32(damaged.size())))] =
+                pool[random.bounded(quint32(sizeof pool - 1))];
+        ASSERT_LE(parse(damaged), 12u);
+    }
+}
+
+// Long runs of blanks and many transactions cost time in proportion to their size.
+TEST(OFXFiles, LargeFilesReadInOnePass)
+{
+    QString trns;
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+        trns += QStringLiteral("<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>20190101\r\n<TRNAMT>-%1.25\r\n<FITID>T%1\r\n"
+                               "<NAME>SHOP %1\r\n</STMTTRN>\r\n")
+                    .arg(i);
+    const QString blanks(2'000'000, QLatin1Char(' '));
+    Files files;
+    TOFXIn reader;
+    reader.Filename(files.write(bankFile(QStringLiteral("<ACCTID>1") + blanks + QStringLiteral("<X>") + blanks +
+                                             QStringLiteral("y") + blanks + QStringLiteral("z"),
+                                         trns)));
+    ASSERT_EQ(reader.FinancialTransactions.size(), size_t(count));
+    EXPECT_EQ(s(reader.FinancialTransactions.back().FITID), "T19999");
+    EXPECT_EQ(reader.FinancialTransactions.back().TRNAMT, -19999.25);
+    EXPECT_EQ(s(reader.BankStatement[0].ACCTID), "1");
+}

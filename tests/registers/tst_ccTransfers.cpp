@@ -1,0 +1,318 @@
+#include "PaneTestData.h"
+
+#include "controls/SpecialLB.h"
+#include "platform/Clock.h"
+#include "platform/ScriptedModal.h"
+#include "platform/widgets/ListBoxModel.h"
+#include "registers/ccTransVals.h"
+#include "registers/ccTransfers.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace PaneTestData;
+
+namespace {
+
+QStringList rows(const SpecialLB &grid)
+{
+    QStringList out;
+    for (int r = 0; r < grid.ListCount(); ++r)
+        out << grid.RowTag(r).toString() + QLatin1Char('|') + grid.CellStringValue(r, 0);
+    return out;
+}
+
+int rowOf(const SpecialLB &grid, const QString &acctID)
+{
+    for (int r = 0; r < grid.ListCount(); ++r)
+        if (grid.RowTag(r).toString() == acctID)
+            return r;
+    return -1;
+}
+
+// The Trans rows as "AcctID|TrnType|DtPosted|Payee|TrnAmt|SecAc|BankOrCredit|FITID|RefNum", by key.
+QStringList transRows()
+{
+    QStringList out;
+    const RecordSetPtr rs =
+        imDB::db->SQLSelect(SQLStatement(QStringLiteral("SELECT AcctID, TrnType, DtPosted, Payee, TrnAmt, SecAc, "
+                                                        "BankOrCredit, FITID, RefNum FROM Trans ORDER BY mKey")));
+    for (; rs && !rs->AfterLastRow(); rs->MoveNext()) {
+        QStringList cells;
+        for (int i = 1; i <= rs->FieldCount(); ++i)
+            cells << rs->IdxField(i).StringValue();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_ccTransfers final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void listsAccountsWithBalances();
+    void originAndDestinationDrivePanel();
+    void transferWritesTwoRows_data();
+    void transferWritesTwoRows();
+    void missingInputWritesNothing_data();
+    void missingInputWritesNothing();
+    void failedSecondRowRollsBackFirst();
+    void splitterPositions();
+
+private:
+    void chooseBoth(const QString &origin, const QString &destination);
+
+    std::shared_ptr<imDBInterface> m_db;
+    std::unique_ptr<ccTransfers> m_pane;
+    std::unique_ptr<QAbstractItemModelTester> m_origTester;
+    std::unique_ptr<QAbstractItemModelTester> m_destTester;
+};
+
+void tst_ccTransfers::init()
+{
+    m_db = OpenFresh();
+    Clock::SetFixed(DateTime(2024, 5, 6, 15, 30, 0));
+    m_pane = std::make_unique<ccTransfers>();
+    m_origTester = std::make_unique<QAbstractItemModelTester>(m_pane->lbOrig()->Model());
+    m_destTester = std::make_unique<QAbstractItemModelTester>(m_pane->lbDest()->Model());
+    m_pane->resize(614, 320);
+}
+
+void tst_ccTransfers::cleanup()
+{
+    m_origTester.reset();
+    m_destTester.reset();
+    m_pane.reset();
+    Clock::SetFixed(std::nullopt);
+    imDB::db.reset();
+    m_db.reset();
+}
+
+void tst_ccTransfers::chooseBoth(const QString &origin, const QString &destination)
+{
+    m_pane->lbOrig()->ListIndex(rowOf(*m_pane->lbOrig(), origin));
+    m_pane->lbDest()->ListIndex(rowOf(*m_pane->lbDest(), destination));
+}
+
+void tst_ccTransfers::listsAccountsWithBalances()
+{
+    AddAccount(QStringLiteral("S1"), QStringLiteral("Savings"), QStringLiteral("SAVINGS"), 100);
+    AddAccount(QStringLiteral("C1"), QStringLiteral("Main"), QStringLiteral("CHECKING"), 10);
+    AddAccount(QStringLiteral("V1"), QStringLiteral("Visa"), QStringLiteral("CCARD"), 0);
+    AddAccount(QStringLiteral("H1"), QStringLiteral("House"), QStringLiteral("ASSET"), 250000);
+    AddAccount(QStringLiteral("L1"), QStringLiteral("Loan"), QStringLiteral("LIABILITY"), -5000);
+    AddAccount(QStringLiteral("X1"), QStringLiteral("Odd"), QStringLiteral("OTHER"), 0);
+    AddTrans(QStringLiteral("C1"), QStringLiteral("2020-01-01"), QStringLiteral("Old"), -1000.255, 0);
+    AddTrans(QStringLiteral("C1"), QStringLiteral("2030-01-01"), QStringLiteral("Future"), -244.245, 0);
+
+    m_pane->Update();
+    const QStringList expected{"H1|House, Balance: 250000.00", "L1|Loan, Balance: -5000.00",
+                               "C1|Main, Balance: -1234.50", "S1|Savings, Balance: 100.00"};
+    QCOMPARE(rows(*m_pane->lbOrig()), expected);
+    QCOMPARE(rows(*m_pane->lbDest()), expected);
+    QVERIFY(!m_pane->TranVal()->isEnabled());
+}
+
+void tst_ccTransfers::originAndDestinationDrivePanel()
+{
+    AddAccount(QStringLiteral("C1"), QStringLiteral("Main"), QStringLiteral("CHECKING"));
+    AddAccount(QStringLiteral("c1"), QStringLiteral("Twin"), QStringLiteral("SAVINGS"));
+    AddAccount(QStringLiteral("S2"), QStringLiteral("Other"), QStringLiteral("SAVINGS"));
+    m_pane->Update();
+    ccTransVals &panel = *m_pane->TranVal();
+
+    m_pane->lbOrig()->ListIndex(rowOf(*m_pane->lbOrig(), QStringLiteral("C1")));
+    QCOMPARE(panel.Orig, QStringLiteral("C1"));
+    QVERIFY(!panel.isEnabled());
+    // Ids equal but for case are the same account: both left out.
+    QCOMPARE(rows(*m_pane->lbDest()), QStringList{QStringLiteral("S2|Other, Balance: 0.00")});
+    QCOMPARE(m_pane->lbDest()->ListIndex(), -1);
+
+    m_pane->lbDest()->ListIndex(0);
+    QCOMPARE(panel.Dest, QStringLiteral("S2"));
+    QVERIFY(panel.isEnabled());
+
+    m_pane->lbDest()->ListIndex(-1);
+    QVERIFY(!panel.isEnabled());
+    m_pane->lbDest()->ListIndex(0);
+    QVERIFY(panel.isEnabled());
+
+    // Clearing the origin forgets it, so a destination alone never enables the panel.
+    m_pane->lbOrig()->ListIndex(-1);
+    QVERIFY(!panel.isEnabled());
+    QVERIFY(panel.Orig.isEmpty());
+    m_pane->Update();
+    m_pane->lbDest()->ListIndex(rowOf(*m_pane->lbDest(), QStringLiteral("C1")));
+    QVERIFY(!panel.isEnabled());
+}
+
+void tst_ccTransfers::transferWritesTwoRows_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("originAmount");
+    QTest::addColumn<QString>("destinationAmount");
+
+    QTest::newRow("plain") << "250"
+                           << "-250"
+                           << "250";
+    QTest::newRow("four decimals stored with two") << "12.345"
+                                                   << "-12.35"
+                                                   << "12.35";
+    QTest::newRow("negative accepted") << "-40.5"
+                                       << "40.5"
+                                       << "-40.5";
+    QTest::newRow("leading number read") << "7.25 EUR"
+                                         << "-7.25"
+                                         << "7.25";
+}
+
+void tst_ccTransfers::transferWritesTwoRows()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, originAmount);
+    QFETCH(QString, destinationAmount);
+
+    AddAccount(QStringLiteral("C1"), QStringLiteral("Main"), QStringLiteral("CHECKING"), 1000);
+    AddAccount(QStringLiteral("S1"), QStringLiteral("Savings"), QStringLiteral("SAVINGS"), 0);
+    m_pane->Update();
+    chooseBoth(QStringLiteral("C1"), QStringLiteral("S1"));
+    QVERIFY(m_pane->TranVal()->isEnabled());
+
+    ScriptedModal modal;
+    m_pane->TranVal()->txtAmt()->setText(typed);
+    QTest::mouseClick(m_pane->TranVal()->btnTransfer(), Qt::LeftButton);
+    QCOMPARE(modal.messages, QStringList{QStringLiteral("Transfer made.")});
+    QCOMPARE(transRows(), (QStringList{"C1|DEBIT|2024-05-06|Transfer to S1|" + originAmount + "|0|||",
+                                       "S1|CREDIT|2024-05-06|Transfer from C1|" + destinationAmount + "|0|||"}));
+    QVERIFY(m_pane->TranVal()->txtAmt()->text().isEmpty());
+    // The lists keep their balances and selections until the next refresh.
+    QVERIFY(m_pane->TranVal()->isEnabled());
+    QCOMPARE(m_pane->lbOrig()->CellStringValue(m_pane->lbOrig()->ListIndex(), 0),
+             QStringLiteral("Main, Balance: 1000.00"));
+
+    // A second press writes a second pair.
+    m_pane->TranVal()->txtAmt()->setText(typed);
+    QTest::mouseClick(m_pane->TranVal()->btnTransfer(), Qt::LeftButton);
+    QCOMPARE(transRows().size(), 4);
+}
+
+void tst_ccTransfers::missingInputWritesNothing_data()
+{
+    QTest::addColumn<QString>("orig");
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no origin") << ""
+                               << "S1"
+                               << "5"
+                               << "Originating Account not specified.";
+    QTest::newRow("no destination") << "C1"
+                                    << ""
+                                    << "5"
+                                    << "Destination Account not specified.";
+    QTest::newRow("origin tested first") << ""
+                                         << ""
+                                         << ""
+                                         << "Originating Account not specified.";
+    QTest::newRow("empty amount") << "C1"
+                                  << "S1"
+                                  << ""
+                                  << "Transfer Amount not specified.";
+    QTest::newRow("zero") << "C1"
+                          << "S1"
+                          << "0.00"
+                          << "Transfer Amount not specified.";
+    QTest::newRow("not a number") << "C1"
+                                  << "S1"
+                                  << "abc"
+                                  << "Transfer Amount not specified.";
+    QTest::newRow("below four decimals") << "C1"
+                                         << "S1"
+                                         << "0.00001"
+                                         << "Transfer Amount not specified.";
+}
+
+void tst_ccTransfers::missingInputWritesNothing()
+{
+    QFETCH(QString, orig);
+    QFETCH(QString, dest);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+
+    ccTransVals &panel = *m_pane->TranVal();
+    panel.Orig = orig;
+    panel.Dest = dest;
+    panel.setEnabled(true);
+    panel.txtAmt()->setText(typed);
+    ScriptedModal modal;
+    QTest::mouseClick(panel.btnTransfer(), Qt::LeftButton);
+    QCOMPARE(modal.messages, QStringList{message});
+    QVERIFY(transRows().isEmpty());
+    QCOMPARE(panel.txtAmt()->text(), typed);
+}
+
+void tst_ccTransfers::failedSecondRowRollsBackFirst()
+{
+    AddAccount(QStringLiteral("C1"), QStringLiteral("Main"), QStringLiteral("CHECKING"));
+    AddAccount(QStringLiteral("S1"), QStringLiteral("Savings"), QStringLiteral("SAVINGS"));
+    Exec(SQLStatement(QStringLiteral("CREATE TRIGGER no_credit BEFORE INSERT ON Trans WHEN NEW.TrnAmt > 0 "
+                                     "BEGIN SELECT RAISE(ABORT, 'no credits'); END")));
+    m_pane->Update();
+    chooseBoth(QStringLiteral("C1"), QStringLiteral("S1"));
+
+    ScriptedModal modal;
+    m_pane->TranVal()->txtAmt()->setText(QStringLiteral("10"));
+    QTest::mouseClick(m_pane->TranVal()->btnTransfer(), Qt::LeftButton);
+    QCOMPARE(modal.messages.size(), 1);
+    QVERIFY(modal.messages.at(0).startsWith(QStringLiteral("Database Error.\n")));
+    QVERIFY(modal.messages.at(0).contains(QStringLiteral("no credits")));
+    QVERIFY(transRows().isEmpty());
+    QCOMPARE(m_pane->TranVal()->txtAmt()->text(), QStringLiteral("10"));
+
+    // The connection is usable again afterwards.
+    Exec(SQLStatement(QStringLiteral("DROP TRIGGER no_credit")));
+    QTest::mouseClick(m_pane->TranVal()->btnTransfer(), Qt::LeftButton);
+    QCOMPARE(transRows().size(), 2);
+}
+
+void tst_ccTransfers::splitterPositions()
+{
+    QCOMPARE(m_pane->Splitter(0), qint64(0));
+    QCOMPARE(m_pane->Splitter(3), qint64(0));
+    // Never shown: the designed places, not the widths of a splitter that was never laid out.
+    QCOMPARE(m_pane->Splitter(2), qint64(200));
+    QCOMPARE(m_pane->Splitter(1), qint64(414));
+
+    // Stored positions arrive before the pane is shown and take effect when it is laid out.
+    m_pane->Splitter(2, 150);
+    m_pane->Splitter(1, 380);
+    QCOMPARE(m_pane->Splitter(2), qint64(150));
+    QCOMPARE(m_pane->Splitter(1), qint64(380));
+    m_pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
+    QCOMPARE(m_pane->Splitter(2), qint64(150));
+    QCOMPARE(m_pane->Splitter(1), qint64(380));
+    QCOMPARE(m_pane->lbOrig()->parentWidget()->width(), 150);
+
+    m_pane->Splitter(2, 100);
+    QCOMPARE(m_pane->Splitter(2), qint64(100));
+    QCOMPARE(m_pane->Splitter(1), qint64(380));
+    m_pane->Splitter(0, 300);
+    m_pane->Splitter(3, 300);
+    QCOMPARE(m_pane->Splitter(2), qint64(100));
+    QCOMPARE(m_pane->Splitter(1), qint64(380));
+    // Each column keeps at least 35 pixels.
+    m_pane->Splitter(2, 1);
+    QCOMPARE(m_pane->Splitter(2), qint64(35));
+}
+
+QTEST_MAIN(tst_ccTransfers)
+#include "tst_ccTransfers.moc"

@@ -1,0 +1,78 @@
+#include "updater/LiftPreferences.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Lift;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+class PreferencesFileTest : public ::testing::Test
+{
+protected:
+    void Write(const QByteArray &text)
+    {
+        QFile file(prefs.PrefFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QByteArray Read() const
+    {
+        QFile file(prefs.PrefFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    LiftPreferences prefs{dir.path()};
+};
+
+TEST_F(PreferencesFileTest, NoFileMeansNothingSkippedAndSaveCreatesEmptyArray)
+{
+    EXPECT_TRUE(prefs.PrefFile().endsWith(QStringLiteral("/Lift_Preferences")));
+    EXPECT_TRUE(prefs.LoadIgnoreVersions().isEmpty());
+    ASSERT_TRUE(prefs.SaveIgnoreVersions({}));
+    const QByteArray text = Read();
+    EXPECT_EQ(json::parse(text.toStdString()), json::parse(R"({"IgnoreVersionsPref": []})"));
+}
+
+TEST_F(PreferencesFileTest, RoundTripKeepsOrderAndWritesIndented)
+{
+    ASSERT_TRUE(prefs.SaveIgnoreVersions({QStringLiteral("1.15"), QStringLiteral("1.16b2")}));
+    EXPECT_EQ(prefs.LoadIgnoreVersions(), (QStringList{QStringLiteral("1.15"), QStringLiteral("1.16b2")}));
+    EXPECT_TRUE(Read().contains("\n  "));
+}
+
+TEST_F(PreferencesFileTest, ScalarsBecomeTextAndOtherMembersAreDropped)
+{
+    Write(R"({"Other": 1, "IgnoreVersionsPref": ["1.2", 2, true], "mDryRun": true})");
+    const QStringList versions = prefs.LoadIgnoreVersions();
+    EXPECT_EQ(versions, (QStringList{QStringLiteral("1.2"), QStringLiteral("2"), QStringLiteral("true")}));
+    ASSERT_TRUE(prefs.SaveIgnoreVersions(versions));
+    const json written = json::parse(Read().toStdString());
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_TRUE(written.contains("IgnoreVersionsPref"));
+}
+
+TEST_F(PreferencesFileTest, UnusableFilesCountAsAbsent)
+{
+    for (const QByteArray &text :
+         {QByteArray("not json"), QByteArray(R"({"IgnoreVersionsPref": "1.2"})"), QByteArray("[1, 2]"), QByteArray()}) {
+        Write(text);
+        EXPECT_TRUE(prefs.LoadIgnoreVersions().isEmpty()) << text.constData();
+    }
+}
+
+TEST(LiftPreferences, IgnoreVersionAddsNoDuplicateOrEmpty)
+{
+    QStringList versions;
+    LiftPreferences::IgnoreVersion(versions, QStringLiteral("1.15"));
+    LiftPreferences::IgnoreVersion(versions, QStringLiteral("1.15"));
+    LiftPreferences::IgnoreVersion(versions, QString());
+    LiftPreferences::IgnoreVersion(versions, QStringLiteral("1.16"));
+    EXPECT_EQ(versions, (QStringList{QStringLiteral("1.15"), QStringLiteral("1.16")}));
+}
+
+} // namespace

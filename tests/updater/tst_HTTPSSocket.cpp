@@ -1,0 +1,283 @@
+#include "tests/updater/LoopbackHttpServer.h"
+#include "updater/HTTPSSocket.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Lift::HTTPSSocket;
+
+class tst_HTTPSSocket final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void resolveAddress_data();
+    void resolveAddress();
+    void synchronousGetGivesBodyAndStatus();
+    void synchronousGetTimesOutAndFailsEmpty();
+    void redirectsAreFollowedUpToTheLimit();
+    void credentialsFromAddressAnswerAuthentication();
+    void authenticationHandlerComesFirst();
+    void asynchronousDownloadReportsProgressAndCompletion();
+    void asynchronousFailuresAndDisconnect();
+    void synchronousGetIntoFile();
+
+private:
+    static quint16 ClosedPort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return port;
+    }
+};
+
+void tst_HTTPSSocket::resolveAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("https") << "https://x.example/a" << false << "https://x.example/a" << true << 443 << ""
+                           << "";
+    QTest::newRow("http") << "http://x.example/a" << false << "http://x.example/a" << false << 80 << ""
+                          << "";
+    QTest::newRow("forced") << "http://x.example/a" << true << "https://x.example/a" << true << 443 << ""
+                            << "";
+    QTest::newRow("upper-case scheme") << "HTTPS://x.example/a" << false << "https://x.example/a" << true << 443 << ""
+                                       << "";
+    QTest::newRow("blanks before https") << "  https://x.example/a" << false << "https://x.example/a" << true << 443
+                                         << ""
+                                         << "";
+    QTest::newRow("credentials") << "https://me:p%40ss@x.example/a" << false << "https://x.example/a" << true << 443
+                                 << "me"
+                                 << "p@ss";
+    QTest::newRow("empty password") << "http://me:@x.example/a" << false << "http://x.example/a" << false << 80 << "me"
+                                    << "";
+    QTest::newRow("user without colon") << "http://me@x.example/a" << false << "http://me@x.example/a" << false << 80
+                                        << ""
+                                        << "";
+    QTest::newRow("own port") << "http://127.0.0.1:8080/a" << false << "http://127.0.0.1:8080/a" << false << 8080 << ""
+                              << "";
+}
+
+void tst_HTTPSSocket::resolveAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, force);
+    const HTTPSSocket::Target target = HTTPSSocket::ResolveAddress(address, force);
+    QTEST(target.Url, "url");
+    QTEST(target.Secure, "secure");
+    QTEST(target.Port, "port");
+    QTEST(target.Username, "user");
+    QTEST(target.Password, "password");
+}
+
+void tst_HTTPSSocket::synchronousGetGivesBodyAndStatus()
+{
+    LoopbackHttpServer server;
+    server.Set("/UpdateInformation.html", {200, "LIFT AB\n[]", {}, 0, -1, {}});
+    server.Set("/broken", {500, "oops", {}, 0, -1, {}});
+    HTTPSSocket socket;
+    QCOMPARE(socket.Get(server.Url(QStringLiteral("/UpdateInformation.html")), 5), QByteArray("LIFT AB\n[]"));
+    QCOMPARE(socket.HTTPStatusCode(), 200);
+    QCOMPARE(socket.Secure(), false);
+    QCOMPARE(socket.Get(server.Url(QStringLiteral("/missing")), 5), QByteArray("not found"));
+    QCOMPARE(socket.HTTPStatusCode(), 404);
+    QCOMPARE(socket.Get(server.Url(QStringLiteral("/broken")), 5), QByteArray("oops"));
+    QCOMPARE(socket.HTTPStatusCode(), 500);
+    QCOMPARE(server.Requests().size(), 3);
+    QCOMPARE(server.Requests().first().Method, QByteArray("GET"));
+}
+
+void tst_HTTPSSocket::synchronousGetTimesOutAndFailsEmpty()
+{
+    LoopbackHttpServer server;
+    server.Set("/slow", {200, "late", {}, 4000, -1, {}});
+    HTTPSSocket socket;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(socket.Get(server.Url(QStringLiteral("/slow")), 1), QByteArray());
+    QCOMPARE(socket.HTTPStatusCode(), 0);
+    QVERIFY(clock.elapsed() >= 900);
+    QVERIFY(clock.elapsed() < 3000);
+    QVERIFY(!socket.IsConnected());
+
+    QCOMPARE(socket.Get(QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort()), 5), QByteArray());
+    QCOMPARE(socket.HTTPStatusCode(), 0);
+    QVERIFY(!socket.GetHeaders(QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort()), 5).has_value());
+}
+
+void tst_HTTPSSocket::redirectsAreFollowedUpToTheLimit()
+{
+    LoopbackHttpServer server;
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray next = server.Url(QStringLiteral("/r%1").arg(i + 1)).toUtf8();
+        server.Set("/r" + QByteArray::number(i), {302, {}, {{"Location", next}}, 0, -1, {}});
+    }
+    server.Set("/final", {200, "ok", {}, 0, -1, {}});
+    server.Set("/c0", {301, {}, {{"Location", server.Url(QStringLiteral("/c1")).toUtf8()}}, 0, -1, {}});
+    server.Set("/c1", {301, {}, {{"Location", server.Url(QStringLiteral("/c2")).toUtf8()}}, 0, -1, {}});
+    server.Set("/c2", {301, {}, {{"Location", server.Url(QStringLiteral("/final")).toUtf8()}}, 0, -1, {}});
+    server.Set("/relative", {302, {}, {{"Location", "/final"}}, 0, -1, {}});
+    HTTPSSocket socket;
+
+    QCOMPARE(socket.GetRedirectAddress(
+                 QStringLiteral("  ") + server.Url(QStringLiteral("/final")) + QStringLiteral(" "), 5, 5),
+             server.Url(QStringLiteral("/final")));
+    QCOMPARE(server.Requests().size(), 1);
+    QCOMPARE(server.Requests().first().Method, QByteArray("HEAD"));
+
+    server.ClearRequests();
+    QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/c0")), 5, 5), server.Url(QStringLiteral("/final")));
+    QCOMPARE(server.Requests().size(), 4);
+
+    server.ClearRequests();
+    QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/r0")), 5, 5), server.Url(QStringLiteral("/r5")));
+    QCOMPARE(server.Requests().size(), 5);
+
+    server.ClearRequests();
+    QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/relative")), 5, 5), QStringLiteral("/final"));
+
+    QCOMPARE(socket.GetRedirectAddress(QString(), 5, 5), QString());
+    server.ClearRequests();
+    QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/r0")), 5, 0), server.Url(QStringLiteral("/r0")));
+    QCOMPARE(server.Requests().size(), 0);
+    // A dead server: the address itself.
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
+    QCOMPARE(socket.GetRedirectAddress(dead, 5, 5), dead);
+}
+
+void tst_HTTPSSocket::credentialsFromAddressAnswerAuthentication()
+{
+    LoopbackHttpServer server;
+    server.Set("/secret", {200, "granted", {}, 0, -1, "me:p@ss"});
+    server.Set("/open", {200, "public", {}, 0, -1, "me:"});
+    HTTPSSocket socket;
+    const QString withCredentials = QStringLiteral("http://me:p%40ss@127.0.0.1:%1/secret").arg(server.Port());
+    QCOMPARE(socket.Get(withCredentials, 5), QByteArray("granted"));
+    QCOMPARE(socket.HTTPStatusCode(), 200);
+    // The credentials never travel in the request line.
+    QCOMPARE(server.Requests().last().Path, QByteArray("/secret"));
+
+    // The next request without credentials answers no authentication request.
+    QCOMPARE(socket.Get(server.Url(QStringLiteral("/secret")), 5), QByteArray("denied"));
+    QCOMPARE(socket.HTTPStatusCode(), 401);
+
+    QCOMPARE(socket.Get(QStringLiteral("http://me:@127.0.0.1:%1/open").arg(server.Port()), 5), QByteArray("public"));
+
+    // Wrong credentials are offered once, not forever.
+    QCOMPARE(socket.Get(QStringLiteral("http://me:wrong@127.0.0.1:%1/secret").arg(server.Port()), 5),
+             QByteArray("denied"));
+    QCOMPARE(socket.HTTPStatusCode(), 401);
+}
+
+void tst_HTTPSSocket::authenticationHandlerComesFirst()
+{
+    LoopbackHttpServer server;
+    server.Set("/secret", {200, "granted", {}, 0, -1, "handler:pw"});
+    HTTPSSocket socket;
+    QString realm;
+    socket.AuthenticationRequired = [&realm](const QString &r, const HTTPSSocket::Headers &, QString &name,
+                                             QString &password) {
+        realm = r;
+        name = QStringLiteral("handler");
+        password = QStringLiteral("pw");
+        return true;
+    };
+    QCOMPARE(socket.Get(QStringLiteral("http://me:other@127.0.0.1:%1/secret").arg(server.Port()), 5),
+             QByteArray("granted"));
+    QCOMPARE(realm, QStringLiteral("updates"));
+}
+
+void tst_HTTPSSocket::asynchronousDownloadReportsProgressAndCompletion()
+{
+    LoopbackHttpServer server;
+    QByteArray archive(300000, 'z');
+    server.Set("/Ostrel.zip", {200, archive, {}, 0, -1, {}});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Ostrel.zip"));
+    HTTPSSocket socket;
+    QSignalSpy progress(&socket, &HTTPSSocket::ReceiveProgress);
+    QSignalSpy complete(&socket, &HTTPSSocket::DownloadComplete);
+    QSignalSpy error(&socket, &HTTPSSocket::Error);
+    socket.Get(server.Url(QStringLiteral("/Ostrel.zip")), file);
+    QVERIFY(socket.IsConnected());
+    QVERIFY(complete.wait(5000));
+    QCOMPARE(error.size(), 0);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toLongLong(), qint64(archive.size()));
+    QCOMPARE(progress.last().at(1).toLongLong(), qint64(archive.size()));
+    QCOMPARE(complete.first().at(1).toInt(), 200);
+    QCOMPARE(complete.first().at(3).toString(), file);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), archive);
+    QVERIFY(!socket.IsConnected());
+
+    // An HTTP failure still completes, with its status.
+    socket.Get(server.Url(QStringLiteral("/gone.zip")), file);
+    QVERIFY(complete.wait(5000));
+    QCOMPARE(complete.last().at(1).toInt(), 404);
+
+    // Without a file the page arrives in PageReceived.
+    QSignalSpy page(&socket, &HTTPSSocket::PageReceived);
+    socket.Get(server.Url(QStringLiteral("/Ostrel.zip")));
+    QVERIFY(page.wait(5000));
+    QCOMPARE(page.first().at(3).toByteArray(), archive);
+}
+
+void tst_HTTPSSocket::asynchronousFailuresAndDisconnect()
+{
+    LoopbackHttpServer server;
+    server.Set("/stall.zip", {200, QByteArray(5000, 'a'), {}, 0, 1000, {}});
+    QTemporaryDir dir;
+    HTTPSSocket socket;
+    QSignalSpy progress(&socket, &HTTPSSocket::ReceiveProgress);
+    QSignalSpy complete(&socket, &HTTPSSocket::DownloadComplete);
+    QSignalSpy error(&socket, &HTTPSSocket::Error);
+
+    socket.Get(QStringLiteral("http://127.0.0.1:%1/x.zip").arg(ClosedPort()), dir.filePath(QStringLiteral("x.zip")));
+    QVERIFY(error.wait(5000));
+    QVERIFY(error.first().at(0).toInt() != 0);
+    QCOMPARE(complete.size(), 0);
+
+    // A stalled download dropped by Disconnect reports nothing afterwards.
+    socket.Get(server.Url(QStringLiteral("/stall.zip")), dir.filePath(QStringLiteral("stall.zip")));
+    QVERIFY(progress.wait(5000));
+    QVERIFY(socket.IsConnected());
+    socket.Disconnect();
+    QVERIFY(!socket.IsConnected());
+    QTest::qWait(300);
+    QCOMPARE(complete.size(), 0);
+    QCOMPARE(error.size(), 1);
+
+    // A file that cannot be written is an error event, not a crash.
+    socket.Get(server.Url(QStringLiteral("/stall.zip")), dir.filePath(QStringLiteral("no/such/folder/f.zip")));
+    QVERIFY(error.wait(5000));
+}
+
+void tst_HTTPSSocket::synchronousGetIntoFile()
+{
+    LoopbackHttpServer server;
+    server.Set("/a.zip", {200, "content", {}, 0, -1, {}});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.zip"));
+    HTTPSSocket socket;
+    QVERIFY(socket.Get(server.Url(QStringLiteral("/a.zip")), file, 5));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("content"));
+    QVERIFY(!socket.Get(QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort()), file, 5));
+}
+
+QTEST_MAIN(tst_HTTPSSocket)
+#include "tst_HTTPSSocket.moc"

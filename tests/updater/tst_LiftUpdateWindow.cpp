@@ -1,0 +1,561 @@
+#include "LoopbackHttpServer.h"
+#include "UpdaterTestKit.h"
+
+#include "app/App.h"
+#include "platform/ScriptedModal.h"
+#include "platform/SystemLog.h"
+#include "updater/LiftFiles.h"
+#include "updater/LiftLocale.h"
+#include "updater/LiftUpdateChecker.h"
+#include "updater/LiftUpdateInitiater.h"
+#include "updater/LiftUpdateWindow.h"
+#include "updater/UpdateInformation.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+using Json = nlohmann::ordered_json;
+using Releases = LiftUpdateWindow::Releases;
+
+namespace {
+
+Json releaseJson(const char *version, const char *minimum = "")
+{
+    return {{"AppName", "Ostrel"},
+            {"Version", version},
+            {"ReleaseNotes", "<p>What is new</p>"},
+            {"MinimumRequiredVersion", minimum},
+            {"LinuxBinary", {{"URL", "http://127.0.0.1:9/Ostrel.zip"}, {"Hash", "00"}, {"ExecutableName", "Ostrel"}}}};
+}
+
+std::shared_ptr<Lift::UpdateInformation> release(const Json &json)
+{
+    return std::make_shared<Lift::UpdateInformation>(json);
+}
+
+QStringList versions(const LiftUpdateWindow &w)
+{
+    QStringList out;
+    for (int i = 0; i < w.pumUpdates()->count(); ++i)
+        out << w.pumUpdates()->itemText(i);
+    return out;
+}
+
+void letWindowGo()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QByteArray md5(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+} // namespace
+
+class tst_LiftUpdateWindow final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void offersTheNewestFirst();
+    void oneReleaseWithoutNameOrNotes();
+    void skipVersion_data();
+    void skipVersion();
+    void paymentNoticeCancelled();
+    void dryRun();
+    void cancelWithARequiredRelease_data();
+    void cancelWithARequiredRelease();
+    void download_data();
+    void download();
+    void downloadWithoutAnswer_data();
+    void downloadWithoutAnswer();
+    void quitAndInstallHandsTheUpdateOver();
+    void progressScaled_data();
+    void progressScaled();
+    void linksOpenOnlyInTheBrowser();
+    void paintsPictureAndFrame();
+
+private:
+    LiftUpdateWindow &open(const Releases &releases);
+    // A release whose archive the loopback server holds: Ostrel/{Ostrel, resources/}, "_extra/" and
+    // ".hidden" at the top.
+    Json servedRelease(const QByteArray &archivePath, const QByteArray &hash, bool withApplication = true);
+
+    std::optional<QTemporaryDir> m_home;
+    std::optional<ScriptedModal> m_modal;
+    std::optional<LoopbackHttpServer> m_server;
+    std::shared_ptr<Lift::UpdateChecker> m_checker;
+    QList<int> m_quits;
+    QList<QUrl> m_opened;
+    QByteArray m_archive;
+};
+
+void tst_LiftUpdateWindow::init()
+{
+    m_home.emplace();
+    m_modal.emplace();
+    m_server.emplace();
+    m_quits.clear();
+    m_opened.clear();
+    m_checker = std::make_shared<Lift::UpdateChecker>(m_home->path());
+    LiftUpdateWindow::SetQuitHook([this](int code) { m_quits << code; });
+    LiftUpdateWindow::SetOpenUrlHook([this](const QUrl &url) { m_opened << url; });
+}
+
+void tst_LiftUpdateWindow::cleanup()
+{
+    if (LiftUpdateWindow *w = LiftUpdateWindow::Existing()) {
+        if (w->Initiater())
+            w->Initiater()->Cancel(); // a test never replaces anything
+        w->close();
+    }
+    letWindowGo();
+    m_checker.reset();
+    m_server.reset();
+    m_modal.reset();
+    m_home.reset();
+}
+
+LiftUpdateWindow &tst_LiftUpdateWindow::open(const Releases &releases)
+{
+    LiftUpdateWindow &w = LiftUpdateWindow::Instance();
+    w.ChooseUpdate(m_checker, releases);
+    return w;
+}
+
+Json tst_LiftUpdateWindow::servedRelease(const QByteArray &archivePath, const QByteArray &hash, bool withApplication)
+{
+    const QString stage = m_home->filePath(QStringLiteral("stage"));
+    QDir().mkpath(stage + QStringLiteral("/_extra"));
+    QFile(stage + QStringLiteral("/.hidden")).open(QIODevice::WriteOnly);
+    QStringList entries{QStringLiteral("_extra"), QStringLiteral(".hidden")};
+    if (withApplication) {
+        QDir().mkpath(stage + QStringLiteral("/Ostrel/resources"));
+        QFile exe(stage + QStringLiteral("/Ostrel/Ostrel"));
+        exe.open(QIODevice::WriteOnly);
+        exe.write("#!/bin/sh\n");
+        entries << QStringLiteral("Ostrel");
+    }
+    QProcess zip;
+    zip.setWorkingDirectory(stage);
+    zip.start(QStringLiteral("/usr/bin/zip"), QStringList{QStringLiteral("-qr"), QStringLiteral("../a.zip")} + entries);
+    zip.waitForFinished(10000);
+    QFile archive(m_home->filePath(QStringLiteral("a.zip")));
+    archive.open(QIODevice::ReadOnly);
+    m_archive = archive.readAll();
+    // Reached through one redirect; the stored file is named after the release's address, decoded.
+    m_server->Set("/dl/Ostrel%201.15.zip",
+                  {302, {}, {{"Location", m_server->Url(QString::fromLatin1(archivePath)).toUtf8()}}, 0, -1, {}});
+    m_server->Set(archivePath, {200, m_archive, {}, 0, -1, {}});
+    Json r = releaseJson("1.15");
+    r["LinuxBinary"] = {{"URL", m_server->Url(QStringLiteral("/dl/Ostrel%201.15.zip")).toStdString()},
+                        {"Hash", (hash.isEmpty() ? md5(m_archive) : hash).toStdString()},
+                        {"ExecutableName", "Ostrel"}};
+    return r;
+}
+
+void tst_LiftUpdateWindow::offersTheNewestFirst()
+{
+    LiftUpdateWindow &w = open({release(releaseJson("1.15")), release(releaseJson("1.17")), release(releaseJson("1.16"))});
+
+    QCOMPARE(w.windowTitle(), QStringLiteral("Update Available"));
+    QCOMPARE(w.size(), QSize(660, 419));
+    QCOMPARE(w.CurrentStage(), LiftUpdateWindow::Choosing);
+    QCOMPARE(versions(w), QStringList({"1.17", "1.16", "1.15"}));
+    QCOMPARE(w.pumUpdates()->currentIndex(), 0);
+    QVERIFY(w.pumUpdates()->isVisible() && w.lblVersions()->isVisible());
+    QCOMPARE(w.lblMain()->text(), QStringLiteral("A new version of Ostrel is available!"));
+    QCOMPARE(w.lblSecondary()->text(),
+             QStringLiteral("You have version 1.14 and there are multiple updates available. Install one?"));
+    QCOMPARE(w.hvNotes()->toPlainText(), QStringLiteral("What is new"));
+    QCOMPARE(w.btnOK()->text(), QStringLiteral("Install Update"));
+    QCOMPARE(w.btnCancel()->text(), QStringLiteral("Remind Me Later"));
+    QVERIFY(w.btnSkipVersion()->isVisible());
+    QVERIFY(!w.pbProgress()->isVisible() && !w.lblInstallMessage()->isVisible());
+    QCOMPARE(m_checker->UpdateWindowIsOpen(), true);
+
+    // Choosing another row shows that release.
+    Json other = releaseJson("1.16");
+    w.pumUpdates()->setCurrentIndex(1);
+    QCOMPARE(w.lblMain()->text(), QStringLiteral("A new version of Ostrel is available!"));
+    QCOMPARE(w.Offered().at(1)->Version, QStringLiteral("1.16"));
+}
+
+void tst_LiftUpdateWindow::oneReleaseWithoutNameOrNotes()
+{
+    Json r = releaseJson("1.15");
+    r["AppName"] = "  ";
+    r["AppName"] = "";
+    r["ReleaseNotes"] = "";
+    LiftUpdateWindow &w = open({release(r)});
+
+    QVERIFY(!w.pumUpdates()->isVisible() && !w.lblVersions()->isVisible());
+    QCOMPARE(w.lblMain()->text(), QStringLiteral("A new version of this application is available!"));
+    QCOMPARE(w.lblSecondary()->text(),
+             QStringLiteral("You have version 1.14. Would you like to install version 1.15?"));
+    QCOMPARE(w.hvNotes()->toPlainText(), QStringLiteral("NO UPDATE INFORMATION"));
+    const QTextCharFormat format = w.hvNotes()->document()->firstBlock().begin().fragment().charFormat();
+    QVERIFY(format.fontWeight() >= QFont::Bold);
+}
+
+void tst_LiftUpdateWindow::skipVersion_data()
+{
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("minimum"); // of every offered release
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("left"); // empty: the window has closed
+    QTest::addColumn<QStringList>("skipped");
+
+    QTest::newRow("required release stays")
+        << QStringList{"1.15", "1.16"} << QStringLiteral("1.15")
+        << QStringLiteral("You cannot skip versions until you have updated to version 1.15 or beyond.")
+        << QStringList{"1.16", "1.15"} << QStringList();
+    QTest::newRow("one of two skipped") << QStringList{"1.15", "1.16"} << QString() << QString()
+                                        << QStringList{"1.15"} << QStringList{"1.16"};
+    QTest::newRow("the only one skipped: the window closes")
+        << QStringList{"1.15"} << QString() << QString() << QStringList() << QStringList{"1.15"};
+}
+
+void tst_LiftUpdateWindow::skipVersion()
+{
+    QFETCH(QStringList, offered);
+    QFETCH(QString, minimum);
+    QFETCH(QString, message);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, skipped);
+
+    Releases releases;
+    for (const QString &v : offered)
+        releases << release(releaseJson(v.toUtf8().constData(), minimum.toUtf8().constData()));
+    LiftUpdateWindow &w = open(releases);
+    QPointer<LiftUpdateWindow> guard(&w);
+    QTest::mouseClick(w.btnSkipVersion(), Qt::LeftButton);
+    letWindowGo();
+
+    QCOMPARE(m_modal->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_checker->IgnoreVersionsPref(), skipped);
+    QCOMPARE(guard.isNull(), left.isEmpty());
+    if (guard) {
+        QCOMPARE(versions(w), left);
+        QCOMPARE(w.CurrentStage(), LiftUpdateWindow::Choosing);
+        if (left.size() == 1 && offered.size() > 1) {
+            // Down to one row: that release is offered as the only one; the pop-up stays.
+            QCOMPARE(w.lblSecondary()->text(),
+                     QStringLiteral("You have version 1.14. Would you like to install version 1.15?"));
+            QVERIFY(w.pumUpdates()->isVisible());
+        }
+    } else {
+        // The checker is let go with the window; the skipped version is on disk.
+        QVERIFY(!LiftUpdateWindow::IsOpen());
+        m_checker.reset();
+        QFile prefs(m_home->filePath(QStringLiteral("Lift_Preferences")));
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QVERIFY(prefs.readAll().contains("\"1.15\""));
+    }
+}
+
+void tst_LiftUpdateWindow::paymentNoticeCancelled()
+{
+    Json r = releaseJson("1.15");
+    r["RequiresPayment"] = true;
+    LiftUpdateWindow &w = open({release(r)});
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+
+    QCOMPARE(m_modal->questions,
+             QStringList(2, QStringLiteral("This update is not free and will require payment. Proceed anyway?")));
+    QCOMPARE(w.CurrentStage(), LiftUpdateWindow::Choosing);
+    QVERIFY(!w.SelectedUpdate);
+    QVERIFY(w.DeleteOnCancel().isEmpty());
+    QVERIFY(w.btnOK()->isEnabled());
+}
+
+void tst_LiftUpdateWindow::dryRun()
+{
+    m_checker.reset();
+    auto checker = std::make_shared<Lift::UpdateChecker>(m_home->path());
+    checker->TestUpdate(QString::fromStdString(Json::array({releaseJson("1.0", "1.0")}).dump()));
+    QCOMPARE(checker->Result(), qint64(Lift::UpdateChecker::RequiredRelease)); // every release counts as newer
+    LiftUpdateWindow *w = LiftUpdateWindow::Existing();
+    QVERIFY(w);
+    QCOMPARE(w->Checker(), checker);
+    checker.reset();
+
+    QTest::mouseClick(w->btnOK(), Qt::LeftButton);
+    QCOMPARE(w->CurrentStage(), LiftUpdateWindow::Downloading);
+    QCOMPARE(w->lblInstallMessage()->text(), QStringLiteral("(Dry run, not really installing)"));
+    QCOMPARE(w->btnCancel()->text(), QStringLiteral("Stop"));
+    QVERIFY(!w->btnOK()->isEnabled());
+    QVERIFY(w->DeleteOnCancel().isEmpty());
+    QVERIFY(!w->tmrTimeout()->isActive());
+
+    // A dry run never quits, even with a required release.
+    QPointer<LiftUpdateWindow> guard(w);
+    QTest::mouseClick(w->btnCancel(), Qt::LeftButton);
+    letWindowGo();
+    QVERIFY(guard.isNull());
+    QVERIFY(m_quits.isEmpty());
+}
+
+void tst_LiftUpdateWindow::cancelWithARequiredRelease_data()
+{
+    QTest::addColumn<bool>("quitOnCancel");
+    QTest::newRow("quits the application") << true;
+    QTest::newRow("only closes when told not to quit") << false;
+}
+
+void tst_LiftUpdateWindow::cancelWithARequiredRelease()
+{
+    QFETCH(bool, quitOnCancel);
+    // A real check of a signed list that holds a required release.
+    TestSigningKey key;
+    QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("app"))));
+    QFile exe(m_home->filePath(QStringLiteral("app/Ostrel")));
+    QVERIFY(exe.open(QIODevice::WriteOnly));
+    const QByteArray body = QByteArray::fromStdString(Json::array({releaseJson("1.15", "1.15")}).dump());
+    m_server->Set("/u", {200, key.Packet(body), {}, 0, -1, {}});
+    m_checker->ExecutableFile = exe.fileName();
+    m_checker->UpdateURL = m_server->Url(QStringLiteral("/u"));
+    m_checker->ServerPublicRSAKey = key.PublicKeyHex();
+    m_checker->QuitOnCancelIfRequired = quitOnCancel;
+    m_checker->Execute();
+    QCOMPARE(m_checker->Result(), qint64(Lift::UpdateChecker::RequiredRelease));
+    QPointer<LiftUpdateWindow> w = LiftUpdateWindow::Existing();
+    QVERIFY(w);
+
+    QTest::mouseClick(w->btnCancel(), Qt::LeftButton);
+    letWindowGo();
+    QCOMPARE(m_quits, quitOnCancel ? QList<int>{0} : QList<int>());
+    // Quitting closes every window (the hook here does not); otherwise the update window closes.
+    QCOMPARE(w.isNull(), !quitOnCancel);
+    if (w)
+        QCOMPARE(w->CurrentStage(), LiftUpdateWindow::Cancelled);
+}
+
+void tst_LiftUpdateWindow::download_data()
+{
+    QTest::addColumn<QByteArray>("hash"); // empty: the archive's own MD5
+    QTest::addColumn<bool>("upperCase");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("withApplication");
+    QTest::addColumn<QString>("error"); // empty: ready to install
+
+    QTest::newRow("verified and unpacked") << QByteArray() << false << 200 << true << QString();
+    QTest::newRow("hash in upper case") << QByteArray() << true << 200 << true << QString();
+    QTest::newRow("corrupted download") << QByteArray("0123456789abcdef0123456789abcdef") << false << 200 << true
+                                        << QStringLiteral("The downloaded file appears to be corrupted.");
+    QTest::newRow("archive not found") << QByteArray() << false << 404 << true
+                                       << QStringLiteral("An error has occurred.");
+    QTest::newRow("only hidden and underscored items") << QByteArray() << false << 200 << false
+                                                       << QStringLiteral("An error has occurred.");
+}
+
+void tst_LiftUpdateWindow::download()
+{
+    QFETCH(QByteArray, hash);
+    QFETCH(bool, upperCase);
+    QFETCH(int, status);
+    QFETCH(bool, withApplication);
+    QFETCH(QString, error);
+
+    Json r = servedRelease("/files/a.zip", hash, withApplication);
+    if (upperCase)
+        r["LinuxBinary"]["Hash"] = QByteArray::fromStdString(r["LinuxBinary"]["Hash"].get<std::string>())
+                                       .toUpper()
+                                       .toStdString();
+    if (status != 200)
+        m_server->Set("/files/a.zip", {status, "gone", {}, 0, -1, {}});
+    LiftUpdateWindow &w = open({release(r)});
+    SystemLog::Capture log;
+
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QCOMPARE(w.lblInstallMessage()->text(), QStringLiteral("Downloading..."));
+    QCOMPARE(w.CurrentStage(), LiftUpdateWindow::Downloading);
+    QCOMPARE(QFileInfo(w.DownloadFile()).fileName(), QStringLiteral("Ostrel 1.15.zip"));
+    const QString folder = w.DeleteOnCancel().value(0);
+    QCOMPARE(QFileInfo(w.DownloadFile()).path(), folder);
+
+    QTRY_VERIFY_WITH_TIMEOUT(w.CurrentStage() != LiftUpdateWindow::Downloading, 10000);
+    if (error.isEmpty()) {
+        QCOMPARE(w.CurrentStage(), LiftUpdateWindow::Ready);
+        QCOMPARE(w.lblInstallMessage()->text(), QStringLiteral("Ready to install"));
+        QCOMPARE(w.btnOK()->text(), QStringLiteral("Quit && Install"));
+        QVERIFY(w.btnOK()->isEnabled());
+        QCOMPARE(w.btnCancel()->text(), QStringLiteral("&Cancel"));
+        QVERIFY(!w.pbProgress()->isVisible());
+        QVERIFY(w.Initiater());
+        QCOMPARE(w.Initiater()->ReplacementAppFolder, folder + QStringLiteral("/decompressed/Ostrel"));
+        QCOMPARE(w.Initiater()->ReplacementExecutableName, QStringLiteral("Ostrel"));
+        QVERIFY(QFileInfo(w.Initiater()->ReplacementAppFolder + QStringLiteral("/Ostrel")).isFile());
+        QVERIFY(!QFile::exists(w.DownloadFile())); // the archive goes once it is unpacked
+    } else {
+        QCOMPARE(w.CurrentStage(), LiftUpdateWindow::ErrorShown);
+        QCOMPARE(w.lblInstallMessage()->text(), error);
+        QCOMPARE(w.btnCancel()->text(), QStringLiteral("Try Later"));
+        QVERIFY(!w.btnOK()->isEnabled() && !w.btnSkipVersion()->isVisible());
+        QVERIFY(!w.Initiater());
+        if (!hash.isEmpty())
+            QCOMPARE(log.Lines().size(), 2); // computed hash and path, then the expected one
+    }
+    QVERIFY(QFileInfo::exists(folder));
+    QCOMPARE(m_server->Requests().first().Method, QByteArray("HEAD"));
+
+    // Cancel in any of these stages removes everything of the download when the window closes.
+    QPointer<LiftUpdateWindow> guard(&w);
+    QTest::mouseClick(w.btnCancel(), Qt::LeftButton);
+    letWindowGo();
+    QVERIFY(guard.isNull());
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(m_quits.isEmpty());
+}
+
+void tst_LiftUpdateWindow::downloadWithoutAnswer_data()
+{
+    QTest::addColumn<bool>("stall");
+    QTest::newRow("stalls after a few bytes: time-out") << true;
+    QTest::newRow("nothing listens: socket error with its code") << false;
+}
+
+void tst_LiftUpdateWindow::downloadWithoutAnswer()
+{
+    QFETCH(bool, stall);
+    Json r = releaseJson("1.15");
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    if (stall) {
+        m_server->Set("/a.zip", {200, QByteArray(4000, 'x'), {}, 0, 10, {}});
+        r["LinuxBinary"]["URL"] = m_server->Url(QStringLiteral("/a.zip")).toStdString();
+    } else {
+        r["LinuxBinary"]["URL"] = QStringLiteral("http://127.0.0.1:%1/a.zip").arg(closed.serverPort()).toStdString();
+        closed.close();
+    }
+    LiftUpdateWindow &w = open({release(r)});
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.CurrentStage(), LiftUpdateWindow::ErrorShown, 8000);
+
+    if (stall) {
+        QVERIFY(timer.elapsed() >= 4900);
+        QCOMPARE(w.lblInstallMessage()->text(), QStringLiteral("The operation has timed out."));
+    } else {
+        const QString text = w.lblInstallMessage()->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^An error has occurred\\.  \\(\\d+\\)$")).match(text).hasMatch(),
+                 qPrintable(text));
+        QVERIFY(!w.tmrTimeout()->isActive());
+    }
+    QVERIFY(!w.hsSocket()->IsConnected());
+    QCOMPARE(w.btnCancel()->text(), QStringLiteral("Try Later"));
+}
+
+void tst_LiftUpdateWindow::quitAndInstallHandsTheUpdateOver()
+{
+    App app(App::Steps{});
+    LiftUpdateWindow &w = open({release(servedRelease("/Ostrel.zip", {}))});
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.CurrentStage(), LiftUpdateWindow::Ready, 10000);
+    const std::shared_ptr<Lift::UpdateInitiater> initiater = w.Initiater();
+    const QString unpacked = initiater->ReplacementAppFolder;
+    const QString folder = w.DeleteOnCancel().value(0);
+
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QCOMPARE(m_quits, QList<int>{0});
+    QCOMPARE(app.UpdateInitiater.get(), static_cast<PendingUpdate *>(initiater.get()));
+
+    // Closing in stage Ready keeps the unpacked application for the script.
+    w.close();
+    letWindowGo();
+    QVERIFY(QFileInfo(unpacked).isDir());
+    QVERIFY(QFileInfo::exists(folder));
+
+    // Withdrawn here, so that the test replaces nothing.
+    app.UpdateInitiater->Cancel();
+    app.UpdateInitiater.reset();
+    Lift::DeleteRecursive(folder);
+}
+
+void tst_LiftUpdateWindow::progressScaled_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::newRow("1000 unchanged") << qint64(400) << qint64(1000) << 1000 << 400;
+    QTest::newRow("1001: factor 1") << qint64(1000) << qint64(1001) << 1001 << 1000;
+    QTest::newRow("2000: factor 2") << qint64(1999) << qint64(2000) << 1000 << 999;
+    QTest::newRow("2,500,000") << qint64(1250000) << qint64(2500000) << 1000 << 500;
+    QTest::newRow("no length") << qint64(5000) << qint64(-1) << 0 << 0;
+}
+
+void tst_LiftUpdateWindow::progressScaled()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    LiftUpdateWindow &w = open({release(releaseJson("1.15"))});
+    w.hsSocket_ReceiveProgress(received, total);
+    QCOMPARE(w.pbProgress()->maximum(), maximum);
+    QCOMPARE(w.pbProgress()->value(), value);
+    QVERIFY(w.tmrTimeout()->isActive()); // progress restarts the time-out
+    w.tmrTimeout()->stop();
+}
+
+void tst_LiftUpdateWindow::linksOpenOnlyInTheBrowser()
+{
+    Json r = releaseJson("1.15");
+    r["ReleaseNotes"] = R"(<a href="https://example.org/n">n</a> <a href="file:///etc/passwd">f</a>)";
+    LiftUpdateWindow &w = open({release(r)});
+    const QString before = w.hvNotes()->toHtml();
+    for (const char *link : {"https://example.org/n", "file:///etc/passwd", "notes.html", "javascript:x()"})
+        Q_EMIT w.hvNotes()->anchorClicked(QUrl(QString::fromLatin1(link)));
+
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/n"))});
+    QCOMPARE(w.hvNotes()->toHtml(), before); // the notes never navigate
+    QVERIFY(w.hvNotes()->source().isEmpty());
+}
+
+void tst_LiftUpdateWindow::paintsPictureAndFrame()
+{
+    LiftUpdateWindow &w = open({release(releaseJson("1.15"))});
+    QVERIFY(w.BackgroundImage().isNull());
+    QImage shot = w.grab().toImage();
+    QCOMPARE(QColor(shot.pixel(148, 200)), QColor(Qt::black)); // left edge of the frame
+    QCOMPARE(QColor(shot.pixel(640, 200)), QColor(Qt::black)); // right edge
+    QVERIFY(QColor(shot.pixel(70, 70)) != QColor(Qt::red));
+
+    // The checker's default picture, drawn faded into the square.
+    QImage red(10, 10, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    m_checker->DefaultImage = red;
+    w.pumUpdates()->setCurrentIndex(-1); // the pop-up's change handler selects and shows row 0 again
+    QVERIFY(!w.BackgroundImage().isNull());
+    shot = w.grab().toImage();
+    const QColor centre(shot.pixel(70, 70));
+    QVERIFY(centre.red() > 200 && centre.green() > 60 && centre.green() < 200); // half red over the background
+    QVERIFY(QColor(shot.pixel(150, 70)) != centre);
+}
+
+QTEST_MAIN(tst_LiftUpdateWindow)
+#include "tst_LiftUpdateWindow.moc"

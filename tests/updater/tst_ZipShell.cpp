@@ -1,0 +1,330 @@
+#include "updater/LiftException.h"
+#include "updater/ZipShell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+using Lift::ZipShell;
+
+namespace {
+
+struct ZipItem
+{
+    QByteArray Name;
+    QByteArray Data;
+    bool IsLink = false;
+};
+
+quint32 Crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void Put16(QByteArray &out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+void Put32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+// A stored (uncompressed) archive written byte by byte, so that the test can hold entries no
+// well-behaved tool would make.
+QByteArray MakeZip(const QList<ZipItem> &items, bool breakFirstCrc = false)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const ZipItem &item : items) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = Crc32(item.Data) ^ ((breakFirstCrc && offset == 0) ? 1u : 0u);
+        Put32(out, 0x04034b50);
+        Put16(out, 10);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put32(out, crc);
+        Put32(out, quint32(item.Data.size()));
+        Put32(out, quint32(item.Data.size()));
+        Put16(out, quint16(item.Name.size()));
+        Put16(out, 0);
+        out += item.Name + item.Data;
+
+        Put32(directory, 0x02014b50);
+        Put16(directory, quint16((3 << 8) | 30)); // made on Unix
+        Put16(directory, 10);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put32(directory, crc);
+        Put32(directory, quint32(item.Data.size()));
+        Put32(directory, quint32(item.Data.size()));
+        Put16(directory, quint16(item.Name.size()));
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        const quint32 mode = item.IsLink ? 0120777 : (item.Name.endsWith('/') ? 040755 : 0100644);
+        Put32(directory, mode << 16);
+        Put32(directory, offset);
+        directory += item.Name;
+    }
+    const quint32 directoryOffset = quint32(out.size());
+    out += directory;
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, quint16(items.size()));
+    Put16(out, quint16(items.size()));
+    Put32(out, quint32(directory.size()));
+    Put32(out, directoryOffset);
+    Put16(out, 0);
+    return out;
+}
+
+void WriteFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), data.size());
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_ZipShell final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void decompressIntoNewFolder();
+    void decompressBesideArchive();
+    void failingUnpackRaisesError();
+    void unsafeEntriesAreRefused_data();
+    void unsafeEntriesAreRefused();
+    void linksInsideTheFolderAreKept();
+    void nothingIsWrittenThroughALink();
+    void compressPlacesTheArchive_data();
+    void compressPlacesTheArchive();
+    void synchronousModeRaisesNoEvents();
+    void windowsUnzipIsNotAvailable();
+};
+
+void tst_ZipShell::initTestCase()
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/unzip")) || !QFileInfo::exists(QStringLiteral("/usr/bin/zip")))
+        QSKIP("zip and unzip are needed (scripts/deps.sh installs them)");
+}
+
+void tst_ZipShell::decompressIntoNewFolder()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("My \"Update\" 1.15.zip"));
+    WriteFile(archive, MakeZip({{"Ostrel.app/", {}}, {"Ostrel.app/Contents/info.txt", "hello"}, {"_skip/", {}}}));
+    const QString target = dir.filePath(QStringLiteral("deep/decompressed"));
+
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    QSignalSpy failed(&shell, &ZipShell::Error);
+    shell.Decompress(archive, target);
+    QCOMPARE(shell.CurrentOperation(), ZipShell::Operation::Decompress);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(done.first().at(0).toString(), archive);
+    QCOMPARE(done.first().at(1).toString(), target);
+    QCOMPARE(ReadFile(target + QStringLiteral("/Ostrel.app/Contents/info.txt")), QByteArray("hello"));
+    QCOMPARE(shell.CurrentOperation(), ZipShell::Operation::None);
+    QCOMPARE(ZipShell::ContentsOf(archive), QStringLiteral("Ostrel.app"));
+}
+
+void tst_ZipShell::decompressBesideArchive()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("a b.zip"));
+    WriteFile(archive, MakeZip({{"readme.txt", "text"}}));
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    shell.Decompress(archive);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(1).toString(), dir.path());
+    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("readme.txt"))), QByteArray("text"));
+}
+
+void tst_ZipShell::failingUnpackRaisesError()
+{
+    QTemporaryDir dir;
+    const QString notZip = dir.filePath(QStringLiteral("not.zip"));
+    WriteFile(notZip, "this is no archive at all");
+    const QString damaged = dir.filePath(QStringLiteral("damaged.zip"));
+    WriteFile(damaged, MakeZip({{"file.txt", "payload"}}, true));
+
+    for (const QString &archive : {notZip, damaged, dir.filePath(QStringLiteral("missing.zip"))}) {
+        ZipShell shell;
+        QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+        QSignalSpy failed(&shell, &ZipShell::Error);
+        shell.Decompress(archive, dir.filePath(QStringLiteral("out")));
+        QVERIFY2(failed.wait(10000), qPrintable(archive));
+        QTest::qWait(50);
+        QCOMPARE(done.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(shell.CurrentOperation(), ZipShell::Operation::None);
+    }
+}
+
+void tst_ZipShell::unsafeEntriesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("isLink");
+    QTest::addColumn<QByteArray>("data");
+
+    QTest::newRow("parent step") << QByteArray("../evil.txt") << false << QByteArray("x");
+    QTest::newRow("parent step inside") << QByteArray("app/../../evil.txt") << false << QByteArray("x");
+    QTest::newRow("absolute") << QByteArray("/tmp/ostrel-evil.txt") << false << QByteArray("x");
+    QTest::newRow("backslash parent") << QByteArray("app\\..\\..\\evil.txt") << false << QByteArray("x");
+    QTest::newRow("drive") << QByteArray("C:evil.txt") << false << QByteArray("x");
+    QTest::newRow("link to absolute") << QByteArray("app/evil") << true << QByteArray("/etc");
+    QTest::newRow("link climbing out") << QByteArray("app/evil") << true << QByteArray("../../..");
+}
+
+void tst_ZipShell::unsafeEntriesAreRefused()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, isLink);
+    QFETCH(QByteArray, data);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("update.zip"));
+    WriteFile(archive, MakeZip({{"app/", {}}, {"app/ok.txt", "fine"}, {name, data, isLink}}));
+    const QString target = dir.filePath(QStringLiteral("work/decompressed"));
+
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    QSignalSpy failed(&shell, &ZipShell::Error);
+    shell.Decompress(archive, target);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(done.size(), 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("work/evil.txt"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("evil.txt"))));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/ostrel-evil.txt")));
+    QVERIFY(!QFileInfo(target + QStringLiteral("/app/evil")).isSymLink());
+}
+
+void tst_ZipShell::linksInsideTheFolderAreKept()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("update.zip"));
+    WriteFile(archive, MakeZip({{"app/", {}}, {"app/lib.so.1", "lib"}, {"app/lib.so", "lib.so.1", true}}));
+    const QString target = dir.filePath(QStringLiteral("decompressed"));
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    shell.Decompress(archive, target);
+    QVERIFY(done.wait(10000));
+    QVERIFY(QFileInfo(target + QStringLiteral("/app/lib.so")).isSymLink());
+    QCOMPARE(ReadFile(target + QStringLiteral("/app/lib.so")), QByteArray("lib"));
+}
+
+void tst_ZipShell::nothingIsWrittenThroughALink()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("outside")));
+    const QString archive = dir.filePath(QStringLiteral("update.zip"));
+    WriteFile(archive, MakeZip({{"app/", {}}, {"app/door", "../../outside", true}, {"app/door/pwned.txt", "x"}}));
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    QSignalSpy failed(&shell, &ZipShell::Error);
+    shell.Decompress(archive, dir.filePath(QStringLiteral("decompressed")));
+    QVERIFY(QTest::qWaitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 10000));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("outside/pwned.txt"))));
+    QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("decompressed/app/door"))).isSymLink());
+}
+
+void tst_ZipShell::compressPlacesTheArchive_data()
+{
+    QTest::addColumn<QString>("destination"); // relative to the temporary folder; "" for none
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("beside the source") << QString() << QStringLiteral("src/My 'App'.app.zip");
+    QTest::newRow("into a folder") << QStringLiteral("out") << QStringLiteral("out/My 'App'.app.zip");
+    QTest::newRow("to a file") << QStringLiteral("out/named.zip") << QStringLiteral("out/named.zip");
+}
+
+void tst_ZipShell::compressPlacesTheArchive()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src/My 'App'.app"));
+    WriteFile(source + QStringLiteral("/Contents/data.txt"), "data");
+    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::CompressCompleted);
+    shell.Compress(source, destination.isEmpty() ? QString() : dir.filePath(destination));
+    QCOMPARE(shell.CurrentOperation(), ZipShell::Operation::Compress);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().at(0).toString(), dir.filePath(expected));
+    QCOMPARE(ZipShell::ContentsOf(dir.filePath(expected)), QStringLiteral("My 'App'.app"));
+
+    // And it unpacks back to the same tree.
+    QSignalSpy unpacked(&shell, &ZipShell::DecompressCompleted);
+    shell.Decompress(dir.filePath(expected), dir.filePath(QStringLiteral("back")));
+    QVERIFY(unpacked.wait(10000));
+    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("back/My 'App'.app/Contents/data.txt"))), QByteArray("data"));
+}
+
+void tst_ZipShell::synchronousModeRaisesNoEvents()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("s.zip"));
+    WriteFile(archive, MakeZip({{"s.txt", "sync"}}));
+    ZipShell shell;
+    shell.SetMode(ZipShell::Synchronous);
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    QSignalSpy failed(&shell, &ZipShell::Error);
+    shell.Decompress(archive, dir.filePath(QStringLiteral("out")));
+    QCOMPARE(shell.ExitCode(), 0);
+    QCOMPARE(shell.CurrentOperation(), ZipShell::Operation::None);
+    QCOMPARE(ReadFile(dir.filePath(QStringLiteral("out/s.txt"))), QByteArray("sync"));
+    WriteFile(archive, MakeZip({{"../s.txt", "sync"}}));
+    shell.Decompress(archive, dir.filePath(QStringLiteral("out2")));
+    QVERIFY(shell.ExitCode() != 0);
+    QTest::qWait(50);
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(failed.size(), 0);
+}
+
+void tst_ZipShell::windowsUnzipIsNotAvailable()
+{
+    try {
+        ZipShell::WindowsUnzip(QStringLiteral("a.zip"), QStringLiteral("b"));
+        QFAIL("no exception");
+    } catch (const Lift::LiftException &e) {
+        QCOMPARE(e.Message(), QStringLiteral("This function cannot be used on this platform."));
+        QCOMPARE(e.Stack().last(), QStringLiteral("Lift.ZipShell.WindowsUnzip"));
+    }
+}
+
+QTEST_MAIN(tst_ZipShell)
+#include "tst_ZipShell.moc"

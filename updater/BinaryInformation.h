@@ -1,0 +1,37 @@
+#pragma once
+
+#include "updater/Information.h"
+
+namespace Lift {
+
+// One download of a release for one operating system.
+class BinaryInformation final : public Information
+{
+public:
+    explicit BinaryInformation(bool isExecutableNameRequired);
+    // Copies the members ExecutableName, Hash and URL (JSONToProperties). Throws LiftException
+    // for a value that cannot be converted to its field.
+    BinaryInformation(bool isExecutableNameRequired, const nlohmann::ordered_json &source);
+
+    QString ExecutableName;
+    QString Hash; // MD5 of the archive, hexadecimal
+    QString URL;  // the zip archive
+
+    // The last "/"-separated piece of URL, percent-decoded ("" for an empty URL or one ending in
+    // "/"). A decoded name that could leave its folder ("." , "..", or holding "/", "\" or NUL)
+    // gives "" as well.
+    QString FileName() const;
+
+    bool IsExecutableNameRequired() const { return m_isExecutableNameRequired; }
+
+    // Hash and URL always, ExecutableName only when not empty.
+    nlohmann::ordered_json ToJSON() const override;
+
+protected:
+    bool IsInvalid(QString &reason) const override;
+
+private:
+    bool m_isExecutableNameRequired = false;
+};
+
+} // namespace Lift

@@ -1,0 +1,149 @@
+#include "updater/LiftFiles.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQueue>
+#include <QTemporaryDir>
+
+namespace Lift {
+
+namespace {
+
+constexpr qint64 kHashChunk = 1000000;
+
+// The updater's loops let pending events through once per step.
+void LetEventsThrough()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+QFileInfoList ItemsOf(const QString &folder)
+{
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::NoSort);
+}
+
+} // namespace
+
+QString TrueExecutableFile(const QString &executable)
+{
+    const QString file = executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable;
+    const QString start = QDir::cleanPath(QFileInfo(file).absolutePath());
+    QString folder = start;
+    // Walk up to the bundle's "Contents" folder; stop at the top of the file system.
+    while (QFileInfo(folder).fileName().compare(QLatin1String("Contents"), Qt::CaseInsensitive) != 0) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder || QDir(folder).isRoot())
+            return start;
+        folder = parent;
+        LetEventsThrough();
+    }
+    return QFileInfo(folder).path();
+}
+
+bool IsWriteableRecursive(const QString &item)
+{
+    if (item.isEmpty())
+        return false;
+    const QFileInfo info(item);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    if (!info.isDir() || info.isSymLink() || !info.isWritable())
+        return info.isWritable();
+
+    QQueue<QString> folders;
+    folders.enqueue(info.absoluteFilePath());
+    while (!folders.isEmpty()) {
+        const QString folder = folders.dequeue();
+        for (const QFileInfo &child : ItemsOf(folder)) {
+            LetEventsThrough();
+            if (child.isSymLink()) {
+                // A link is judged by itself (its folder lets it be replaced); it is not followed.
+                continue;
+            }
+            if (!child.isWritable())
+                return false;
+            if (child.isDir())
+                folders.enqueue(child.absoluteFilePath());
+        }
+    }
+    return true;
+}
+
+QString GetTemporaryFolder()
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ostrel-update-XXXXXX"));
+    if (!dir.isValid())
+        return {};
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+QString HashOfFile(const QString &file)
+{
+    if (file.isEmpty())
+        return {};
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable())
+        return {};
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    while (!input.atEnd()) {
+        const QByteArray chunk = input.read(kHashChunk);
+        if (chunk.isEmpty() && input.error() != QFileDevice::NoError)
+            return {};
+        if (chunk.isEmpty())
+            break;
+        digest.addData(chunk);
+        LetEventsThrough();
+    }
+    if (input.error() != QFileDevice::NoError)
+        return {};
+    return QString::fromLatin1(digest.result().toHex());
+}
+
+void DeleteRecursive(const QString &item)
+{
+    if (item.isEmpty())
+        return;
+    const QFileInfo info(item);
+    if (info.isSymLink()) {
+        QFile::remove(info.absoluteFilePath());
+        return;
+    }
+    if (!info.exists() || !info.isWritable())
+        return;
+    if (!info.isDir()) {
+        QFile::remove(info.absoluteFilePath());
+        return;
+    }
+
+    QStringList folders;
+    QStringList files;
+    for (const QFileInfo &child : ItemsOf(info.absoluteFilePath())) {
+        if (child.isDir() && !child.isSymLink())
+            folders.append(child.absoluteFilePath());
+        else
+            files.append(child.absoluteFilePath());
+        LetEventsThrough();
+    }
+    for (const QString &folder : folders) {
+        DeleteRecursive(folder);
+        LetEventsThrough();
+    }
+    for (const QString &file : files) {
+        const QFileInfo fileInfo(file);
+        if (fileInfo.isSymLink() || fileInfo.isWritable())
+            QFile::remove(file);
+        LetEventsThrough();
+    }
+    QDir().rmdir(info.absoluteFilePath());
+}
+
+} // namespace Lift

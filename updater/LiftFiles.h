@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// File helpers of the updater. A folder item is an absolute path; an empty text stands for none.
+namespace Lift {
+
+// The application bundle: the parent of the nearest ancestor folder named "Contents" (any letter
+// case) of the executable. Without such an ancestor (an ordinary install) the folder that holds
+// the executable. An empty argument means the running executable.
+QString TrueExecutableFile(const QString &executable = {});
+
+// False for none or a missing item; a file's own flag; for a folder, true when it and everything
+// below it can be written. Links are checked themselves, never followed.
+bool IsWriteableRecursive(const QString &item);
+
+// A new, empty folder (private to the user) in the system's temporary folder; empty on failure.
+QString GetTemporaryFolder();
+
+// MD5 of the file as 32 lower-case hexadecimal digits, read in chunks of 1,000,000 bytes;
+// "" for none, a folder, or a file that cannot be read.
+QString HashOfFile(const QString &file);
+
+// Removes a file, or a folder with everything in it (deepest folders first). Leaves alone what is
+// missing or not writeable; links are removed, never followed.
+void DeleteRecursive(const QString &item);
+
+} // namespace Lift

@@ -1,0 +1,90 @@
+#include "updater/LiftPreferences.h"
+
+#include "platform/SystemLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace Lift {
+
+using json = nlohmann::ordered_json;
+
+LiftPreferences::LiftPreferences(const QString &folder)
+    : m_prefFile(QDir(folder).filePath(QString::fromLatin1(kFileName)))
+{
+}
+
+QStringList LiftPreferences::LoadIgnoreVersions() const
+{
+    QFile file(m_prefFile);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        SystemLog::Write(QStringLiteral("Lift: cannot read ") + m_prefFile);
+        return {};
+    }
+    const QByteArray text = file.readAll();
+    // An unreadable file counts as absent: the check must still run and offer updates.
+    try {
+        const json object = json::parse(text.constData(), text.constData() + text.size());
+        if (!object.is_object())
+            throw std::runtime_error("not an object");
+        const auto member = object.find(kIgnoreVersionsPref);
+        if (member == object.end())
+            return {};
+        if (!member->is_array())
+            throw std::runtime_error("IgnoreVersionsPref is not an array");
+        return JSONToStringArray(*member);
+    } catch (const std::exception &e) {
+        SystemLog::Write(QStringLiteral("Lift: ignoring malformed ") + m_prefFile + QStringLiteral(": ") +
+                         QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+bool LiftPreferences::SaveIgnoreVersions(const QStringList &ignoreVersionsPref) const
+{
+    json object = json::object();
+    object[kIgnoreVersionsPref] = StringArrayToJSON(ignoreVersionsPref);
+    const std::string text = object.dump(2) + "\n";
+
+    QSaveFile file(m_prefFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !file.commit()) {
+        SystemLog::Write(QStringLiteral("Lift: cannot write ") + m_prefFile);
+        return false;
+    }
+    return true;
+}
+
+void LiftPreferences::IgnoreVersion(QStringList &ignoreVersionsPref, const QString &version)
+{
+    if (version.isEmpty() || ignoreVersionsPref.contains(version))
+        return;
+    ignoreVersionsPref.append(version);
+}
+
+QStringList LiftPreferences::JSONToStringArray(const json &array)
+{
+    QStringList strings;
+    if (!array.is_array())
+        return strings;
+    for (const json &element : array) {
+        if (element.is_string())
+            strings.append(QString::fromStdString(element.get<std::string>()));
+        else
+            strings.append(QString::fromStdString(element.dump()));
+    }
+    return strings;
+}
+
+json LiftPreferences::StringArrayToJSON(const QStringList &strings)
+{
+    json array = json::array();
+    for (const QString &s : strings)
+        array.push_back(s.toStdString());
+    return array;
+}
+
+} // namespace Lift

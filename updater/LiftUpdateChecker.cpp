@@ -1,0 +1,252 @@
+#include "updater/LiftUpdateChecker.h"
+
+#include "app/Main.h"
+#include "app/QXUtils.h"
+#include "app/xFolders.h"
+#include "platform/SystemLog.h"
+#include "updater/HTTPSSocket.h"
+#include "updater/LiftException.h"
+#include "updater/LiftFiles.h"
+#include "updater/LiftLocale.h"
+#include "updater/LiftUpdateWindow.h"
+#include "updater/LiftVersion.h"
+#include "updater/UpdateInformation.h"
+#include "updater/UpdatePacket.h"
+#include "updater/UpdateSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+namespace Lift {
+
+namespace {
+
+void letEventsThrough()
+{
+    QCoreApplication::processEvents();
+}
+
+// A user-level Update.json in the updater's folder overrides the shipped settings member by member.
+void applyUserSettings(const QString &folder, UpdateSettings &settings)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("Update.json")));
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        SystemLog::Write(QStringLiteral("Lift: cannot read ") + file.fileName());
+        return;
+    }
+    const QByteArray text = file.readAll();
+    const auto object = nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (!object.is_object()) {
+        // A broken override must not fall back to the shipped address silently.
+        SystemLog::Write(QStringLiteral("Lift: malformed ") + file.fileName() + QStringLiteral("; no check"));
+        settings = UpdateSettings();
+        return;
+    }
+    const auto apply = [&object](const char *key, QString &field) {
+        const auto member = object.find(key);
+        if (member != object.end() && member->is_string())
+            field = QString::fromStdString(member->get<std::string>());
+    };
+    apply("UpdateURL", settings.UpdateURL);
+    apply("ServerPublicRSAKey", settings.ServerPublicRSAKey);
+}
+
+} // namespace
+
+UpdateChecker::UpdateChecker(const QString &folder) : m_prefs(folder)
+{
+    m_ignoreVersionsPref = m_prefs.LoadIgnoreVersions();
+}
+
+UpdateChecker::~UpdateChecker()
+{
+    m_prefs.SaveIgnoreVersions(m_ignoreVersionsPref);
+}
+
+bool UpdateChecker::OSIsSupported()
+{
+    // The replacement script is written for Linux's tools.
+#if defined(Q_OS_LINUX)
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool UpdateChecker::UpdateWindowIsOpen() const
+{
+    return LiftUpdateWindow::IsOpen();
+}
+
+void UpdateChecker::IgnoreVersion(const QString &version)
+{
+    LiftPreferences::IgnoreVersion(m_ignoreVersionsPref, version);
+}
+
+void UpdateChecker::ResetIgnored()
+{
+    m_ignoreVersionsPref.clear();
+}
+
+bool UpdateChecker::IsAllowed(qint64 mask) const
+{
+    if (mask == 0)
+        return AllowedInteraction == 0;
+    return (qint64(AllowedInteraction) & mask) == mask;
+}
+
+bool UpdateChecker::HandleError(const QString &message)
+{
+    if (!IsAllowed(kInteractionErrorDialog)) {
+        mResult = CheckFailed;
+        return false;
+    }
+    // The modal interface asks yes/no: yes is "Try Again", no is "Later".
+    if (QXUtils::YesNoDialog(LiftLocale::kErrorOccurredMessage(), message) == QLatin1String("Y"))
+        return true;
+    mResult = CheckFailed;
+    return false;
+}
+
+void UpdateChecker::Execute()
+{
+    if (UpdateWindowIsOpen()) {
+        mResult = WindowAlreadyOpen;
+        return;
+    }
+    if (!OSIsSupported()) {
+        mResult = PlatformUnsupported;
+        return;
+    }
+    const QString app = TrueExecutableFile(ExecutableFile);
+    const QString appParent = QFileInfo(app).path();
+    if (app.isEmpty() || !QFileInfo(appParent).isWritable() || !IsWriteableRecursive(app)) {
+        mResult = BundleNotWriteable;
+        return;
+    }
+    mDryRun = false;
+    if (UpdateURL.trimmed().isEmpty())
+        throw LiftException(LiftException::kErrorMissingUpdateURL(), QStringLiteral("Lift.UpdateChecker.Execute"));
+
+    QString url = UpdateURL;
+    if (AllowRedirection) {
+        HTTPSSocket resolver;
+        url = resolver.GetRedirectAddress(url, kTimeoutSeconds, 5);
+    }
+
+    for (;;) {
+        QString error;
+        {
+            HTTPSSocket socket;
+            const QByteArray response = socket.Get(url, kTimeoutSeconds);
+            if (socket.HTTPStatusCode() == 404) {
+                mResult = NoNewerRelease;
+                return;
+            }
+            QByteArray body;
+            switch (UpdatePacket::Verify(response, ServerPublicRSAKey, &body)) {
+            case UpdatePacket::Check::Accepted:
+                if (ProcessUpdateData(body))
+                    return;
+                break; // the user asked for the packet again
+            case UpdatePacket::Check::NoUpdateData:
+                error = LiftLocale::kErrorNoUpdateData();
+                break;
+            case UpdatePacket::Check::IncorrectMarker:
+                error = LiftLocale::kErrorIncorrectPacketMarker();
+                break;
+            case UpdatePacket::Check::IncorrectSignature:
+                error = LiftLocale::kErrorIncorrectPacketSignature();
+                break;
+            }
+        }
+        if (!error.isEmpty() && !HandleError(error))
+            return;
+        letEventsThrough();
+    }
+}
+
+bool UpdateChecker::ProcessUpdateData(const QByteArray &data)
+{
+    mResult = NoNewerRelease;
+    try {
+        const auto releases = nlohmann::ordered_json::parse(data.constData(), data.constData() + data.size());
+        if (!releases.is_array())
+            throw std::runtime_error("the release list is not an array");
+        const double running = DryRun() ? -1 : VersionToDouble(AppVersionString());
+
+        QList<std::shared_ptr<UpdateInformation>> offered;
+        bool required = false;
+        for (const auto &element : releases) {
+            if (!element.is_object())
+                throw std::runtime_error("a release is not an object");
+            auto release = std::make_shared<UpdateInformation>(element);
+            const bool qualifies = release->PlatformBinary() != nullptr && release->StageCode() >= AllowedStage &&
+                                   release->VersionAsDouble() > running;
+            if (qualifies) {
+                const bool isRequired = !release->MinimumRequiredVersion.isEmpty() &&
+                                        VersionToDouble(release->MinimumRequiredVersion) > running;
+                required = required || isRequired;
+                if (!isRequired && HonorIgnored && m_ignoreVersionsPref.contains(release->Version))
+                    mResult = SkippedReleasesOnly;
+                else
+                    offered.append(release);
+            }
+            letEventsThrough();
+        }
+        if (offered.isEmpty())
+            return true;
+
+        // Set before the window opens, so that a check that may not open it still tells the offer.
+        mResult = required ? RequiredRelease : NewerReleases;
+        if (IsAllowed(kInteractionUpdateWindow)) {
+            LiftUpdateWindow &window = LiftUpdateWindow::Instance();
+            window.ChooseUpdate(shared_from_this(), offered);
+            QXUtils::SetWindowOnTop(Main::Existing(), &window);
+        }
+        return true;
+    } catch (const std::exception &) {
+        return !HandleError(LiftLocale::kErrorBadUpdateData());
+    }
+}
+
+void UpdateChecker::TestUpdate(const QString &data)
+{
+    if (UpdateWindowIsOpen()) {
+        mResult = WindowAlreadyOpen;
+        return;
+    }
+    mDryRun = true;
+    const QByteArray bytes = data.toUtf8();
+    while (!ProcessUpdateData(bytes))
+        letEventsThrough();
+}
+
+void LiftCheck(const QString &appName)
+{
+    const QString appData = xFolders::ApplicationDataFolder();
+    if (appData.isEmpty())
+        throw std::runtime_error("no application-data folder");
+    const QString folder = QDir(appData).filePath(appName);
+    if (!xFolders::MakePrivatePath(folder))
+        SystemLog::Write(QStringLiteral("Lift: cannot create ") + folder);
+
+    auto checker = std::make_shared<UpdateChecker>(folder);
+    UpdateSettings settings = UpdateSettings::Load();
+    applyUserSettings(folder, settings);
+    checker->ServerPublicRSAKey = settings.ServerPublicRSAKey;
+    checker->UpdateURL = settings.UpdateURL;
+    // Without an address there is nothing to check: the same error Execute raises, before it walks
+    // the application folder or lets events through while the main window is still opening.
+    if (checker->UpdateURL.trimmed().isEmpty())
+        throw LiftException(LiftException::kErrorMissingUpdateURL(), QStringLiteral("Lift.UpdateChecker.Execute"));
+    checker->Execute();
+}
+
+} // namespace Lift

@@ -1,0 +1,295 @@
+#include "updater/LiftUpdateInitiater.h"
+
+#include "platform/Modal.h"
+#include "platform/SystemLog.h"
+#include "updater/LiftFiles.h"
+#include "updater/LiftVersion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace {
+
+const char kScriptName[] = "lift_updater.sh";
+
+// The script run after the application has ended. Every value arrives as one single-quoted word
+// to the right of its assignment and is only ever used between double quotes.
+const char kLinuxTemplate[] = R"SH(#!/bin/bash
+
+# FUNCTIONS
+log_cmd() {
+    /usr/bin/logger -t "Lift Update Script" -- "$@"
+}
+# END FUNCTIONS
+
+# These will be filled in by the calling app
+APP_NAME=@@APP_NAME@@
+APP_PARENT=@@APP_PARENT@@
+APP_VERSION=@@APP_VERSION@@
+EXECUTABLE_NAME=@@EXECUTABLE_NAME@@
+NEW_APP_NAME=@@NEW_APP_NAME@@
+NEW_APP_PARENT=@@NEW_APP_PARENT@@
+NEW_EXECUTABLE_NAME=@@NEW_EXECUTABLE_NAME@@
+TEMP_FOLDER_PATH=@@TEMP_FOLDER@@
+PID_FILE=@@PID_FILE_PATH@@
+# ---------------------------------------------
+
+readonly true=1
+readonly false=0
+
+APP_PATH="$APP_PARENT/$APP_NAME"
+NEW_APP_PATH="$NEW_APP_PARENT/$NEW_APP_NAME"
+RENAMED_APP_NAME="$(printf '%s' "$APP_NAME" | /usr/bin/sed -E 's/\.[aA][pP][pP]//')-$(date +%Y%m%d%H%M%S)"
+RENAMED_APP_PATH="$APP_PARENT/$RENAMED_APP_NAME"
+
+log_cmd "STARTING UPDATE OF $APP_NAME"
+
+# Wait for the application to end: it removes the PID file as it goes
+counter=10
+while [ -f "$PID_FILE" ]; do
+    log_cmd "Checking to see if $PID_FILE exists, $counter"
+    sleep 1
+    counter=$((counter - 1))
+    if [ "$counter" -eq 0 ]; then
+        log_cmd "ERROR: Could not update app, it never quit"
+        exit 1
+    fi
+done
+
+PROCEED=$true
+
+# Move the old application out of the way
+log_cmd "Renaming old application $APP_NAME to $RENAMED_APP_NAME"
+if mv -T -- "$APP_PATH" "$RENAMED_APP_PATH"; then
+    log_cmd "...confirmed"
+else
+    log_cmd "Could not rename old application to $RENAMED_APP_PATH"
+    PROCEED=$false
+fi
+
+# Move the new application in
+if [ "$PROCEED" -eq "$true" ]; then
+    log_cmd "Moving new application $NEW_APP_PATH to folder $APP_PARENT"
+    if mv -T -- "$NEW_APP_PATH" "$APP_PARENT/$NEW_APP_NAME"; then
+        log_cmd "...confirmed"
+    else
+        log_cmd "Could not move in new application"
+        log_cmd "Attempting to restore old application and launch it"
+        mv -T -- "$RENAMED_APP_PATH" "$APP_PATH"
+        nohup "$APP_PATH/$EXECUTABLE_NAME" --lift-fail </dev/null >/dev/null 2>&1 &
+        PROCEED=$false
+    fi
+fi
+
+# Start the new application
+if [ "$PROCEED" -eq "$true" ]; then
+    log_cmd "Removing old application $RENAMED_APP_NAME"
+    rm -fr -- "$RENAMED_APP_PATH"
+    APP_PATH="$APP_PARENT/$NEW_APP_NAME"
+    log_cmd "Starting new application at $APP_PATH"
+    nohup "$APP_PATH/$NEW_EXECUTABLE_NAME" --lift-success "$APP_VERSION" </dev/null >/dev/null 2>&1 &
+fi
+
+# Clean up
+if [ "$PROCEED" -eq "$true" ]; then
+    log_cmd "Removing temp folder"
+    rm -fr -- "$TEMP_FOLDER_PATH"
+fi
+)SH";
+
+// A name the script may join to a folder: one plain path segment.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+} // namespace
+
+namespace Lift {
+
+UpdateInitiater::~UpdateInitiater()
+{
+    // Nothing may escape a destructor: a failure here has already been shown by RunScript.
+    try {
+        CarryOut();
+    } catch (...) {
+        SystemLog::Write(QStringLiteral("Lift.UpdateInitiater: the update could not be started"));
+    }
+}
+
+void UpdateInitiater::Cancel()
+{
+    ReplacementAppFolder.clear();
+}
+
+void UpdateInitiater::CarryOut()
+{
+    if (m_carriedOut)
+        return;
+    m_carriedOut = true;
+    RunScript();
+}
+
+QString UpdateInitiater::ShellQuote(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString UpdateInitiater::ShellPathQuote(const QString &path)
+{
+    QString p = path;
+    while (p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return ShellQuote(p);
+}
+
+QString UpdateInitiater::FillTemplate(const QString &scriptTemplate, const QHash<QString, QString> &values)
+{
+    static const QRegularExpression placeholder(QStringLiteral("@@([A-Z_]+)@@"));
+    QString out;
+    out.reserve(scriptTemplate.size() + 1024);
+    qsizetype from = 0;
+    for (auto it = placeholder.globalMatch(scriptTemplate); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(scriptTemplate).mid(from, m.capturedStart() - from);
+        const auto value = values.constFind(m.captured(1));
+        out += value != values.constEnd() ? *value : m.captured(0);
+        from = m.capturedEnd();
+    }
+    out += QStringView(scriptTemplate).mid(from);
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+QString UpdateInitiater::LinuxTemplate()
+{
+    return QString::fromUtf8(kLinuxTemplate);
+}
+
+QString UpdateInitiater::SaveScript(const QString &script, const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QLatin1String(kScriptName)));
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (ok) {
+        const QByteArray bytes = script.toUtf8();
+        ok = file.write(bytes) == bytes.size();
+        file.close();
+        ok = ok && file.error() == QFileDevice::NoError;
+    }
+    if (!ok) {
+        Modal::Get().MsgBox(QStringLiteral("Error writing script file: ") + QString::number(int(file.error())));
+        return {};
+    }
+    return file.fileName();
+}
+
+void UpdateInitiater::RunScript()
+{
+    if (ReplacementAppFolder.isEmpty() || !QFileInfo::exists(ReplacementAppFolder)) {
+        ReplacementAppFolder.clear();
+        return;
+    }
+
+    QString pidFile;
+    try {
+        const QString scriptFolder = GetTemporaryFolder();
+        if (scriptFolder.isEmpty())
+            throw std::runtime_error("no temporary folder could be made for the update script");
+        // The script goes on only once this file is gone, that is once the application has ended.
+        QTemporaryFile pid(QDir(QDir::tempPath()).filePath(QStringLiteral("lift_pid_XXXXXX")));
+        pid.setAutoRemove(false);
+        if (!pid.open())
+            throw std::runtime_error("the PID file could not be made");
+        pidFile = pid.fileName();
+        pid.close();
+        RunScriptLinux(scriptFolder, pidFile);
+    } catch (const std::exception &e) {
+        Modal::Get().MsgBox(QStringLiteral("Could not complete update - ") + QString::fromUtf8(e.what()));
+    }
+    if (!pidFile.isEmpty())
+        QFile::remove(pidFile);
+}
+
+void UpdateInitiater::RunScriptLinux(const QString &scriptFolder, const QString &pidFile)
+{
+    const QString executable =
+        RunningExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : RunningExecutable;
+    const QString app = QDir::cleanPath(TrueExecutableFile(executable));
+    if (app.isEmpty() || !QFileInfo(app).isDir())
+        throw std::runtime_error("the installed application folder cannot be found");
+    const QString executableInApp = QDir(app).relativeFilePath(executable);
+
+    // The release names its executable; it must stay inside the new folder.
+    const QString newExecutableName =
+        ReplacementExecutableName.isEmpty() ? QFileInfo(executable).fileName() : ReplacementExecutableName;
+    if (!isPlainFileName(newExecutableName))
+        throw std::runtime_error("the release's executable name is not a plain file name");
+    const QString newExecutableInApp = QDir::cleanPath(QFileInfo(executableInApp).path() + QLatin1Char('/') +
+                                                       newExecutableName);
+
+    // The new folder takes the installed folder's name where it lies.
+    QFileInfo replacement(QDir::cleanPath(ReplacementAppFolder));
+    if (!replacement.isDir())
+        throw std::runtime_error("the new application is not a folder");
+    const QString appName = QFileInfo(app).fileName();
+    if (replacement.fileName().compare(appName, Qt::CaseInsensitive) != 0) {
+        const QString renamed = QDir(replacement.path()).filePath(appName);
+        if (!QDir().rename(replacement.filePath(), renamed))
+            throw std::runtime_error("the new application could not be renamed");
+        ReplacementAppFolder = renamed;
+        replacement = QFileInfo(renamed);
+    }
+    if (!QFileInfo(QDir(replacement.filePath()).filePath(newExecutableInApp)).isFile())
+        throw std::runtime_error("the new application holds no executable of the release's name");
+
+    const QHash<QString, QString> values = {
+        {QStringLiteral("APP_NAME"), ShellQuote(appName)},
+        {QStringLiteral("APP_PARENT"), ShellPathQuote(QFileInfo(app).path())},
+        {QStringLiteral("APP_VERSION"), ShellQuote(AppVersionString())},
+        {QStringLiteral("EXECUTABLE_NAME"), ShellQuote(executableInApp)},
+        {QStringLiteral("NEW_APP_NAME"), ShellQuote(replacement.fileName())},
+        {QStringLiteral("NEW_APP_PARENT"), ShellPathQuote(replacement.path())},
+        {QStringLiteral("NEW_EXECUTABLE_NAME"), ShellQuote(newExecutableInApp)},
+        {QStringLiteral("TEMP_FOLDER"), ShellPathQuote(scriptFolder)},
+        {QStringLiteral("PID_FILE_PATH"), ShellPathQuote(pidFile)},
+    };
+    const QString script = SaveScript(FillTemplate(LinuxTemplate(), values), scriptFolder);
+    if (script.isEmpty())
+        return;
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                      QFileDevice::ExeGroup | QFileDevice::ExeOther);
+
+    // Started without a shell in between: the path is one argument, whatever it holds.
+    QProcess starter;
+    starter.setProgram(QStringLiteral("/usr/bin/nohup"));
+    starter.setArguments({script});
+    starter.setWorkingDirectory(scriptFolder);
+    starter.setStandardInputFile(QProcess::nullDevice());
+    starter.setStandardOutputFile(QProcess::nullDevice());
+    starter.setStandardErrorFile(QProcess::nullDevice());
+    if (!starter.startDetached())
+        throw std::runtime_error("the update script could not be started");
+
+    // One second for the script to come up before the application goes on ending.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+} // namespace Lift

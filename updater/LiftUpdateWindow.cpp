@@ -1,0 +1,604 @@
+#include "updater/LiftUpdateWindow.h"
+
+#include "app/App.h"
+#include "platform/Modal.h"
+#include "platform/SystemLog.h"
+#include "updater/LiftFiles.h"
+#include "updater/LiftHandOver.h"
+#include "updater/LiftLocale.h"
+#include "updater/LiftUpdateChecker.h"
+#include "updater/LiftUpdateInitiater.h"
+#include "updater/LiftVersion.h"
+#include "updater/UpdateInformation.h"
+#include "updater/ZipShell.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+LiftUpdateWindow *s_window = nullptr;
+
+std::function<void(int)> &quitHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+std::function<void(const QUrl &)> &openUrlHook()
+{
+    static std::function<void(const QUrl &)> hook;
+    return hook;
+}
+
+constexpr int kWidth = 660;
+constexpr int kHeight = 419;
+constexpr int kPictureSide = 148;
+constexpr int kTimeoutMs = 5000;
+constexpr QRgb kSecondaryColour = 0x800040;
+constexpr QRgb kLabelBlue = 0x0000FF;
+
+QFont gillSans(int pixelSize, bool bold)
+{
+    QFont font(QStringLiteral("Gill Sans"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont smallSystemBold()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    return font;
+}
+
+QLabel *makeLabel(QWidget *parent, const QRect &place, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(place);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+void colour(QWidget *w, QRgb rgb)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, QColor(rgb));
+    w->setPalette(pal);
+}
+
+// Half-opaque copy that keeps the picture's own transparent parts.
+QImage fadedCopy(const QImage &picture)
+{
+    QImage faded(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    faded.fill(Qt::transparent);
+    QPainter p(&faded);
+    p.setOpacity(0.5);
+    p.drawImage(0, 0, picture);
+    return faded;
+}
+
+} // namespace
+
+LiftUpdateWindow &LiftUpdateWindow::Instance()
+{
+    if (s_window == nullptr) {
+        s_window = new LiftUpdateWindow();
+        s_window->show();
+    }
+    return *s_window;
+}
+
+LiftUpdateWindow *LiftUpdateWindow::Existing()
+{
+    return s_window;
+}
+
+void LiftUpdateWindow::SetQuitHook(std::function<void(int)> quit)
+{
+    quitHook() = std::move(quit);
+}
+
+void LiftUpdateWindow::SetOpenUrlHook(std::function<void(const QUrl &)> open)
+{
+    openUrlHook() = std::move(open);
+}
+
+LiftUpdateWindow::LiftUpdateWindow()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(LiftLocale::kWindowTitle());
+    setFixedSize(kWidth, kHeight);
+    if (const QScreen *screen = QApplication::primaryScreen()) {
+        QRect bounds(QPoint(0, 0), size());
+        bounds.moveCenter(screen->availableGeometry().center());
+        move(bounds.topLeft());
+    }
+    CreateControls();
+}
+
+LiftUpdateWindow::~LiftUpdateWindow()
+{
+    if (s_window == this)
+        s_window = nullptr;
+    // An update that was not withdrawn and not handed over goes ahead when the window lets it go.
+}
+
+void LiftUpdateWindow::CreateControls()
+{
+    m_lblMain = makeLabel(this, QRect(149, 14, 491, 20), QString());
+    m_lblMain->setFont(gillSans(14, true));
+    colour(m_lblMain, 0x000000);
+
+    m_lblSecondary = makeLabel(this, QRect(149, 39, 491, 42), QString());
+    m_lblSecondary->setFont(gillSans(12, false));
+    m_lblSecondary->setWordWrap(true);
+    m_lblSecondary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    colour(m_lblSecondary, kSecondaryColour);
+
+    m_label1 = makeLabel(this, QRect(149, 85, 123, 20), LiftLocale::kReleaseNotesLabel());
+    m_label1->setFont(smallSystemBold());
+    colour(m_label1, kLabelBlue);
+
+    m_hvNotes = new QTextBrowser(this);
+    m_hvNotes->setGeometry(149, 107, 491, 213);
+    m_hvNotes->setFrameShape(QFrame::NoFrame);
+    // Links never navigate inside the notes; they go to the user's browser.
+    m_hvNotes->setOpenLinks(false);
+    m_hvNotes->setOpenExternalLinks(false);
+    connect(m_hvNotes, &QTextBrowser::anchorClicked, this, &LiftUpdateWindow::hvNotes_AnchorClicked);
+
+    m_lblVersions = makeLabel(this, QRect(20, 166, 117, 20), LiftLocale::kVersionsLabel());
+    m_lblVersions->setFont(smallSystemBold());
+    colour(m_lblVersions, kLabelBlue);
+
+    m_pumUpdates = new QComboBox(this);
+    m_pumUpdates->setGeometry(20, 189, 117, 20);
+    connect(m_pumUpdates, &QComboBox::currentIndexChanged, this, &LiftUpdateWindow::pumUpdates_Change);
+
+    m_btnSkipVersion = new QPushButton(LiftLocale::kSkipVersionButton(), this);
+    m_btnSkipVersion->setGeometry(407, 337, 98, 20);
+    m_btnSkipVersion->setAutoDefault(false);
+    connect(m_btnSkipVersion, &QPushButton::clicked, this, &LiftUpdateWindow::btnSkipVersion_Action);
+
+    m_btnCancel = new QPushButton(LiftLocale::kRemindMeLaterButton(), this);
+    m_btnCancel->setGeometry(517, 337, 123, 20);
+    m_btnCancel->setAutoDefault(false);
+    connect(m_btnCancel, &QPushButton::clicked, this, &LiftUpdateWindow::btnCancel_Action);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, m_btnCancel, &QPushButton::click);
+
+    m_pbProgress = new QProgressBar(this);
+    m_pbProgress->setGeometry(20, 369, 117, 20);
+    m_pbProgress->setRange(0, 0);
+    m_pbProgress->setValue(0);
+    m_pbProgress->setTextVisible(false);
+    m_pbProgress->hide();
+
+    m_lblInstallMessage = makeLabel(this, QRect(149, 369, 334, 20), LiftLocale::kDownloadingMessage());
+    m_lblInstallMessage->setWordWrap(true);
+    m_lblInstallMessage->hide();
+
+    m_btnOK = new QPushButton(LiftLocale::kInstallButton(), this);
+    m_btnOK->setGeometry(517, 369, 123, 20);
+    m_btnOK->setDefault(true);
+    connect(m_btnOK, &QPushButton::clicked, this, &LiftUpdateWindow::btnOK_Action);
+
+    m_hsSocket = new Lift::HTTPSSocket(this);
+    connect(m_hsSocket, &Lift::HTTPSSocket::ReceiveProgress, this,
+            [this](qint64 received, qint64 total, const QByteArray &) { hsSocket_ReceiveProgress(received, total); });
+    connect(m_hsSocket, &Lift::HTTPSSocket::DownloadComplete, this, &LiftUpdateWindow::hsSocket_DownloadComplete);
+    connect(m_hsSocket, &Lift::HTTPSSocket::Error, this, &LiftUpdateWindow::hsSocket_Error);
+
+    m_shZipper = new Lift::ZipShell(this);
+    m_shZipper->SetMode(Lift::ZipShell::Asynchronous);
+    connect(m_shZipper, &Lift::ZipShell::DecompressCompleted, this, &LiftUpdateWindow::shZipper_DecompressCompleted);
+    connect(m_shZipper, &Lift::ZipShell::Error, this, &LiftUpdateWindow::shZipper_Error);
+
+    m_tmrTimeout = new QTimer(this);
+    m_tmrTimeout->setInterval(kTimeoutMs);
+    m_tmrTimeout->setSingleShot(true);
+    connect(m_tmrTimeout, &QTimer::timeout, this, &LiftUpdateWindow::tmrTimeout_Action);
+}
+
+QString LiftUpdateWindow::AppName()
+{
+    if (mAppName.isEmpty())
+        mAppName = LiftLocale::kThisApplication();
+    return mAppName;
+}
+
+void LiftUpdateWindow::AppName(const QString &value)
+{
+    mAppName = value;
+}
+
+void LiftUpdateWindow::SetBackgroundImage(const QImage &picture)
+{
+    m_backgroundImage = picture;
+    update();
+}
+
+void LiftUpdateWindow::ChooseUpdate(const std::shared_ptr<Lift::UpdateChecker> &checker, const Releases &releases)
+{
+    m_checker = checker;
+    m_currentStage = Choosing;
+
+    // Newest first; releases of equal version keep the reverse of their given order.
+    QList<double> keys;
+    keys.reserve(releases.size());
+    for (const auto &release : releases)
+        keys.append(release->VersionAsDouble());
+    QList<qsizetype> order(releases.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+    std::reverse(order.begin(), order.end());
+
+    m_offered.clear();
+    {
+        const QSignalBlocker block(m_pumUpdates);
+        m_pumUpdates->clear();
+        for (const qsizetype i : order) {
+            m_offered.append(releases[i]);
+            m_pumUpdates->addItem(releases[i]->Version);
+        }
+        m_pumUpdates->setCurrentIndex(0);
+    }
+    pumUpdates_Change();
+
+    if (releases.size() == 1) {
+        m_lblVersions->hide();
+        m_pumUpdates->hide();
+    }
+}
+
+void LiftUpdateWindow::DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInformation> &release)
+{
+    AppName(release->AppName);
+    QString secondary;
+    if (m_pumUpdates->count() == 1)
+        secondary = LiftLocale::Fill(LiftLocale::kSecondaryNoticeOne(), QStringLiteral("<<NewVersion>>"),
+                                     release->Version);
+    else
+        secondary = LiftLocale::kSecondaryNoticeMultiple();
+    m_lblMain->setText(LiftLocale::Fill(LiftLocale::kMainNotice(), QStringLiteral("<<AppName>>"), AppName()));
+    m_lblSecondary->setText(
+        LiftLocale::Fill(secondary, QStringLiteral("<<ThisVersion>>"), Lift::AppVersionString()));
+
+    QImage picture = QImage::fromData(release->Image());
+    bool transparent = release->UseTransparency;
+    if (picture.isNull() && m_checker) {
+        picture = m_checker->DefaultImage;
+        transparent = m_checker->DefaultUseTransparency;
+    }
+    if (!picture.isNull() && transparent)
+        picture = fadedCopy(picture);
+    SetBackgroundImage(picture);
+
+    const QString notes = release->ReleaseNotes.isEmpty()
+                              ? QStringLiteral("<b>") + LiftLocale::kNoUpdateInfoMessage() + QStringLiteral("</b>")
+                              : release->ReleaseNotes;
+    m_hvNotes->setHtml(notes);
+}
+
+void LiftUpdateWindow::ShowError(const QString &message)
+{
+    m_lblInstallMessage->setText(message.trimmed().isEmpty() ? LiftLocale::kGenericErrorMessage() : message);
+    m_lblInstallMessage->show();
+    m_pbProgress->hide();
+    m_btnOK->setEnabled(false);
+    m_btnCancel->setText(LiftLocale::kTryLaterButton());
+    m_btnSkipVersion->hide();
+    m_currentStage = ErrorShown;
+}
+
+void LiftUpdateWindow::QuitApplication(int exitCode)
+{
+    if (quitHook())
+        quitHook()(exitCode);
+    else
+        App::Quit(exitCode);
+}
+
+void LiftUpdateWindow::Cancel()
+{
+    m_currentStage = Cancelled;
+    SelectedUpdate.reset();
+    if (m_initiater) {
+        m_initiater->Cancel();
+        m_initiater.reset();
+    }
+    Lift::CancelUpdate();
+    if (m_hsSocket->IsConnected())
+        m_hsSocket->Disconnect();
+    if (m_shZipper->IsRunning())
+        m_shZipper->Close();
+    m_tmrTimeout->stop();
+
+    if (m_checker && m_checker->QuitOnCancelIfRequired && !m_checker->DryRun() &&
+        m_checker->Result() == Lift::UpdateChecker::RequiredRelease)
+        QuitApplication(0);
+    else
+        close();
+}
+
+void LiftUpdateWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeHandled) {
+        m_closeHandled = true;
+        if (m_currentStage == Cancelled) {
+            for (const QString &item : std::as_const(m_deleteOnCancel))
+                Lift::DeleteRecursive(item);
+        }
+        for (const QString &item : std::as_const(m_deleteOnClose))
+            Lift::DeleteRecursive(item);
+        // A closed window is gone: the accessor makes a new one.
+        if (s_window == this)
+            s_window = nullptr;
+    }
+    event->accept();
+}
+
+void LiftUpdateWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_backgroundImage.isNull())
+        p.drawImage(QRect(0, 0, kPictureSide, kPictureSide), m_backgroundImage);
+    p.setPen(QPen(QColor(0, 0, 0), 1));
+    p.setBrush(Qt::NoBrush);
+    const QRect notes = m_hvNotes->geometry();
+    // One point outside the viewer on every side: left - 1, top - 1, width + 2, height + 2.
+    p.drawRect(QRect(notes.left() - 1, notes.top() - 1, notes.width() + 1, notes.height() + 1));
+}
+
+void LiftUpdateWindow::btnOK_Action()
+{
+    if (m_currentStage == Ready) {
+        Lift::StartUpdate(m_initiater);
+        // Every other window in front of this one, in their own order.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget *w) { return w != this && w->isVisible(); }))
+            lower();
+        QuitApplication(0);
+        return;
+    }
+    if (m_currentStage != Choosing)
+        return;
+
+    const int row = m_pumUpdates->currentIndex();
+    if (row < 0 || row >= m_offered.size())
+        return;
+    const std::shared_ptr<Lift::UpdateInformation> release = m_offered[row];
+    if (release->RequiresPayment && !Modal::Get().AskYesNo(LiftLocale::kPaymentRequiredMessage()))
+        return;
+
+    SelectedUpdate = release;
+    m_btnOK->setEnabled(false);
+    m_btnCancel->setText(LiftLocale::kStopButton());
+    m_btnSkipVersion->hide();
+    m_pbProgress->show();
+    m_lblInstallMessage->show();
+    m_pumUpdates->setEnabled(false);
+    m_currentStage = Downloading;
+
+    if (m_checker && m_checker->DryRun()) {
+        m_lblInstallMessage->setText(LiftLocale::kDryRunMessage());
+        return;
+    }
+    m_lblInstallMessage->setText(LiftLocale::kDownloadingMessage());
+
+    const std::shared_ptr<Lift::BinaryInformation> binary = release->PlatformBinary();
+    const QString folder = Lift::GetTemporaryFolder();
+    if (folder.isEmpty() || !binary) {
+        ShowError(QString());
+        return;
+    }
+    m_deleteOnCancel.append(folder);
+    const QString name = binary->FileName();
+    if (name.isEmpty()) {
+        ShowError(QString()); // no name to store the archive under
+        return;
+    }
+    m_downloadFile = QDir(folder).filePath(name);
+    m_deleteOnClose.append(m_downloadFile);
+
+    const QString address = m_hsSocket->GetRedirectAddress(binary->URL, Lift::UpdateChecker::kTimeoutSeconds, 5);
+    if (m_currentStage != Downloading)
+        return; // cancelled while the address was resolved
+    m_hsSocket->Get(address, m_downloadFile);
+    m_tmrTimeout->start();
+}
+
+void LiftUpdateWindow::btnCancel_Action()
+{
+    Cancel();
+}
+
+void LiftUpdateWindow::hsSocket_ReceiveProgress(qint64 bytesReceived, qint64 totalBytes)
+{
+    if (m_currentStage == Cancelled)
+        return;
+    qint64 r = bytesReceived;
+    qint64 t = totalBytes;
+    if (t > 1000) {
+        const qint64 d = t / 1000;
+        t /= d;
+        r /= d;
+    }
+    m_pbProgress->setRange(0, int(std::max<qint64>(t, 0)));
+    m_pbProgress->setValue(int(std::clamp<qint64>(r, 0, std::max<qint64>(t, 0))));
+    m_tmrTimeout->start();
+}
+
+void LiftUpdateWindow::hsSocket_DownloadComplete(const QString &, int httpStatus, const Lift::HTTPSSocket::Headers &,
+                                                 const QString &file)
+{
+    if (m_currentStage == Cancelled)
+        return;
+    m_pbProgress->setRange(0, 0);
+    m_pbProgress->setValue(0);
+    m_tmrTimeout->stop();
+    if (httpStatus != 200) {
+        ShowError(QString());
+        return;
+    }
+
+    const std::shared_ptr<Lift::BinaryInformation> binary = SelectedUpdate ? SelectedUpdate->PlatformBinary() : nullptr;
+    const QString expected = binary ? binary->Hash.trimmed() : QString();
+    const QString computed = Lift::HashOfFile(file);
+    // A record without a hash, or a file that cannot be read, never passes.
+    if (expected.isEmpty() || computed.isEmpty() || computed.compare(expected, Qt::CaseInsensitive) != 0) {
+        SystemLog::Write(computed + QLatin1Char(' ') + QFileInfo(file).absoluteFilePath());
+        SystemLog::Write(expected);
+        ShowError(LiftLocale::kBadDownloadMessage());
+        return;
+    }
+
+    m_lblInstallMessage->setText(LiftLocale::kProcessingFileMessage());
+    const QString destination = QDir(QFileInfo(file).path()).filePath(QStringLiteral("decompressed"));
+    m_deleteOnCancel.append(destination);
+    m_shZipper->Decompress(file, destination);
+}
+
+void LiftUpdateWindow::hsSocket_Error(int code)
+{
+    if (m_hsSocket->IsConnected())
+        m_hsSocket->Disconnect();
+    m_tmrTimeout->stop();
+    ShowError(LiftLocale::kGenericErrorMessage() + QStringLiteral("  (") + QString::number(code) +
+              QLatin1Char(')'));
+}
+
+void LiftUpdateWindow::shZipper_DecompressCompleted(const QString &archive, const QString &folder)
+{
+    Lift::DeleteRecursive(archive);
+    if (m_currentStage == Cancelled)
+        return;
+
+    const QStringList items =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (items.isEmpty() || !SelectedUpdate) {
+        ShowError(QString());
+        return;
+    }
+    QString found;
+    for (const QString &name : items) {
+        if (!name.startsWith(QLatin1Char('.')) && !name.startsWith(QLatin1Char('_'))) {
+            found = QDir(folder).filePath(name);
+            break;
+        }
+    }
+    const std::shared_ptr<Lift::BinaryInformation> binary = SelectedUpdate->PlatformBinary();
+    if (found.isEmpty() || !binary) {
+        ShowError(QString());
+        return;
+    }
+
+    m_initiater = std::make_shared<Lift::UpdateInitiater>();
+    m_initiater->ReplacementAppFolder = found;
+    m_initiater->ReplacementExecutableName = binary->ExecutableName;
+
+    m_btnOK->setEnabled(true);
+    m_btnOK->setText(LiftLocale::kQuitButton());
+    m_btnCancel->show();
+    m_btnCancel->setText(LiftLocale::kCancelButton());
+    m_pbProgress->hide();
+    m_lblInstallMessage->setText(LiftLocale::kReadyMessage());
+    m_lblInstallMessage->show();
+    m_currentStage = Ready;
+}
+
+void LiftUpdateWindow::shZipper_Error()
+{
+    if (m_currentStage != Cancelled)
+        ShowError(QString());
+}
+
+void LiftUpdateWindow::tmrTimeout_Action()
+{
+    if (m_hsSocket->IsConnected())
+        m_hsSocket->Disconnect();
+    ShowError(LiftLocale::kTimedOutMessage());
+}
+
+void LiftUpdateWindow::btnSkipVersion_Action()
+{
+    const int row = m_pumUpdates->currentIndex();
+    if (row < 0 || row >= m_offered.size())
+        return;
+    const std::shared_ptr<Lift::UpdateInformation> release = m_offered[row];
+
+    bool required = false;
+    if (!release->MinimumRequiredVersion.isEmpty()) {
+        try {
+            required = Lift::VersionToDouble(Lift::AppVersionString()) <
+                       Lift::VersionToDouble(release->MinimumRequiredVersion);
+        } catch (const std::exception &) {
+            required = true; // the check converted it already; a text it cannot read is not skipped
+        }
+    }
+    if (required) {
+        Modal::Get().MsgBox(LiftLocale::Fill(LiftLocale::kCannotSkipVersionsMessage(), QStringLiteral("<<Version>>"),
+                                             release->MinimumRequiredVersion));
+        return;
+    }
+    if (m_checker)
+        m_checker->IgnoreVersion(release->Version);
+
+    if (m_pumUpdates->count() == 1) {
+        SelectedUpdate.reset();
+        Lift::CancelUpdate();
+        close();
+        return;
+    }
+    {
+        const QSignalBlocker block(m_pumUpdates);
+        m_offered.removeAt(row);
+        m_pumUpdates->removeItem(row);
+        m_pumUpdates->setCurrentIndex(0);
+    }
+    pumUpdates_Change();
+}
+
+void LiftUpdateWindow::pumUpdates_Change()
+{
+    const int row = m_pumUpdates->currentIndex();
+    if (row < 0) {
+        if (m_pumUpdates->count() > 0)
+            m_pumUpdates->setCurrentIndex(0);
+        return;
+    }
+    if (row < m_offered.size())
+        DisplayVersionInfo(m_offered[row]);
+}
+
+void LiftUpdateWindow::hvNotes_AnchorClicked(const QUrl &url)
+{
+    // Only web and mail addresses leave the application; nothing else is opened.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
+        return;
+    if (openUrlHook())
+        openUrlHook()(url);
+    else
+        QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "updater/HTTPSSocket.h"
+
+#include <QImage>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextBrowser;
+class QTimer;
+class QUrl;
+
+namespace Lift {
+class UpdateChecker;
+class UpdateInformation;
+class UpdateInitiater;
+class ZipShell;
+} // namespace Lift
+
+// The updater's only window: offers the newer releases, shows the chosen one's notes and picture,
+// and carries it through download, check, unpacking and the hand-over for installation.
+class LiftUpdateWindow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiftUpdateWindow)
+
+public:
+    enum Stage : qint64
+    {
+        Choosing = 0,
+        Downloading = 1,
+        Ready = 2,
+        ErrorShown = 3,
+        Cancelled = 4,
+    };
+    using Releases = QList<std::shared_ptr<Lift::UpdateInformation>>;
+
+    // The open window, created and shown when there is none.
+    static LiftUpdateWindow &Instance();
+    // The open window or nullptr; creates nothing.
+    static LiftUpdateWindow *Existing();
+    static bool IsOpen() { return Existing() != nullptr; }
+    ~LiftUpdateWindow() override;
+
+    // Offers the releases (at least one), newest first, and shows the newest.
+    void ChooseUpdate(const std::shared_ptr<Lift::UpdateChecker> &checker, const Releases &releases);
+    void Cancel();
+
+    QString AppName();
+    void AppName(const QString &value);
+    std::shared_ptr<Lift::UpdateInformation> SelectedUpdate;
+
+    Stage CurrentStage() const { return m_currentStage; }
+    const std::shared_ptr<Lift::UpdateChecker> &Checker() const { return m_checker; }
+    const std::shared_ptr<Lift::UpdateInitiater> &Initiater() const { return m_initiater; }
+    const QString &DownloadFile() const { return m_downloadFile; }
+    const QStringList &DeleteOnCancel() const { return m_deleteOnCancel; }
+    const QStringList &DeleteOnClose() const { return m_deleteOnClose; }
+    const QImage &BackgroundImage() const { return m_backgroundImage; }
+    // The releases in the versions pop-up's order.
+    const Releases &Offered() const { return m_offered; }
+
+    QLabel *lblMain() const { return m_lblMain; }
+    QLabel *lblSecondary() const { return m_lblSecondary; }
+    QLabel *lblVersions() const { return m_lblVersions; }
+    QLabel *lblInstallMessage() const { return m_lblInstallMessage; }
+    QTextBrowser *hvNotes() const { return m_hvNotes; }
+    QComboBox *pumUpdates() const { return m_pumUpdates; }
+    QPushButton *btnOK() const { return m_btnOK; }
+    QPushButton *btnCancel() const { return m_btnCancel; }
+    QPushButton *btnSkipVersion() const { return m_btnSkipVersion; }
+    QProgressBar *pbProgress() const { return m_pbProgress; }
+    Lift::HTTPSSocket *hsSocket() const { return m_hsSocket; }
+    Lift::ZipShell *shZipper() const { return m_shZipper; }
+    QTimer *tmrTimeout() const { return m_tmrTimeout; }
+
+    // How the application quits (default App::Quit) and how a link is opened in the user's browser
+    // (default QDesktopServices); tests replace them. An empty function restores the default.
+    static void SetQuitHook(std::function<void(int exitCode)> quit);
+    static void SetOpenUrlHook(std::function<void(const QUrl &url)> open);
+
+    // Control events.
+    void btnOK_Action();
+    void btnCancel_Action();
+    void btnSkipVersion_Action();
+    void hsSocket_ReceiveProgress(qint64 bytesReceived, qint64 totalBytes);
+    void hsSocket_DownloadComplete(const QString &url, int httpStatus, const Lift::HTTPSSocket::Headers &headers,
+                                   const QString &file);
+    void hsSocket_Error(int code);
+    void shZipper_DecompressCompleted(const QString &archive, const QString &folder);
+    void shZipper_Error();
+    void pumUpdates_Change();
+    void tmrTimeout_Action();
+    void hvNotes_AnchorClicked(const QUrl &url);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    LiftUpdateWindow();
+    void CreateControls();
+    void DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInformation> &release);
+    void ShowError(const QString &message);
+    void SetBackgroundImage(const QImage &picture);
+    void QuitApplication(int exitCode);
+
+    QLabel *m_lblMain = nullptr;
+    QLabel *m_lblSecondary = nullptr;
+    QLabel *m_label1 = nullptr;
+    QTextBrowser *m_hvNotes = nullptr;
+    QLabel *m_lblVersions = nullptr;
+    QComboBox *m_pumUpdates = nullptr;
+    QPushButton *m_btnSkipVersion = nullptr;
+    QPushButton *m_btnCancel = nullptr;
+    QProgressBar *m_pbProgress = nullptr;
+    QLabel *m_lblInstallMessage = nullptr;
+    QPushButton *m_btnOK = nullptr;
+    Lift::HTTPSSocket *m_hsSocket = nullptr;
+    Lift::ZipShell *m_shZipper = nullptr;
+    QTimer *m_tmrTimeout = nullptr;
+
+    std::shared_ptr<Lift::UpdateChecker> m_checker;
+    std::shared_ptr<Lift::UpdateInitiater> m_initiater;
+    Releases m_offered;
+    Stage m_currentStage = Choosing;
+    QStringList m_deleteOnCancel;
+    QStringList m_deleteOnClose;
+    QString m_downloadFile;
+    QString mAppName;
+    QImage m_backgroundImage;
+    bool m_closeHandled = false;
+};

@@ -1,0 +1,207 @@
+#include "updater/UpdateInformation.h"
+
+#include "updater/HTTPSSocket.h"
+#include "updater/LiftException.h"
+#include "updater/LiftLocale.h"
+#include "updater/LiftVersion.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace Lift {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kRequestTimeout = 5;
+constexpr int kRedirectHops = 5;
+
+void LetEventsThrough()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+[[noreturn]] void CannotConvert(const std::string &key)
+{
+    throw LiftException(QStringLiteral("The value of ") + QString::fromStdString(key) +
+                            QStringLiteral(" cannot be converted."),
+                        QStringLiteral("Lift.JSONToProperties"));
+}
+
+// A member that is absent, null, an object or an array leaves the field as it is.
+bool Scalar(const json &source, const char *key, const json *&value)
+{
+    LetEventsThrough();
+    const auto member = source.find(key);
+    if (member == source.end() || member->is_null() || member->is_object() || member->is_array())
+        return false;
+    value = &*member;
+    return true;
+}
+
+void Assign(const json &source, const char *key, QString &field)
+{
+    const json *value = nullptr;
+    if (!Scalar(source, key, value))
+        return;
+    field =
+        value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString::fromStdString(value->dump());
+}
+
+void Assign(const json &source, const char *key, bool &field)
+{
+    const json *value = nullptr;
+    if (!Scalar(source, key, value))
+        return;
+    if (value->is_boolean()) {
+        field = value->get<bool>();
+    } else if (value->is_number()) {
+        field = value->get<double>() != 0;
+    } else {
+        const QString text = QString::fromStdString(value->get<std::string>()).trimmed();
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            field = true;
+        else if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            field = false;
+        else
+            CannotConvert(key);
+    }
+}
+
+std::shared_ptr<BinaryInformation> BinaryFrom(const json &source, const char *key, bool executableNameRequired)
+{
+    const auto member = source.find(key);
+    if (member == source.end())
+        return nullptr;
+    if (!member->is_object())
+        CannotConvert(key);
+    return std::make_shared<BinaryInformation>(executableNameRequired, *member);
+}
+
+bool BinaryIsInvalid(const std::shared_ptr<BinaryInformation> &binary, const QString &platform, QString &reason)
+{
+    if (!binary || binary->IsValid())
+        return false;
+    reason = platform + LiftLocale::kBinaryInfoInvalidReason() + QStringLiteral(": ") + binary->InvalidReason();
+    return true;
+}
+
+} // namespace
+
+void JSONToProperties(const json &source, UpdateInformation &target)
+{
+    if (!source.is_object())
+        throw LiftException(QStringLiteral("A release is not a JSON object."), QStringLiteral("Lift.JSONToProperties"));
+    Assign(source, "AppName", target.AppName);
+    Assign(source, "ImageURL", target.ImageURL);
+    Assign(source, "MinimumRequiredVersion", target.MinimumRequiredVersion);
+    Assign(source, "ReleaseNotes", target.ReleaseNotes);
+    Assign(source, "RequiresPayment", target.RequiresPayment);
+    Assign(source, "UseTransparency", target.UseTransparency);
+    Assign(source, "Version", target.Version);
+}
+
+void JSONToProperties(const json &source, BinaryInformation &target)
+{
+    if (!source.is_object())
+        throw LiftException(QStringLiteral("A download is not a JSON object."),
+                            QStringLiteral("Lift.JSONToProperties"));
+    Assign(source, "ExecutableName", target.ExecutableName);
+    Assign(source, "Hash", target.Hash);
+    Assign(source, "URL", target.URL);
+}
+
+UpdateInformation::UpdateInformation(const json &source)
+{
+    JSONToProperties(source, *this);
+    MacBinary = BinaryFrom(source, "MacBinary", false);
+    WindowsBinary = BinaryFrom(source, "WindowsBinary", true);
+    LinuxBinary = BinaryFrom(source, "LinuxBinary", true);
+}
+
+QByteArray UpdateInformation::Image()
+{
+    if (!mImage.isEmpty())
+        return mImage;
+    const QString address = ImageURL.trimmed();
+    if (address.isEmpty())
+        return {};
+    try {
+        HTTPSSocket socket;
+        const QString resolved = socket.GetRedirectAddress(address, kRequestTimeout, kRedirectHops);
+        const QByteArray answer = socket.Get(resolved, kRequestTimeout);
+        // Only a picture the server actually delivered is kept; anything else is tried again later.
+        if (socket.HTTPStatusCode() == 200)
+            mImage = answer;
+    } catch (const std::runtime_error &) {
+        mImage.clear();
+    }
+    return mImage;
+}
+
+std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinary() const
+{
+#if defined(Q_OS_MACOS)
+    return MacBinary;
+#elif defined(Q_OS_WIN)
+    return WindowsBinary;
+#else
+    return LinuxBinary;
+#endif
+}
+
+qint64 UpdateInformation::StageCode() const
+{
+    static const QRegularExpression stage(QStringLiteral("[dab]"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = stage.match(Version);
+    if (!match.hasMatch())
+        return 3;
+    const QChar letter = match.captured(0).at(0).toLower();
+    return letter == QLatin1Char('d') ? 0 : letter == QLatin1Char('a') ? 1 : 2;
+}
+
+double UpdateInformation::VersionAsDouble() const
+{
+    return VersionToDouble(Version);
+}
+
+json UpdateInformation::ToJSON() const
+{
+    json object = json::object();
+    object["AppName"] = AppName.toStdString();
+    object["ImageURL"] = ImageURL.toStdString();
+    if (LinuxBinary)
+        object["LinuxBinary"] = LinuxBinary->ToJSON();
+    if (MacBinary)
+        object["MacBinary"] = MacBinary->ToJSON();
+    object["MinimumRequiredVersion"] = MinimumRequiredVersion.toStdString();
+    object["ReleaseNotes"] = ReleaseNotes.toStdString();
+    object["RequiresPayment"] = RequiresPayment;
+    object["UseTransparency"] = UseTransparency;
+    object["Version"] = Version.toStdString();
+    if (WindowsBinary)
+        object["WindowsBinary"] = WindowsBinary->ToJSON();
+    return object;
+}
+
+bool UpdateInformation::IsInvalid(QString &reason) const
+{
+    static const QRegularExpression versionForm(
+        QStringLiteral(R"((?mi-Us)\A\d+(\.\d+){0,2}(?:[dab]\d+|\x20\(\d+\))?\z)"));
+    if (!versionForm.match(Version).hasMatch()) {
+        reason = LiftLocale::kVersionMustBeInFormReason() +
+                 QStringLiteral(": 1, 1.2, 1.2.3, 1.2d4, 1.2a4, 1.2b4, 1.2.4b4, 1.3.4 (232), etc.");
+        return true;
+    }
+    if (AppName.trimmed().isEmpty()) {
+        reason = LiftLocale::kMissingAppNameReason();
+        return true;
+    }
+    return BinaryIsInvalid(MacBinary, QStringLiteral("Mac "), reason) ||
+           BinaryIsInvalid(WindowsBinary, QStringLiteral("Windows "), reason) ||
+           BinaryIsInvalid(LinuxBinary, QStringLiteral("Linux "), reason);
+}
+
+} // namespace Lift

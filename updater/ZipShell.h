@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+namespace Lift {
+
+// Packs and unpacks zip archives with the system's zip tools, run as a separate process with an
+// argument list (never through a shell). In asynchronous mode exactly one of the completion
+// signals or Error follows each operation, through the event loop.
+class ZipShell final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ZipShell)
+
+public:
+    enum class Operation : qint64
+    {
+        None = 0,
+        Compress = 1,
+        Decompress = 2,
+    };
+    enum Mode
+    {
+        Synchronous = 0,
+        Asynchronous = 1,
+    };
+
+    explicit ZipShell(QObject *parent = nullptr);
+    ~ZipShell() override;
+
+    void SetMode(int mode) { m_mode = mode; }
+    int GetMode() const { return m_mode; }
+
+    // Unpacks the archive into folder (created when missing); no folder: the archive's own folder.
+    // Refuses (Error, nothing written) an archive with an entry whose name is absolute, holds a
+    // ".." step, or a link whose target is absolute or climbs out of the folder.
+    void Decompress(const QString &archive, const QString &folder = {});
+    // Packs a file or folder (the folder itself becomes the top entry). No destination: source +
+    // ".zip" beside it; a destination folder: source's name + ".zip" inside it; else that file.
+    void Compress(const QString &source, const QString &destination = {});
+    // The name of the archive's first entry, without a trailing "/"; "" when it cannot be listed.
+    static QString ContentsOf(const QString &archive);
+    Operation CurrentOperation() const { return mCurrentOperation; }
+
+    // Exit code of the last command (-1 when it could not run or was refused).
+    int ExitCode() const { return m_exitCode; }
+    bool IsRunning() const;
+    // Ends a running command; no event of it follows.
+    void Close();
+
+    // Windows-only unpacking; not available here: always throws LiftException.
+    [[noreturn]] static void WindowsUnzip(const QString &archive, const QString &folder);
+
+    // Entry names that are safe to unpack into a folder; false for absolute names or ".." steps.
+    static bool IsSafeEntryName(const QString &name);
+
+Q_SIGNALS:
+    void CompressCompleted(const QString &archive);
+    void DecompressCompleted(const QString &archive, const QString &folder);
+    void Error();
+
+private:
+    void Run(const QString &program, const QStringList &arguments, const QString &workingFolder);
+    void DoCompleted(int exitCode);
+    void Refuse();
+
+    QProcess *m_process = nullptr;
+    int m_mode = Asynchronous;
+    int m_exitCode = 0;
+    Operation mCurrentOperation = Operation::None;
+    QString ResultFolderItem;
+    QString ZipFile;
+};
+
+} // namespace Lift
