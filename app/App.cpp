@@ -14,6 +14,12 @@
 namespace {
 
 App *s_app = nullptr;
+// A quit asked for while the application is still coming up (a signal handled while the update
+// check lets events through) is kept until the main window is up, then ends the run at once:
+// QCoreApplication::exit before the event loop runs would be lost.
+bool s_loopRunning = false;
+bool s_quitPending = false;
+int s_quitCode = 0;
 
 } // namespace
 
@@ -77,9 +83,14 @@ int App::Run()
         // Without a window nothing could ever end the event loop.
         SystemLog::Write(QStringLiteral("App: the main window could not be made; the application ends"));
         exitCode = 1;
+    } else if (s_quitPending) {
+        exitCode = s_quitCode;
     } else {
+        s_loopRunning = true;
         GuardedStep(QStringLiteral("App.EventLoop"), [&] { exitCode = m_steps.RunEventLoop(); });
+        s_loopRunning = false;
     }
+    s_quitPending = false;
 
     // The loop can also end without the window's close (an exit from elsewhere): the window
     // state and the database are still closed before anything else happens.
@@ -97,6 +108,11 @@ int App::Run()
 
 void App::Quit(int exitCode)
 {
+    if (s_app != nullptr && !s_loopRunning) {
+        s_quitPending = true;
+        s_quitCode = exitCode;
+        return;
+    }
     QApplication::closeAllWindows();
     for (const QWindow *window : QGuiApplication::topLevelWindows()) {
         if (window->isVisible() && window->type() != Qt::Desktop)

@@ -24,10 +24,18 @@ bool ReadWholeFile(const QString &path, QString &text, QString &error)
         error = QStringLiteral("The file is too large.");
         return false;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = utf8.decode(bytes);
-    if (utf8.hasError())
-        decoded = QString::fromLatin1(bytes);
+    // A byte-order mark names the encoding (some exports write UTF-16); otherwise UTF-8 or Latin-1.
+    const auto marked = QStringConverter::encodingForData(bytes);
+    QString decoded;
+    if (marked && *marked != QStringConverter::Utf8) {
+        QStringDecoder decoder(*marked);
+        decoded = decoder.decode(bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        decoded = utf8.decode(bytes);
+        if (utf8.hasError())
+            decoded = QString::fromLatin1(bytes);
+    }
     if (decoded.startsWith(QChar(0xFEFF)))
         decoded.remove(0, 1);
     text = decoded;

@@ -15,8 +15,9 @@ namespace ReaderText {
 // Statement and direct-debit files are small; anything larger is refused rather than held in memory.
 inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
-// Reads the whole file and decodes it: UTF-8 (a leading byte-order mark dropped), or Latin-1 when
-// the bytes are not valid UTF-8 (older bank exports write "£" as one byte). False, with the reason
+// Reads the whole file and decodes it: by its byte-order mark when it has one (UTF-16 and UTF-32
+// too), else as UTF-8, or as Latin-1 when the bytes are not valid UTF-8 (older bank exports write
+// "£" as one byte). A leading byte-order mark is dropped. False, with the reason
 // in error, when the file cannot be opened or read or is larger than kMaxFileBytes.
 bool ReadWholeFile(const QString &path, QString &text, QString &error);
 

@@ -20,12 +20,14 @@ QString Fill(QString text, const QString &placeholder, const QString &value)
 
 QString kBadDownloadMessage(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kBadDownloadMessage"), QStringLiteral("The downloaded file appears to be corrupted."), language);
+    return Lookup(QStringLiteral("LiftLocale.kBadDownloadMessage"),
+                  QStringLiteral("The downloaded file appears to be corrupted."), language);
 }
 
 QString kBinaryInfoInvalidReason(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kBinaryInfoInvalidReason"), QStringLiteral("Binary information is not valid"), language);
+    return Lookup(QStringLiteral("LiftLocale.kBinaryInfoInvalidReason"),
+                  QStringLiteral("Binary information is not valid"), language);
 }
 
 QString kCancelButton(const QString &language)
@@ -35,7 +37,9 @@ QString kCancelButton(const QString &language)
 
 QString kCannotSkipVersionsMessage(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kCannotSkipVersionsMessage"), QStringLiteral("You cannot skip versions until you have updated to version <<Version>> or beyond."), language);
+    return Lookup(QStringLiteral("LiftLocale.kCannotSkipVersionsMessage"),
+                  QStringLiteral("You cannot skip versions until you have updated to version <<Version>> or beyond."),
+                  language);
 }
 
 QString kDownloadingMessage(const QString &language)
@@ -45,37 +49,44 @@ QString kDownloadingMessage(const QString &language)
 
 QString kDryRunMessage(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kDryRunMessage"), QStringLiteral("(Dry run, not really installing)"), language);
+    return Lookup(QStringLiteral("LiftLocale.kDryRunMessage"), QStringLiteral("(Dry run, not really installing)"),
+                  language);
 }
 
 QString kErrorBadUpdateData(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kErrorBadUpdateData"), QStringLiteral("The update data cannot be read."), language);
+    return Lookup(QStringLiteral("LiftLocale.kErrorBadUpdateData"), QStringLiteral("The update data cannot be read."),
+                  language);
 }
 
 QString kErrorIncorrectPacketMarker(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kErrorIncorrectPacketMarker"), QStringLiteral("The update packet signature marker was incorrect."), language);
+    return Lookup(QStringLiteral("LiftLocale.kErrorIncorrectPacketMarker"),
+                  QStringLiteral("The update packet signature marker was incorrect."), language);
 }
 
 QString kErrorIncorrectPacketSignature(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kErrorIncorrectPacketSignature"), QStringLiteral("The RSA signature of the update packet cannot be verified."), language);
+    return Lookup(QStringLiteral("LiftLocale.kErrorIncorrectPacketSignature"),
+                  QStringLiteral("The RSA signature of the update packet cannot be verified."), language);
 }
 
 QString kErrorNoUpdateData(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kErrorNoUpdateData"), QStringLiteral("No update data was available."), language);
+    return Lookup(QStringLiteral("LiftLocale.kErrorNoUpdateData"), QStringLiteral("No update data was available."),
+                  language);
 }
 
 QString kErrorOccurredMessage(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kErrorOccurredMessage"), QStringLiteral("An error has occurred. Would you like to try again now or later?"), language);
+    return Lookup(QStringLiteral("LiftLocale.kErrorOccurredMessage"),
+                  QStringLiteral("An error has occurred. Would you like to try again now or later?"), language);
 }
 
 QString kGenericErrorMessage(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kGenericErrorMessage"), QStringLiteral("An error has occurred."), language);
+    return Lookup(QStringLiteral("LiftLocale.kGenericErrorMessage"), QStringLiteral("An error has occurred."),
+                  language);
 }
 
 QString kInstallButton(const QString &language)
@@ -90,7 +101,8 @@ QString kLaterButton(const QString &language)
 
 QString kMainNotice(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kMainNotice"), QStringLiteral("A new version of <<AppName>> is available!"), language);
+    return Lookup(QStringLiteral("LiftLocale.kMainNotice"),
+                  QStringLiteral("A new version of <<AppName>> is available!"), language);
 }
 
 QString kMissingAppNameReason(const QString &language)
@@ -110,7 +122,8 @@ QString kNoUpdateInfoMessage(const QString &language)
 
 QString kPaymentRequiredMessage(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kPaymentRequiredMessage"), QStringLiteral("This update is not free and will require payment. Proceed anyway?"), language);
+    return Lookup(QStringLiteral("LiftLocale.kPaymentRequiredMessage"),
+                  QStringLiteral("This update is not free and will require payment. Proceed anyway?"), language);
 }
 
 QString kProceedButton(const QString &language)
@@ -145,12 +158,17 @@ QString kRemindMeLaterButton(const QString &language)
 
 QString kSecondaryNoticeMultiple(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kSecondaryNoticeMultiple"), QStringLiteral("You have version <<ThisVersion>> and there are multiple updates available. Install one?"), language);
+    return Lookup(
+        QStringLiteral("LiftLocale.kSecondaryNoticeMultiple"),
+        QStringLiteral("You have version <<ThisVersion>> and there are multiple updates available. Install one?"),
+        language);
 }
 
 QString kSecondaryNoticeOne(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kSecondaryNoticeOne"), QStringLiteral("You have version <<ThisVersion>>. Would you like to install version <<NewVersion>>?"), language);
+    return Lookup(QStringLiteral("LiftLocale.kSecondaryNoticeOne"),
+                  QStringLiteral("You have version <<ThisVersion>>. Would you like to install version <<NewVersion>>?"),
+                  language);
 }
 
 QString kSkipVersionButton(const QString &language)
@@ -170,7 +188,8 @@ QString kThisApplication(const QString &language)
 
 QString kTimedOutMessage(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kTimedOutMessage"), QStringLiteral("The operation has timed out."), language);
+    return Lookup(QStringLiteral("LiftLocale.kTimedOutMessage"), QStringLiteral("The operation has timed out."),
+                  language);
 }
 
 QString kTryAgainButton(const QString &language)
@@ -185,7 +204,8 @@ QString kTryLaterButton(const QString &language)
 
 QString kVersionMustBeInFormReason(const QString &language)
 {
-    return Lookup(QStringLiteral("LiftLocale.kVersionMustBeInFormReason"), QStringLiteral("Version must be in one of these forms"), language);
+    return Lookup(QStringLiteral("LiftLocale.kVersionMustBeInFormReason"),
+                  QStringLiteral("Version must be in one of these forms"), language);
 }
 
 QString kVersionsLabel(const QString &language)

@@ -30,7 +30,7 @@ void letEventsThrough()
     QCoreApplication::processEvents();
 }
 
-// A user-level Update.json in the updater's folder overrides the shipped settings member by member.
+// A user-level Update.json in the updater's folder may override the shipped update address.
 void applyUserSettings(const QString &folder, UpdateSettings &settings)
 {
     QFile file(QDir(folder).filePath(QStringLiteral("Update.json")));
@@ -53,8 +53,9 @@ void applyUserSettings(const QString &folder, UpdateSettings &settings)
         if (member != object.end() && member->is_string())
             field = QString::fromStdString(member->get<std::string>());
     };
+    // Only the address may be overridden per user: the key that vouches for a release comes with
+    // the installed application, never from a file the user's other programs can write.
     apply("UpdateURL", settings.UpdateURL);
-    apply("ServerPublicRSAKey", settings.ServerPublicRSAKey);
 }
 
 } // namespace
@@ -234,18 +235,20 @@ void LiftCheck(const QString &appName)
     if (appData.isEmpty())
         throw std::runtime_error("no application-data folder");
     const QString folder = QDir(appData).filePath(appName);
-    if (!xFolders::MakePrivatePath(folder))
-        SystemLog::Write(QStringLiteral("Lift: cannot create ") + folder);
 
-    auto checker = std::make_shared<UpdateChecker>(folder);
     UpdateSettings settings = UpdateSettings::Load();
     applyUserSettings(folder, settings);
+    // Without an address there is nothing to check: the error Execute would raise, raised before
+    // anything is written, the application folder walked or events let through while the main
+    // window is still opening.
+    if (settings.UpdateURL.trimmed().isEmpty())
+        throw LiftException(LiftException::kErrorMissingUpdateURL(), QStringLiteral("Lift.UpdateChecker.Execute"));
+
+    if (!xFolders::MakePrivatePath(folder))
+        SystemLog::Write(QStringLiteral("Lift: cannot create ") + folder);
+    auto checker = std::make_shared<UpdateChecker>(folder);
     checker->ServerPublicRSAKey = settings.ServerPublicRSAKey;
     checker->UpdateURL = settings.UpdateURL;
-    // Without an address there is nothing to check: the same error Execute raises, before it walks
-    // the application folder or lets events through while the main window is still opening.
-    if (checker->UpdateURL.trimmed().isEmpty())
-        throw LiftException(LiftException::kErrorMissingUpdateURL(), QStringLiteral("Lift.UpdateChecker.Execute"));
     checker->Execute();
 }
 

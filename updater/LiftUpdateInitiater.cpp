@@ -237,8 +237,8 @@ void UpdateInitiater::RunScriptLinux(const QString &scriptFolder, const QString 
         ReplacementExecutableName.isEmpty() ? QFileInfo(executable).fileName() : ReplacementExecutableName;
     if (!isPlainFileName(newExecutableName))
         throw std::runtime_error("the release's executable name is not a plain file name");
-    const QString newExecutableInApp = QDir::cleanPath(QFileInfo(executableInApp).path() + QLatin1Char('/') +
-                                                       newExecutableName);
+    const QString newExecutableInApp =
+        QDir::cleanPath(QFileInfo(executableInApp).path() + QLatin1Char('/') + newExecutableName);
 
     // The new folder takes the installed folder's name where it lies.
     QFileInfo replacement(QDir::cleanPath(ReplacementAppFolder));
@@ -254,6 +254,16 @@ void UpdateInitiater::RunScriptLinux(const QString &scriptFolder, const QString 
     }
     if (!QFileInfo(QDir(replacement.filePath()).filePath(newExecutableInApp)).isFile())
         throw std::runtime_error("the new application holds no executable of the release's name");
+    // The swap replaces the whole folder. One that holds more than the application (a shared bin
+    // folder, say) would lose those items, so every item in it must come back with the new one.
+    const auto itemsOf = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList newItems = itemsOf(replacement.filePath());
+    for (const QString &item : itemsOf(app)) {
+        if (!newItems.contains(item))
+            throw std::runtime_error("the application's folder holds items the new version does not replace");
+    }
 
     const QHash<QString, QString> values = {
         {QStringLiteral("APP_NAME"), ShellQuote(appName)},

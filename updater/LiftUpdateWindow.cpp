@@ -12,12 +12,12 @@
 #include "updater/UpdateInformation.h"
 #include "updater/ZipShell.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -122,8 +122,7 @@ void LiftUpdateWindow::SetOpenUrlHook(std::function<void(const QUrl &)> open)
     openUrlHook() = std::move(open);
 }
 
-LiftUpdateWindow::LiftUpdateWindow()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+LiftUpdateWindow::LiftUpdateWindow() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(LiftLocale::kWindowTitle());
@@ -276,13 +275,12 @@ void LiftUpdateWindow::DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInfo
     AppName(release->AppName);
     QString secondary;
     if (m_pumUpdates->count() == 1)
-        secondary = LiftLocale::Fill(LiftLocale::kSecondaryNoticeOne(), QStringLiteral("<<NewVersion>>"),
-                                     release->Version);
+        secondary =
+            LiftLocale::Fill(LiftLocale::kSecondaryNoticeOne(), QStringLiteral("<<NewVersion>>"), release->Version);
     else
         secondary = LiftLocale::kSecondaryNoticeMultiple();
     m_lblMain->setText(LiftLocale::Fill(LiftLocale::kMainNotice(), QStringLiteral("<<AppName>>"), AppName()));
-    m_lblSecondary->setText(
-        LiftLocale::Fill(secondary, QStringLiteral("<<ThisVersion>>"), Lift::AppVersionString()));
+    m_lblSecondary->setText(LiftLocale::Fill(secondary, QStringLiteral("<<ThisVersion>>"), Lift::AppVersionString()));
 
     QImage picture = QImage::fromData(release->Image());
     bool transparent = release->UseTransparency;
@@ -376,7 +374,8 @@ void LiftUpdateWindow::btnOK_Action()
         Lift::StartUpdate(m_initiater);
         // Every other window in front of this one, in their own order.
         const QWidgetList windows = QApplication::topLevelWidgets();
-        if (std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget *w) { return w != this && w->isVisible(); }))
+        if (std::any_of(windows.cbegin(), windows.cend(),
+                        [this](const QWidget *w) { return w != this && w->isVisible(); }))
             lower();
         QuitApplication(0);
         return;
@@ -484,8 +483,7 @@ void LiftUpdateWindow::hsSocket_Error(int code)
     if (m_hsSocket->IsConnected())
         m_hsSocket->Disconnect();
     m_tmrTimeout->stop();
-    ShowError(LiftLocale::kGenericErrorMessage() + QStringLiteral("  (") + QString::number(code) +
-              QLatin1Char(')'));
+    ShowError(LiftLocale::kGenericErrorMessage() + QStringLiteral("  (") + QString::number(code) + QLatin1Char(')'));
 }
 
 void LiftUpdateWindow::shZipper_DecompressCompleted(const QString &archive, const QString &folder)

@@ -2,7 +2,10 @@
 
 #include "platform/Modal.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
+
+
 
 // The application's ModalInterface: Qt message boxes, file dialogs and modal pickers.
 class QtModal final : public ModalInterface
@@ -23,5 +26,5 @@ public:
     void RunPicker(QObject *window) override;
 
 private:
-    QWidget *m_parent = nullptr;
+    QPointer<QWidget> m_parent; // the main window goes before the held update reports anything
 };

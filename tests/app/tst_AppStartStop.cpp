@@ -90,6 +90,7 @@ private Q_SLOTS:
     void noDatabaseEndsTheRun();
     void failingStepsDoNotStopTheOthers();
     void quitPassesItsExitCode();
+    void quitWhileOpeningEndsTheRunOnceTheWindowIsUp();
 
 private:
     App::Steps recordingSteps(LoopEnd end, bool holdUpdate);
@@ -268,6 +269,23 @@ void tst_AppStartStop::quitPassesItsExitCode()
     App app(steps);
     QCOMPARE(app.Run(), 3);
     QCOMPARE(g_events.last(), QStringLiteral("close-db after prefs written"));
+}
+
+void tst_AppStartStop::quitWhileOpeningEndsTheRunOnceTheWindowIsUp()
+{
+    // A quit handled while the window is still opening (the update check lets events through)
+    // must not be lost: the run ends without entering the event loop, closing as usual.
+    App::Steps steps = recordingSteps(LoopEnd::CloseWindow, false);
+    steps.MakeDefaultView = [] {
+        Main::Instance();
+        App::Quit(4);
+        g_events << QStringLiteral("window opened");
+    };
+    App app(steps);
+    QCOMPARE(app.Run(), 4);
+    QCOMPARE(g_events, QStringList({QStringLiteral("open-db"), QStringLiteral("prefs"), QStringLiteral("window opened"),
+                                    QStringLiteral("close-db after prefs written")}));
+    QVERIFY(!Main::Existing());
 }
 
 QTEST_MAIN(tst_AppStartStop)

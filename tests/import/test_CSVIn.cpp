@@ -1,4 +1,5 @@
 #include "import/TCSVIn.h"
+#include "import/TQIFIn.h"
 #include "import/csvDDM.h"
 
 #include <QFile>
@@ -253,4 +254,39 @@ TEST(DDMFile, LongPayeeIsCut)
     csvDDM reader;
     ASSERT_TRUE(reader.DDMFile(f.Write(kHead + QByteArray(300, 'p') + ",B,1,M,2019-10-01,2019-11-01\n")));
     EXPECT_EQ(reader.Field[0].AcName, QString(256, QLatin1Char('p')));
+}
+
+// Random short files built from the characters the readers treat specially: every reader ends,
+// and every record it selects has no more fields than the heading allows.
+TEST(Readers, RandomInputEnds)
+{
+    CSVFile f;
+    const QByteArray alphabet = QByteArray("\",;\t\r\n^DTPM0123456789./- a\xC2\xA3\xFF", 31);
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        const int length = int(next() % 300);
+        for (int i = 0; i < length; ++i)
+            bytes += alphabet.at(int(next() % quint32(alphabet.size())));
+        const QString path = f.Write(bytes);
+        TCSVIn csv;
+        csv.Header(round % 2 == 0);
+        csv.Delimiter(TCSVIn::TCSVDelimiter(round % 4));
+        csv.FileName(path);
+        csv.OpenFile();
+        for (qint64 i = 0; i < csv.NumberRecords(); ++i) {
+            if (csv.RecordNumber(i) && csv.Header()) {
+                EXPECT_LE(csv.ColNum(), csv.NumberFields());
+            }
+        }
+        csvDDM ddm;
+        ddm.DDMFile(path);
+        TQIFIn qif;
+        qif.FileName(path);
+        EXPECT_LE(qif.FinancialTrans.size(), size_t(qif.InFile().size()));
+    }
 }

@@ -184,6 +184,22 @@ TEST(QIFIn, Latin1FileIsDecoded)
     EXPECT_EQ(trans[0].TRNAMT, Currency::FromRaw(31000));
 }
 
+TEST(QIFIn, ByteOrderMarksAreHonoured)
+{
+    QIFFile f;
+    const QString text = QStringLiteral("!Type:Bank\nP\u00A3Caf\u00E9\nT-2.5\n^\n");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    for (const QByteArray &bytes : {QByteArray(QByteArray("\xEF\xBB\xBF") + text.toUtf8()), utf16}) {
+        TQIFIn reader;
+        const auto trans = f.Read(bytes, &reader);
+        ASSERT_EQ(trans.size(), 1u);
+        EXPECT_EQ(reader.FileType, QStringLiteral("Bank"));
+        EXPECT_EQ(trans[0].PAYEE.Text(), QStringLiteral("Caf\u00E9"));
+        EXPECT_EQ(trans[0].TRNAMT, Currency::FromRaw(-25000));
+    }
+}
+
 TEST(QIFIn, IdsCountRunsOfOneDate)
 {
     QIFFile f;

@@ -141,12 +141,13 @@ TEST(UpdatePacket, RefusesUnusableKeys)
     EXPECT_TRUE(UpdatePacket::RSAVerifySignature(kBody, signature, Publisher().publicHex));
 }
 
-TEST(UpdateSettings, ShippedSettingsNameTheEndpointAndAnRsaKey)
+TEST(UpdateSettings, ShippedSettingsLeaveChecksOffAndNameAnRsaKey)
 {
     const UpdateSettings settings =
         UpdateSettings::Load(QDir(QStringLiteral(OSTREL_SOURCE_DIR)).filePath(QStringLiteral("resources")));
-    EXPECT_TRUE(settings.UpdateURL.startsWith(QStringLiteral("https://")));
-    EXPECT_TRUE(settings.UpdateURL.endsWith(QStringLiteral("UpdateInformation.html")));
+    // No update service is configured in the shipped settings: every start skips the check quietly
+    // instead of asking the user to retry an address that cannot answer.
+    EXPECT_TRUE(settings.UpdateURL.isEmpty());
     QByteArray der;
     ASSERT_TRUE(UpdatePacket::DecodeHex(settings.ServerPublicRSAKey.toLatin1(), der));
     const auto *cursor = reinterpret_cast<const unsigned char *>(der.constData());

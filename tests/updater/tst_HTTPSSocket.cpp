@@ -1,5 +1,6 @@
 #include "tests/updater/LoopbackHttpServer.h"
 #include "updater/HTTPSSocket.h"
+#include "updater/UpdateInformation.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void asynchronousDownloadReportsProgressAndCompletion();
     void asynchronousFailuresAndDisconnect();
     void synchronousGetIntoFile();
+    void releasePictureIsFetchedOnceAndRetriedAfterFailure();
 
 private:
     static quint16 ClosedPort()
@@ -277,6 +279,28 @@ void tst_HTTPSSocket::synchronousGetIntoFile()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("content"));
     QVERIFY(!socket.Get(QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort()), file, 5));
+}
+
+void tst_HTTPSSocket::releasePictureIsFetchedOnceAndRetriedAfterFailure()
+{
+    LoopbackHttpServer server;
+    server.Set("/pic", {302, {}, {{"Location", server.Url(QStringLiteral("/pic.png")).toUtf8()}}, 0, -1, {}});
+    server.Set("/pic.png", {200, "PICTURE", {}, 0, -1, {}});
+    Lift::UpdateInformation release;
+    release.ImageURL = QStringLiteral(" ") + server.Url(QStringLiteral("/pic")) + QStringLiteral(" ");
+    QCOMPARE(release.Image(), QByteArray("PICTURE"));
+    QCOMPARE(server.Requests().size(), 3); // two header requests, one GET
+    QCOMPARE(release.Image(), QByteArray("PICTURE"));
+    QCOMPARE(server.Requests().size(), 3);
+
+    Lift::UpdateInformation missing;
+    missing.ImageURL = server.Url(QStringLiteral("/none.png"));
+    server.ClearRequests();
+    QCOMPARE(missing.Image(), QByteArray());
+    const auto first = server.Requests().size();
+    QVERIFY(first > 0);
+    QCOMPARE(missing.Image(), QByteArray());
+    QCOMPARE(server.Requests().size(), first * 2);
 }
 
 QTEST_MAIN(tst_HTTPSSocket)

@@ -33,7 +33,9 @@ TestSigningKey &signingKey()
 // One release for Linux (unless linux is false), as the packet lists it.
 Json release(const char *version, const char *minimum = "", bool linux = true)
 {
-    Json r = {{"AppName", "Ostrel"}, {"Version", version}, {"ReleaseNotes", "<p>notes</p>"},
+    Json r = {{"AppName", "Ostrel"},
+              {"Version", version},
+              {"ReleaseNotes", "<p>notes</p>"},
               {"MinimumRequiredVersion", minimum}};
     if (linux)
         r["LinuxBinary"] = {{"URL", "http://127.0.0.1:9/Ostrel.zip"}, {"Hash", "00"}, {"ExecutableName", "Ostrel"}};
@@ -140,12 +142,12 @@ void tst_LiftUpdateCheck::answers_data()
     const QString badData = LiftLocale::kErrorBadUpdateData();
     const uint all = 0xFFFF;
 
-    QTest::newRow("404 whatever the body") << 404 << signedList(Json::array({release("1.15")})) << QStringList()
-                                           << all << 0 << qint64(0) << QString() << 1 << QStringList();
+    QTest::newRow("404 whatever the body") << 404 << signedList(Json::array({release("1.15")})) << QStringList() << all
+                                           << 0 << qint64(0) << QString() << 1 << QStringList();
     QTest::newRow("500 without body") << 500 << QByteArray() << QStringList() << all << 0 << qint64(-1) << noData << 1
                                       << QStringList();
-    QTest::newRow("500 without marker") << 500 << QByteArray("error page\n") << QStringList() << all << 0
-                                        << qint64(-1) << marker << 1 << QStringList();
+    QTest::newRow("500 without marker") << 500 << QByteArray("error page\n") << QStringList() << all << 0 << qint64(-1)
+                                        << marker << 1 << QStringList();
     QTest::newRow("marker in lower case") << 200 << "lift " + signature + "\n" + body << QStringList() << all << 0
                                           << qint64(-1) << marker << 1 << QStringList();
     QTest::newRow("marker without blank") << 200 << "LIFT" + signature + "\n" + body << QStringList() << all << 0
@@ -154,14 +156,14 @@ void tst_LiftUpdateCheck::answers_data()
                                    << badSignature << 1 << QStringList();
     QTest::newRow("body changed after signing") << 200 << "LIFT " + signature + "\n" + body + " " << QStringList()
                                                 << all << 0 << qint64(-1) << badSignature << 1 << QStringList();
-    QTest::newRow("signed text that is not JSON") << 200 << signingKey().Packet("not json") << QStringList() << all
-                                                  << 0 << qint64(-1) << badData << 1 << QStringList();
+    QTest::newRow("signed text that is not JSON") << 200 << signingKey().Packet("not json") << QStringList() << all << 0
+                                                  << qint64(-1) << badData << 1 << QStringList();
     QTest::newRow("element not an object") << 200 << signedList(Json::array({1})) << QStringList() << all << 0
                                            << qint64(-1) << badData << 1 << QStringList();
     QTest::newRow("malformed version") << 200 << signedList(Json::array({release("1.2 b4")})) << QStringList() << all
                                        << 0 << qint64(-1) << badData << 1 << QStringList();
-    QTest::newRow("try again, then later") << 200 << signingKey().Packet("[") << QStringList() << all << 1
-                                           << qint64(-1) << badData << 2 << QStringList();
+    QTest::newRow("try again, then later")
+        << 200 << signingKey().Packet("[") << QStringList() << all << 1 << qint64(-1) << badData << 2 << QStringList();
     QTest::newRow("dialogs not allowed") << 500 << QByteArray() << QStringList() << (all & ~8u) << 0 << qint64(-1)
                                          << QString() << 1 << QStringList();
     QTest::newRow("empty list") << 200 << signedList(Json::array()) << QStringList() << all << 0 << qint64(0)
@@ -173,9 +175,9 @@ void tst_LiftUpdateCheck::answers_data()
         << 200 << signedList(Json::array({release("1.2"), release("1.15"), release("1.16b2"), release("1.15.1")}))
         << QStringList() << all << 0 << qint64(2) << QString() << 1
         << QStringList{QStringLiteral("1.16b2"), QStringLiteral("1.15.1"), QStringLiteral("1.15")};
-    QTest::newRow("skipped versions left out") << 200 << signedList(Json::array({release("1.15"), release("1.16")}))
-                                               << QStringList{QStringLiteral("1.15")} << all << 0 << qint64(2)
-                                               << QString() << 1 << QStringList{QStringLiteral("1.16")};
+    QTest::newRow("skipped versions left out")
+        << 200 << signedList(Json::array({release("1.15"), release("1.16")})) << QStringList{QStringLiteral("1.15")}
+        << all << 0 << qint64(2) << QString() << 1 << QStringList{QStringLiteral("1.16")};
     QTest::newRow("every newer release skipped")
         << 200 << signedList(Json::array({release("1.15")})) << QStringList{QStringLiteral("1.15")} << all << 0
         << qint64(1) << QString() << 1 << QStringList();
@@ -186,8 +188,8 @@ void tst_LiftUpdateCheck::answers_data()
         << 200 << signedList(Json::array({release("1.15", "1.14")})) << QStringList() << all << 0 << qint64(2)
         << QString() << 1 << QStringList{QStringLiteral("1.15")};
     QTest::newRow("window not allowed still tells the offer")
-        << 200 << signedList(Json::array({release("1.15", "2.0")})) << QStringList() << (all & ~128u) << 0
-        << qint64(3) << QString() << 1 << QStringList();
+        << 200 << signedList(Json::array({release("1.15", "2.0")})) << QStringList() << (all & ~128u) << 0 << qint64(3)
+        << QString() << 1 << QStringList();
 }
 
 void tst_LiftUpdateCheck::answers()

@@ -65,7 +65,7 @@ private Q_SLOTS:
     void scriptOutcomes_data();
     void scriptOutcomes();
     void nothingRunsWithoutAReplacement();
-    void unsafeExecutableNameIsRefused();
+    void unsafeReplacementsAreRefused();
     void handOverToTheApplication();
 
 private:
@@ -96,7 +96,8 @@ void tst_LiftUpdateScript::makeInstall(const QString &appName, const QString &ne
 {
     m_app = m_tmp->filePath(QStringLiteral("install/") + appName);
     m_new = m_tmp->filePath(QStringLiteral("dl/decompressed/") + newName);
-    for (const auto &[folder, which] : {std::pair{m_app, QStringLiteral("old")}, std::pair{m_new, QStringLiteral("new")}}) {
+    for (const auto &[folder, which] :
+         {std::pair{m_app, QStringLiteral("old")}, std::pair{m_new, QStringLiteral("new")}}) {
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/resources")));
         QVERIFY(writeFakeExecutable(folder + QStringLiteral("/Ostrel"), which, m_record));
         QFile marker(folder + QStringLiteral("/resources/") + which + QStringLiteral(".txt"));
@@ -146,10 +147,10 @@ void tst_LiftUpdateScript::shellPathQuote()
 
 void tst_LiftUpdateScript::templateFilledInOnePass()
 {
-    const QString filled = UpdateInitiater::FillTemplate(
-        QStringLiteral("A=@@APP_NAME@@\r\nB=@@PID_FILE_PATH@@\rC=@@UNKNOWN@@\n"),
-        {{QStringLiteral("APP_NAME"), QStringLiteral("'x@@PID_FILE_PATH@@\r\ny'")},
-         {QStringLiteral("PID_FILE_PATH"), QStringLiteral("'/tmp/p'")}});
+    const QString filled =
+        UpdateInitiater::FillTemplate(QStringLiteral("A=@@APP_NAME@@\r\nB=@@PID_FILE_PATH@@\rC=@@UNKNOWN@@\n"),
+                                      {{QStringLiteral("APP_NAME"), QStringLiteral("'x@@PID_FILE_PATH@@\r\ny'")},
+                                       {QStringLiteral("PID_FILE_PATH"), QStringLiteral("'/tmp/p'")}});
     // A value is never searched for placeholders again; every line end is LF.
     QCOMPARE(filled, QStringLiteral("A='x@@PID_FILE_PATH@@\ny'\nB='/tmp/p'\nC=@@UNKNOWN@@\n"));
 
@@ -162,8 +163,7 @@ void tst_LiftUpdateScript::templateFilledInOnePass()
         const QRegularExpressionMatch m = it.next();
         const qsizetype lineStart = script.lastIndexOf(QLatin1Char('\n'), m.capturedStart()) + 1;
         const QString line = script.mid(lineStart, script.indexOf(QLatin1Char('\n'), lineStart) - lineStart);
-        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z_]+=@@[A-Z_]+@@$")).match(line).hasMatch(),
-                 qPrintable(line));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z_]+=@@[A-Z_]+@@$")).match(line).hasMatch(), qPrintable(line));
     }
 }
 
@@ -185,8 +185,8 @@ void tst_LiftUpdateScript::replacementSwapsAndRelaunches()
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(readLines(m_record).size(), 3, 5000);
-    QCOMPARE(readLines(m_record), QStringList({QStringLiteral("new"), QStringLiteral("--lift-success"),
-                                               Lift::AppVersionString()}));
+    QCOMPARE(readLines(m_record),
+             QStringList({QStringLiteral("new"), QStringLiteral("--lift-success"), Lift::AppVersionString()}));
     // The new folder under the old name; no time-stamped copy left, nothing left where it was unpacked.
     QCOMPARE(itemsOf(m_tmp->filePath(QStringLiteral("install"))), QStringList{QStringLiteral("Bob's Ostrel")});
     QCOMPARE(itemsOf(m_app + QStringLiteral("/resources")), QStringList{QStringLiteral("new.txt")});
@@ -236,9 +236,8 @@ void tst_LiftUpdateScript::scriptOutcomes()
         {QStringLiteral("TEMP_FOLDER"), UpdateInitiater::ShellPathQuote(scriptFolder)},
         {QStringLiteral("PID_FILE_PATH"), UpdateInitiater::ShellPathQuote(m_tmp->filePath(QStringLiteral("no-pid")))},
     };
-    const QString script =
-        UpdateInitiater::SaveScript(UpdateInitiater::FillTemplate(UpdateInitiater::LinuxTemplate(), values),
-                                    scriptFolder);
+    const QString script = UpdateInitiater::SaveScript(
+        UpdateInitiater::FillTemplate(UpdateInitiater::LinuxTemplate(), values), scriptFolder);
     QCOMPARE(script, QDir(scriptFolder).filePath(QStringLiteral("lift_updater.sh")));
 
     QProcess bash;
@@ -281,7 +280,7 @@ void tst_LiftUpdateScript::nothingRunsWithoutAReplacement()
     QCOMPARE(itemsOf(m_app + QStringLiteral("/resources")), QStringList{QStringLiteral("old.txt")});
 }
 
-void tst_LiftUpdateScript::unsafeExecutableNameIsRefused()
+void tst_LiftUpdateScript::unsafeReplacementsAreRefused()
 {
     makeInstall(QStringLiteral("ostrel"), QStringLiteral("ostrel"));
     for (const QString &name : {QStringLiteral("../../bin/sh"), QStringLiteral(".."), QStringLiteral("Missing")}) {
@@ -291,7 +290,17 @@ void tst_LiftUpdateScript::unsafeExecutableNameIsRefused()
         initiater.ReplacementExecutableName = name;
         initiater.CarryOut();
     }
-    QCOMPARE(m_modal->messages.size(), 3);
+    // An installed folder shared with other programs is never swapped.
+    QFile other(m_app + QStringLiteral("/other-program"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    {
+        UpdateInitiater initiater;
+        initiater.RunningExecutable = m_app + QStringLiteral("/Ostrel");
+        initiater.ReplacementAppFolder = m_new;
+        initiater.CarryOut();
+    }
+    QCOMPARE(m_modal->messages.size(), 4);
     for (const QString &message : std::as_const(m_modal->messages))
         QVERIFY2(message.startsWith(QStringLiteral("Could not complete update - ")), qPrintable(message));
     QTest::qWait(300);

@@ -14,13 +14,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -177,7 +177,8 @@ Json tst_LiftUpdateWindow::servedRelease(const QByteArray &archivePath, const QB
 
 void tst_LiftUpdateWindow::offersTheNewestFirst()
 {
-    LiftUpdateWindow &w = open({release(releaseJson("1.15")), release(releaseJson("1.17")), release(releaseJson("1.16"))});
+    LiftUpdateWindow &w =
+        open({release(releaseJson("1.15")), release(releaseJson("1.17")), release(releaseJson("1.16"))});
 
     QCOMPARE(w.windowTitle(), QStringLiteral("Update Available"));
     QCOMPARE(w.size(), QSize(660, 419));
@@ -197,15 +198,19 @@ void tst_LiftUpdateWindow::offersTheNewestFirst()
 
     // Choosing another row shows that release.
     Json other = releaseJson("1.16");
-    w.pumUpdates()->setCurrentIndex(1);
-    QCOMPARE(w.lblMain()->text(), QStringLiteral("A new version of Ostrel is available!"));
-    QCOMPARE(w.Offered().at(1)->Version, QStringLiteral("1.16"));
+    other["AppName"] = "Ostrel Plus";
+    other["ReleaseNotes"] = "<p>Other notes</p>";
+    LiftUpdateWindow::Existing()->close();
+    letWindowGo();
+    LiftUpdateWindow &again = open({release(releaseJson("1.17")), release(other)});
+    again.pumUpdates()->setCurrentIndex(1);
+    QCOMPARE(again.lblMain()->text(), QStringLiteral("A new version of Ostrel Plus is available!"));
+    QCOMPARE(again.hvNotes()->toPlainText(), QStringLiteral("Other notes"));
 }
 
 void tst_LiftUpdateWindow::oneReleaseWithoutNameOrNotes()
 {
     Json r = releaseJson("1.15");
-    r["AppName"] = "  ";
     r["AppName"] = "";
     r["ReleaseNotes"] = "";
     LiftUpdateWindow &w = open({release(r)});
@@ -231,8 +236,8 @@ void tst_LiftUpdateWindow::skipVersion_data()
         << QStringList{"1.15", "1.16"} << QStringLiteral("1.15")
         << QStringLiteral("You cannot skip versions until you have updated to version 1.15 or beyond.")
         << QStringList{"1.16", "1.15"} << QStringList();
-    QTest::newRow("one of two skipped") << QStringList{"1.15", "1.16"} << QString() << QString()
-                                        << QStringList{"1.15"} << QStringList{"1.16"};
+    QTest::newRow("one of two skipped") << QStringList{"1.15", "1.16"} << QString() << QString() << QStringList{"1.15"}
+                                        << QStringList{"1.16"};
     QTest::newRow("the only one skipped: the window closes")
         << QStringList{"1.15"} << QString() << QString() << QStringList() << QStringList{"1.15"};
 }
@@ -367,8 +372,8 @@ void tst_LiftUpdateWindow::download_data()
                                         << QStringLiteral("The downloaded file appears to be corrupted.");
     QTest::newRow("archive not found") << QByteArray() << false << 404 << true
                                        << QStringLiteral("An error has occurred.");
-    QTest::newRow("only hidden and underscored items") << QByteArray() << false << 200 << false
-                                                       << QStringLiteral("An error has occurred.");
+    QTest::newRow("only hidden and underscored items")
+        << QByteArray() << false << 200 << false << QStringLiteral("An error has occurred.");
 }
 
 void tst_LiftUpdateWindow::download()
@@ -381,9 +386,8 @@ void tst_LiftUpdateWindow::download()
 
     Json r = servedRelease("/files/a.zip", hash, withApplication);
     if (upperCase)
-        r["LinuxBinary"]["Hash"] = QByteArray::fromStdString(r["LinuxBinary"]["Hash"].get<std::string>())
-                                       .toUpper()
-                                       .toStdString();
+        r["LinuxBinary"]["Hash"] =
+            QByteArray::fromStdString(r["LinuxBinary"]["Hash"].get<std::string>()).toUpper().toStdString();
     if (status != 200)
         m_server->Set("/files/a.zip", {status, "gone", {}, 0, -1, {}});
     LiftUpdateWindow &w = open({release(r)});

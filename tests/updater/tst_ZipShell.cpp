@@ -130,6 +130,7 @@ private Q_SLOTS:
     void compressPlacesTheArchive_data();
     void compressPlacesTheArchive();
     void synchronousModeRaisesNoEvents();
+    void closeEndsTheCommandSilently();
     void windowsUnzipIsNotAvailable();
 };
 
@@ -311,6 +312,23 @@ void tst_ZipShell::synchronousModeRaisesNoEvents()
     shell.Decompress(archive, dir.filePath(QStringLiteral("out2")));
     QVERIFY(shell.ExitCode() != 0);
     QTest::qWait(50);
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(failed.size(), 0);
+}
+
+void tst_ZipShell::closeEndsTheCommandSilently()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("big.zip"));
+    WriteFile(archive, MakeZip({{"big.bin", QByteArray(20 * 1024 * 1024, 'b')}}));
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    QSignalSpy failed(&shell, &ZipShell::Error);
+    shell.Decompress(archive, dir.filePath(QStringLiteral("out")));
+    shell.Close();
+    QVERIFY(!shell.IsRunning());
+    QCOMPARE(shell.CurrentOperation(), ZipShell::Operation::None);
+    QTest::qWait(300);
     QCOMPARE(done.size(), 0);
     QCOMPARE(failed.size(), 0);
 }
