@@ -30,7 +30,7 @@ ccAccountNote::ccAccountNote(QWidget *parent) : QWidget(parent)
     m_ta->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_ta->setTabChangesFocus(true);
     QFont noteFont(QStringLiteral("Courier New"));
-    noteFont.setPointSize(12);
+    noteFont.setPixelSize(12);
     noteFont.setStyleHint(QFont::Monospace);
     m_ta->setFont(noteFont);
     QPalette notePalette = m_ta->palette();

@@ -251,7 +251,14 @@ void ccAccounts::lbAccounts_Change()
         SQLStatement query(kNoteQuery);
         ParamByName(query, QStringLiteral("mkey"), rowKey(row));
         const RecordSetPtr rs = imDB::db->SQLSelect(query);
-        if (rs && !rs->AfterLastRow())
+        if (!rs) {
+            // An enabled, empty note would be written back over the stored one: keep it closed.
+            m_acNote->TextEnabled(false);
+            m_acNote->NoteText(QString());
+            AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
+            return;
+        }
+        if (!rs->AfterLastRow())
             note = ccAccountNote::DisplayForm(rs->Field(QStringLiteral("Notes")).StringValue());
     }
     m_acNote->NoteText(note);

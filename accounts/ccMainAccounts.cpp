@@ -19,7 +19,7 @@ ccMainAccounts::ccMainAccounts(QWidget *parent) : QWidget(parent)
     m_label1->setAlignment(Qt::AlignCenter);
     m_label1->setFixedHeight(20);
     QFont titleFont = m_label1->font();
-    titleFont.setPointSize(16);
+    titleFont.setPixelSize(16);
     titleFont.setBold(false);
     m_label1->setFont(titleFont);
     QPalette titlePalette = m_label1->palette();

@@ -71,7 +71,7 @@ QFont ListBoxHeading::titleFont() const
 {
     QFont font(m_textFont);
     if (m_textSize > 0)
-        font.setPointSize(m_textSize);
+        font.setPixelSize(m_textSize);
     return font;
 }
 

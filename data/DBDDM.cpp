@@ -22,6 +22,7 @@ DBDDM::DBDDM() = default;
 void DBDDM::mKey(qint64 key)
 {
     mmKey = key;
+    m_missingLastDate = false;
     const RecordSetPtr rs = DBRecordSupport::Load(kLoad, key, m_load);
     if (!rs || rs->AfterLastRow())
         return;
@@ -37,6 +38,7 @@ void DBDDM::mKey(qint64 key)
                   QStringLiteral("The direct debit ") + QString::number(key) +
                       QStringLiteral(" has no last payment date."),
                   false};
+        m_missingLastDate = true;
     }
     if (const DatabaseField field = rs->Field(QStringLiteral("NextDate")); field.IsDate())
         NextDate = field.DateValue();
@@ -44,7 +46,10 @@ void DBDDM::mKey(qint64 key)
 
 void DBDDM::Delete()
 {
-    if (mmKey == -1 || !DBRecordSupport::MayWrite(m_load))
+    if (mmKey == -1)
+        return;
+    // The delete uses the key alone, so a row without its last date may still go.
+    if (!DBRecordSupport::MayWrite(m_missingLastDate ? DBRecordSupport::LoadState{} : m_load))
         return;
     SQLStatement statement(kDelete);
     ParamByName(statement, QStringLiteral("mKey"), mmKey);

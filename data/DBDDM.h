@@ -25,6 +25,9 @@ public:
     void mKey(qint64 key);
     // True when the last assignment of mKey loaded a row; a page has nothing to save otherwise.
     bool Loaded() const { return m_load.found; }
+    // True when the last load found its row but the row has no readable LastDate: it cannot be
+    // saved, yet Delete may remove it, so that such a row is not stuck in the list for good.
+    bool MissingLastDate() const { return m_missingLastDate; }
 
     void Delete();
     void SaveData();
@@ -34,4 +37,5 @@ private:
 
     qint64 mmKey = -1;
     DBRecordSupport::LoadState m_load;
+    bool m_missingLastDate = false;
 };

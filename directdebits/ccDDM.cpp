@@ -98,17 +98,18 @@ namespace {
 
 // Loads the record of a grid row. A row that no longer exists, or whose stored last date is
 // missing, must not be written over: false then, and the list is rebuilt to show the table.
-bool loadRow(SpecialLB &grid, qint64 row, DBDDM &record)
+// For a remove, a row without its last date still counts as loaded: otherwise it could never go.
+bool loadRow(SpecialLB &grid, qint64 row, DBDDM &record, bool forRemove = false)
 {
     bool ok = false;
     const qint64 key = grid.RowTag(int(row)).toLongLong(&ok);
     if (!ok)
         return false;
     record.mKey(key);
-    if (record.Loaded())
+    if (record.Loaded() || (forRemove && record.MissingLastDate()))
         return true;
     SystemLog::Write(QStringLiteral("Direct debit ") + QString::number(key) +
-                     QStringLiteral(" could not be loaded; the edit was not saved."));
+                     QStringLiteral(" could not be loaded; it was left unchanged."));
     return false;
 }
 
@@ -240,7 +241,7 @@ void ccDDM::btnPM_ClickMinus()
         return;
     }
     DBDDM record;
-    if (!loadRow(*m_lbDDM, m_lbDDM->ListIndex(), record)) {
+    if (!loadRow(*m_lbDDM, m_lbDDM->ListIndex(), record, true)) {
         UpdateLB();
         return;
     }

@@ -50,6 +50,7 @@ AcSelect::AcSelect(QWidget *parent) : QDialog(PickerParent(parent))
     QFont bold = m_label1->font();
     bold.setBold(true);
     m_label1->setFont(bold);
+    m_label1->setFixedSize(129, 20);
     m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(FiltersPalette::LabelText, 6, 16, QLatin1Char('0')));
 
     m_lbAc = new ListBox(this);
@@ -63,9 +64,9 @@ AcSelect::AcSelect(QWidget *parent) : QDialog(PickerParent(parent))
     setTabOrder(m_btnCancel, m_lbAc);
 
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     buttons->addStretch(1);
     buttons->addWidget(m_btnOK);
-    buttons->addSpacing(12);
     buttons->addWidget(m_btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);

@@ -11,6 +11,15 @@ QString rest(const QString &line)
     return line.mid(1).trimmed();
 }
 
+// The first n characters of text; a character outside the basic plane counts as one and is never split.
+QString leftChars(const QString &text, qsizetype n)
+{
+    qsizetype units = 0;
+    for (qsizetype chars = 0; chars < n && units < text.size(); ++chars)
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    return text.left(units);
+}
+
 } // namespace
 
 void TQIFIn::FileName(const QString &path)
@@ -78,7 +87,7 @@ void TQIFIn::DoIt()
             break;
         }
         case 'P':
-            current.PAYEE = rest(line).left(kPayeeChars);
+            current.PAYEE = leftChars(rest(line), kPayeeChars);
             break;
         case 'T': {
             const auto amount = ReaderText::ParseDecimal(rest(QString(line).remove(QLatin1Char(','))), false);
@@ -86,7 +95,7 @@ void TQIFIn::DoIt()
             break;
         }
         case 'M':
-            current.MEMO = rest(line).left(kMemoChars);
+            current.MEMO = leftChars(rest(line), kMemoChars);
             break;
         default:
             break;

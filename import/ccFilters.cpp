@@ -23,9 +23,10 @@ namespace {
 
 const QString kNewFilter = QStringLiteral("NEW-FILTER");
 
-const QString kFilterList =
-    QStringLiteral("SELECT Filters.mKey, Filters.Contains, PostAcs.AcName FROM Filters "
-                   "INNER JOIN PostAcs ON (PostAcs.mKey=Filters.SecAc) ORDER BY lower(Filters.Contains), Filters.mKey");
+// Filters without a text sort first, as they would by text alone.
+const QString kFilterList = QStringLiteral("SELECT Filters.mKey, Filters.Contains, PostAcs.AcName FROM Filters "
+                                           "INNER JOIN PostAcs ON (PostAcs.mKey=Filters.SecAc) "
+                                           "ORDER BY lower(Filters.Contains) NULLS FIRST, Filters.mKey");
 // The filter text may stand anywhere in the payee; "%" and "_" in it stay wildcards.
 const QString kMatchingTrans =
     QStringLiteral("SELECT Trans.mKey FROM Trans WHERE lower(Trans.Payee) LIKE lower(:pattern) ESCAPE '\\' "
@@ -61,6 +62,7 @@ void ccFilters::CreateControls()
     title.setBold(false);
     m_label1->setFont(title);
     m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(FiltersPalette::LabelText, 6, 16, QLatin1Char('0')));
+    m_label1->setFixedHeight(20);
 
     m_lbFil = new SpecialLB(this);
     m_lbFil->setObjectName(QStringLiteral("lbFil"));

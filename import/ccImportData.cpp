@@ -118,27 +118,6 @@ QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &
     return button;
 }
 
-// Stores one transaction of a statement in ImportTrans unless it is already known there or in
-// the register; an amount of exactly 0 is skipped.
-void stage(const OFXModule::TFinTran &tran)
-{
-    if (tran.TRNAMT == 0)
-        return;
-    DBImportTrans staged;
-    staged.AcctID = tran.ACCTID;
-    staged.BankOrCredit = tran.BankOrCredit;
-    staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
-    qxExtendsDate::RemoveHMS(staged.DtPosted);
-    staged.FITID = tran.FITID;
-    staged.Payee = tran.PAYEE;
-    staged.RefNum = tran.REFNUM;
-    staged.TrnAmt = tran.TRNAMT;
-    staged.TrnType = tran.TRNTYPE;
-    staged.DoesExist = DBModule::TransactionExists(staged.AcctID, staged.FITID);
-    if (!staged.DoesExist)
-        staged.SaveData();
-}
-
 } // namespace
 
 ccImportData::ccImportData(QWidget *parent) : QWidget(parent)
@@ -295,10 +274,31 @@ void ccImportData::ImportOFX(const QStringList &files)
             Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file);
             continue;
         }
-        for (const OFXModule::TFinTran &tran : reader.FinancialTransactions)
-            stage(tran);
+        for (const OFXModule::TFinTran &tran : reader.FinancialTransactions) {
+            DBImportTrans staged;
+            staged.AcctID = tran.ACCTID;
+            staged.BankOrCredit = tran.BankOrCredit;
+            staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
+            staged.FITID = tran.FITID;
+            staged.Payee = tran.PAYEE;
+            staged.RefNum = tran.REFNUM;
+            staged.TrnAmt = tran.TRNAMT;
+            staged.TrnType = tran.TRNTYPE;
+            StageTransaction(staged);
+        }
     }
     UpdateInput();
+}
+
+void ccImportData::StageTransaction(DBImportTrans &staged)
+{
+    // Tested on the amount as read, before the record rounds it to two decimals.
+    if (staged.TrnAmt == 0)
+        return;
+    qxExtendsDate::RemoveHMS(staged.DtPosted);
+    staged.DoesExist = DBModule::TransactionExists(staged.AcctID, staged.FITID);
+    if (!staged.DoesExist)
+        staged.SaveData();
 }
 
 void ccImportData::UpdateInput()

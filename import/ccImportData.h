@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class DBImportTrans;
 class QLabel;
 class QToolButton;
 class SpecialLB;
@@ -49,6 +50,11 @@ private:
     // The QIF import and the direct-debit import live in their own source files.
     void ImportQIF(const QStringList &files);
     void ImportDDM(const QString &file);
+    // The staging rule of both statement imports, for one line that the caller has filled in
+    // (DtPosted with its time of day): an amount of exactly 0 is skipped; otherwise the day is
+    // kept without its time, DoesExist is set by the duplicate test, and only a line whose
+    // account id and transaction id are in neither Trans nor ImportTrans is stored.
+    void StageTransaction(DBImportTrans &staged);
 
     int m_updates = 0;
     QLabel *m_label1 = nullptr;

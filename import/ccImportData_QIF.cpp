@@ -1,9 +1,7 @@
 #include "import/ccImportData.h"
 
 #include "app/Main.h"
-#include "controls/qxExtendsDate.h"
 #include "data/DBImportTrans.h"
-#include "data/DBModule.h"
 #include "import/AcSelect.h"
 #include "import/TQIFIn.h"
 #include "platform/Modal.h"
@@ -28,7 +26,7 @@ void ccImportData::ImportQIF(const QStringList &files)
     // A longer id would be cut in every record and then name no account.
     if (LeftBytes(acctID, kAcctIDBytes) != acctID) {
         Modal::Get().MsgBox(QStringLiteral("The account id \"") + acctID +
-                            QStringLiteral("\" is too long for a QIF import (at most 30 characters)."));
+                            QStringLiteral("\" is too long for a QIF import (at most 30 bytes)."));
         return;
     }
 
@@ -43,21 +41,17 @@ void ccImportData::ImportQIF(const QStringList &files)
         }
         reader.AcctID(acctID);
         for (const TQIFIn::TFinTran &tran : reader.FinancialTrans) {
-            if (tran.TRNAMT == Currency())
-                continue;
+            // A QIF line is neither a bank nor a card statement line: no letter, type or reference.
             DBImportTrans staged;
             staged.AcctID = tran.ACCTID;
             staged.BankOrCredit = QString();
             staged.FITID = tran.FITID;
             staged.TrnType = tran.TRNTYPE;
             staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
-            qxExtendsDate::RemoveHMS(staged.DtPosted);
             staged.RefNum = tran.REFNUM;
             staged.Payee = tran.PAYEE;
             staged.TrnAmt = tran.TRNAMT.ToDouble();
-            staged.DoesExist = DBModule::TransactionExists(staged.AcctID, staged.FITID);
-            if (!staged.DoesExist)
-                staged.SaveData();
+            StageTransaction(staged);
         }
     }
     UpdateInput();

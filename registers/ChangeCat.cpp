@@ -49,6 +49,7 @@ ChangeCat::ChangeCat(QWidget *parent) : QDialog(PickerParent(parent))
     QFont bold = m_label1->font();
     bold.setBold(true);
     m_label1->setFont(bold);
+    m_label1->setFixedHeight(20);
     m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(RegistersPalette::LabelText, 6, 16, QLatin1Char('0')));
 
     m_lbCats = new ListBox(this);

@@ -5,6 +5,10 @@
 #include "controls/SpecialLB.h"
 #include "registers/RegistersPalette.h"
 
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+
 namespace RegisterGrid {
 
 void Configure(SpecialLB &grid, const QString &headings, const QString &types, const QString &editable,
@@ -47,6 +51,27 @@ ListBoxHeading *AddHeading(SpecialLB &grid)
     heading->BackColorBottom(QColor(RegistersPalette::HeadingBottom));
     heading->setFocusPolicy(Qt::NoFocus);
     return heading;
+}
+
+QIcon ExcelIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter g(&pixmap);
+        g.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = size / 16.0;
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(kSheetGreen));
+        g.drawRoundedRect(QRectF(unit, unit, 14 * unit, 14 * unit), 2 * unit, 2 * unit);
+        g.setPen(QPen(Qt::white, 2 * unit));
+        g.drawLine(QPointF(5 * unit, 4.5 * unit), QPointF(11 * unit, 11.5 * unit));
+        g.drawLine(QPointF(11 * unit, 4.5 * unit), QPointF(5 * unit, 11.5 * unit));
+        g.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 } // namespace RegisterGrid

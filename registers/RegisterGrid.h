@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QRgb>
 #include <QString>
 
@@ -13,6 +14,9 @@ namespace RegisterGrid {
 // Title of the unposted list: red, unlike the other panes' blue labels.
 inline constexpr QRgb kUnpostedTitle = 0xFF0000;
 
+// Face of the spreadsheet picture on the export buttons.
+inline constexpr QRgb kSheetGreen = 0x1D6F42;
+
 // Money as the registers show it: grouped, negatives in parentheses.
 inline const QString kMoneyMask = QStringLiteral("#,###,##0.00\\ ;(#,###,##0.00);");
 
@@ -23,5 +27,8 @@ void Configure(SpecialLB &grid, const QString &headings, const QString &types, c
 
 // A heading strip laid inside the grid; it moves itself above the grid when it opens.
 ListBoxHeading *AddHeading(SpecialLB &grid);
+
+// The pictures "Excel16" and "Excel32" of the export buttons.
+QIcon ExcelIcon();
 
 } // namespace RegisterGrid

@@ -166,16 +166,21 @@ ccAcTrans::ccAcTrans(QWidget *parent) : QWidget(parent)
     m_btnExcel->setFixedHeight(22);
     m_btnExcel->setMinimumWidth(113);
 
+    // Gaps as designed: Label1 0, ddAccount 74, Label2 290, fromDate 336, Label3 456, toDate 502.
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(12);
-    top->addWidget(m_label1);
-    top->addWidget(m_ddAccount);
-    top->addSpacing(4);
-    top->addWidget(m_label2);
-    top->addWidget(m_fromDate);
-    top->addWidget(m_label3);
-    top->addWidget(m_toDate);
+    top->setSpacing(0);
+    top->addWidget(m_label1, 0, Qt::AlignTop);
+    top->addSpacing(12);
+    top->addWidget(m_ddAccount, 0, Qt::AlignTop);
+    top->addSpacing(16);
+    top->addWidget(m_label2, 0, Qt::AlignTop);
+    top->addSpacing(6);
+    top->addWidget(m_fromDate, 0, Qt::AlignTop);
+    top->addSpacing(5);
+    top->addWidget(m_label3, 0, Qt::AlignTop);
+    top->addSpacing(6);
+    top->addWidget(m_toDate, 0, Qt::AlignTop);
     top->addStretch(1);
 
     auto *bottom = new QHBoxLayout;
@@ -493,6 +498,9 @@ void ccAcTrans::btnPM_ClickPlus()
 
     DBAccounts account;
     account.mKey(m_acKey);
+    // An account removed since the last refresh: a transaction without one would be lost.
+    if (!account.Loaded())
+        return;
 
     DBTrans trans;
     trans.AcctID = account.AcctID;

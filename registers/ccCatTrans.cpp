@@ -57,7 +57,7 @@ QDateEdit *dateField(QWidget *parent)
 {
     auto *field = new QDateEdit(QDate(2017, 5, 5), parent);
     field->setCalendarPopup(true);
-    field->setFixedWidth(115);
+    field->setFixedSize(115, 23);
     return field;
 }
 
@@ -66,13 +66,8 @@ QDateEdit *dateField(QWidget *parent)
 ccCatTrans::ccCatTrans(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 10, 0, 0);
-    layout->setSpacing(10);
-
-    auto *top = new QHBoxLayout;
-    top->setSpacing(6);
     m_label1 = blueLabel(QStringLiteral("Category:"), this, Qt::AlignLeft);
+    m_label1->setFixedSize(62, 20);
     m_ddAccount = new dropButton(this);
     m_ddAccount->setFixedSize(200, 22);
     m_ddAccount->RoundedCorners(true);
@@ -83,30 +78,47 @@ ccCatTrans::ccCatTrans(QWidget *parent) : QWidget(parent)
     m_ddAccount->TextColor(QColor(RegistersPalette::ButtonText));
     m_ddAccount->setFocusPolicy(Qt::NoFocus);
     m_label2 = blueLabel(QStringLiteral("From"), this, Qt::AlignRight);
+    m_label2->setFixedSize(40, 20);
     m_label3 = blueLabel(QStringLiteral("To"), this, Qt::AlignRight);
+    m_label3->setFixedSize(40, 20);
     m_fromDate = dateField(this);
     m_toDate = dateField(this);
-    top->addWidget(m_label1);
-    top->addWidget(m_ddAccount);
-    top->addSpacing(10);
-    top->addWidget(m_label2);
-    top->addWidget(m_fromDate);
-    top->addWidget(m_label3);
-    top->addWidget(m_toDate);
+
+    // Left edges as designed: Label1 0, ddAccount 74, Label2 290, fromDate 336, Label3 456, toDate 502.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(m_label1, 0, Qt::AlignTop);
+    top->addSpacing(12);
+    top->addWidget(m_ddAccount, 0, Qt::AlignTop);
+    top->addSpacing(16);
+    top->addWidget(m_label2, 0, Qt::AlignTop);
+    top->addSpacing(6);
+    top->addWidget(m_fromDate, 0, Qt::AlignTop);
+    top->addSpacing(5);
+    top->addWidget(m_label3, 0, Qt::AlignTop);
+    top->addSpacing(6);
+    top->addWidget(m_toDate, 0, Qt::AlignTop);
     top->addStretch(1);
-    layout->addLayout(top);
 
     m_lbTrans = new SpecialLB(this);
     RegisterGrid::Configure(*m_lbTrans,
                             QStringLiteral("Date\tReference\tPayee\tType\tDebit\tCredit\tBalance\tOriginated From"),
                             QStringLiteral("d,t,t,t,c,c,c,t"), QString(), QStringLiteral("c,c,l,c,d2,d2,d2,l"),
                             QStringLiteral("n, d mmm yyyy"));
-    layout->addWidget(m_lbTrans, 1);
     m_lbHead = RegisterGrid::AddHeading(*m_lbTrans);
 
-    m_btnSaveExcel = new QPushButton(QStringLiteral("Save to Excel"), this);
+    m_btnSaveExcel = new QPushButton(RegisterGrid::ExcelIcon(), QStringLiteral("Save to Excel"), this);
     m_btnSaveExcel->setFocusPolicy(Qt::NoFocus);
-    m_btnSaveExcel->setFixedWidth(115);
+    m_btnSaveExcel->setFixedSize(115, 22);
+
+    // Grid from 42 to 436, the button below it at the bottom edge.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addSpacing(9);
+    layout->addWidget(m_lbTrans, 1);
     layout->addWidget(m_btnSaveExcel, 0, Qt::AlignLeft);
 
     connect(m_ddAccount, &dropButton::ItemSelected, this, &ccCatTrans::ddAccount_ItemSelected);

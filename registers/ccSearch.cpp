@@ -11,10 +11,11 @@
 #include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -37,15 +38,11 @@ void reportDatabaseError(const QString &message)
 ccSearch::ccSearch(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    auto *layout = new QGridLayout(this);
-    layout->setContentsMargins(0, 5, 0, 0);
-    layout->setHorizontalSpacing(5);
-    layout->setVerticalSpacing(5);
-
     m_txtSearch = new QLineEdit(this);
     m_txtSearch->setClearButtonEnabled(true);
-    m_txtSearch->setFixedWidth(186);
+    m_txtSearch->setFixedSize(186, 22);
     m_label1 = new QLabel(QStringLiteral("Search for"), this);
+    m_label1->setFixedSize(70, 20);
     m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(RegistersPalette::LabelText, 6, 16, QLatin1Char('0')));
     m_lbTrans = new SpecialLB(this);
     RegisterGrid::Configure(*m_lbTrans, QStringLiteral("From Account\tDate Posted\tType\tPayee\tAmount\tPosted To"),
@@ -53,21 +50,32 @@ ccSearch::ccSearch(QWidget *parent) : QWidget(parent)
                             QStringLiteral("dd-mmm-yyyy"));
     m_lbTrans->GridLinesVertical(ListBox::GridLinesNone);
     m_heading = RegisterGrid::AddHeading(*m_lbTrans);
-    m_btnExcel = new QPushButton(QStringLiteral("Save to Excel"), this);
+    m_btnExcel = new QPushButton(RegisterGrid::ExcelIcon(), QStringLiteral("Save to Excel"), this);
     m_btnExcel->setFocusPolicy(Qt::NoFocus);
-    m_btnExcel->setFixedWidth(116);
+    m_btnExcel->setFixedSize(116, 22);
     m_btnChangeCat = new QPushButton(QStringLiteral("Change Category"), this);
     m_btnChangeCat->setFocusPolicy(Qt::NoFocus);
-    m_btnChangeCat->setFixedWidth(143);
+    m_btnChangeCat->setFixedSize(143, 22);
     m_btnChangeCat->setEnabled(false);
 
-    layout->addWidget(m_label1, 0, 0);
-    layout->addWidget(m_txtSearch, 0, 1);
-    layout->setColumnStretch(2, 1);
-    layout->addWidget(m_btnChangeCat, 0, 3);
-    layout->addWidget(m_lbTrans, 1, 0, 1, 4);
-    layout->setRowStretch(1, 1);
-    layout->addWidget(m_btnExcel, 2, 0, 1, 2, Qt::AlignLeft);
+    // As designed: Label1 at 0, the field at 75, "Change Category" 13 from the right edge;
+    // the grid from 32 down to the export button along the bottom.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 13, 0);
+    top->setSpacing(0);
+    top->addWidget(m_label1, 0, Qt::AlignTop);
+    top->addSpacing(5);
+    top->addWidget(m_txtSearch, 0, Qt::AlignTop);
+    top->addStretch(1);
+    top->addWidget(m_btnChangeCat, 0, Qt::AlignTop);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 5, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addSpacing(5);
+    layout->addWidget(m_lbTrans, 1);
+    layout->addWidget(m_btnExcel, 0, Qt::AlignLeft);
 
     connect(m_txtSearch, &QLineEdit::returnPressed, this, &ccSearch::txtSearch_Search);
     connect(m_btnExcel, &QPushButton::clicked, this, &ccSearch::btnExcel_Action);
@@ -154,12 +162,10 @@ bool ccSearch::ChangeListedCategories(qint64 category)
     for (int row = 0; row < m_lbTrans->ListCount(); ++row) {
         DBTrans record;
         record.mKey(m_lbTrans->RowTag(row).toLongLong());
-        if (!record.Loaded() && !imDB::db->Error()) {
-            // Removed elsewhere since the search: nothing to change.
-            SystemLog::Write(QStringLiteral("Search Change Category: no transaction ") +
-                             QString::number(record.mKey()));
+        // Removed elsewhere since the search: nothing to change. A load the engine refused is
+        // not skipped: SaveData reports it and the whole change is rolled back.
+        if (!record.Loaded() && !imDB::db->Error())
             continue;
-        }
         record.SecAc = category;
         record.SaveData(); // reports its own failure
         if (imDB::db->Error()) {

@@ -56,6 +56,8 @@ ccTransfers::ccTransfers(QWidget *parent) : QWidget(parent)
     m_label1 = new QLabel(QStringLiteral("Transfer money from one account to another."), this);
     m_label1->setStyleSheet(
         QStringLiteral("color: #%1; font-weight: bold;").arg(RegistersPalette::LabelText, 6, 16, QLatin1Char('0')));
+    m_label1->setMinimumWidth(307);
+    m_label1->setFixedHeight(20); // the lists start at 60, as designed
     layout->addWidget(m_label1);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -68,6 +70,10 @@ ccTransfers::ccTransfers(QWidget *parent) : QWidget(parent)
     m_tranVal->setEnabled(false);
     m_splitter->addWidget(m_tranVal);
     m_splitter->setSizes({kDesignList, kDesignList, 142});
+    // The lists keep their widths when the pane grows or shrinks; the panel takes the difference.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setStretchFactor(2, 1);
     layout->addWidget(m_splitter, 1);
 
     connect(m_lbOrig, &ListBox::Change, this, &ccTransfers::lbOrig_Change);
@@ -120,6 +126,10 @@ void ccTransfers::FillBoth()
 
 void ccTransfers::Update()
 {
+    // Emptied lists hold no choice: forget the ids too, so a destination chosen after the
+    // refill never pairs with an origin that is no longer shown as selected.
+    m_tranVal->Orig.clear();
+    m_tranVal->Dest.clear();
     m_lbOrig->DeleteAllRows();
     m_lbDest->DeleteAllRows();
     FillBoth();
@@ -144,7 +154,7 @@ void ccTransfers::lbOrig_Change()
 void ccTransfers::lbDest_Change()
 {
     if (m_lbDest->ListIndex() < 0) {
-        m_tranVal->Dest.clear();
+        // Dest keeps its value: the panel stays disabled until a destination is chosen again.
         m_tranVal->setEnabled(false);
         return;
     }

@@ -29,6 +29,8 @@ ccUnposted::ccUnposted(QWidget *parent) : QWidget(parent)
 
     m_label1 = new QLabel(QStringLiteral("Currently Unposted Transactions"), this);
     m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(RegisterGrid::kUnpostedTitle, 6, 16, QLatin1Char('0')));
+    m_label1->setMinimumWidth(207);
+    m_label1->setFixedHeight(20); // the grid starts at 30, as designed
     layout->addWidget(m_label1);
 
     m_lbTrans = new SpecialLB(this);
@@ -84,8 +86,9 @@ void ccUnposted::lbTrans_DropDownChanged(qint64 row, qint64, const QString &, co
         }
     }
     // A transaction removed elsewhere since the list was built has nothing to save; the
-    // rebuild below drops its row.
-    if (record.Loaded())
+    // rebuild below drops its row. A load the engine refused is reported by SaveData.
+    const bool vanished = !record.Loaded() && imDB::db && !imDB::db->Error();
+    if (!vanished)
         record.SaveData();
     Update();
 }

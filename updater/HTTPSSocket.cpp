@@ -151,6 +151,8 @@ bool HTTPSSocket::RunSync(const QByteArray &method, const QString &address, cons
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // The time-out is the request's own limit, not a hint the event loop may round down.
+    timer.setTimerType(Qt::PreciseTimer);
     bool timedOut = false;
     bool writeFailed = false;
     connect(&timer, &QTimer::timeout, &loop, [&] {

@@ -33,6 +33,11 @@ QString TrueExecutableFile(const QString &executable)
 {
     const QString file = executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable;
     const QString start = QDir::cleanPath(QFileInfo(file).absolutePath());
+#if !defined(Q_OS_MACOS)
+    // Only a macOS bundle has a "Contents" folder of its own; elsewhere an ancestor of that name is
+    // some other folder (a user's), and the update replaces exactly the folder holding the executable.
+    return start;
+#endif
     QString folder = start;
     // Walk up to the bundle's "Contents" folder; stop at the top of the file system.
     while (QFileInfo(folder).fileName().compare(QLatin1String("Contents"), Qt::CaseInsensitive) != 0) {

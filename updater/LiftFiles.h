@@ -5,9 +5,10 @@
 // File helpers of the updater. A folder item is an absolute path; an empty text stands for none.
 namespace Lift {
 
-// The application bundle: the parent of the nearest ancestor folder named "Contents" (any letter
-// case) of the executable. Without such an ancestor (an ordinary install) the folder that holds
-// the executable. An empty argument means the running executable.
+// The application bundle: on macOS the parent of the nearest ancestor folder named "Contents" (any
+// letter case) of the executable, or without one the folder that holds the executable; on other
+// systems always the folder that holds the executable (the installed application folder). An
+// empty argument means the running executable.
 QString TrueExecutableFile(const QString &executable = {});
 
 // False for none or a missing item; a file's own flag; for a folder, true when it and everything

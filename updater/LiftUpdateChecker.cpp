@@ -8,6 +8,7 @@
 #include "updater/LiftException.h"
 #include "updater/LiftFiles.h"
 #include "updater/LiftLocale.h"
+#include "updater/LiftMessageDialog.h"
 #include "updater/LiftUpdateWindow.h"
 #include "updater/LiftVersion.h"
 #include "updater/UpdateInformation.h"
@@ -108,8 +109,8 @@ bool UpdateChecker::HandleError(const QString &message)
         mResult = CheckFailed;
         return false;
     }
-    // The modal interface asks yes/no: yes is "Try Again", no is "Later".
-    if (QXUtils::YesNoDialog(LiftLocale::kErrorOccurredMessage(), message) == QLatin1String("Y"))
+    if (MessageDialog(Main::Existing(), LiftLocale::kErrorOccurredMessage(), message, LiftLocale::kTryAgainButton(),
+                      LiftLocale::kLaterButton()))
         return true;
     mResult = CheckFailed;
     return false;

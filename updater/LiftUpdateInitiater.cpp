@@ -242,7 +242,7 @@ void UpdateInitiater::RunScriptLinux(const QString &scriptFolder, const QString 
 
     // The new folder takes the installed folder's name where it lies.
     QFileInfo replacement(QDir::cleanPath(ReplacementAppFolder));
-    if (!replacement.isDir())
+    if (!replacement.isDir() || replacement.isSymLink())
         throw std::runtime_error("the new application is not a folder");
     const QString appName = QFileInfo(app).fileName();
     if (replacement.fileName().compare(appName, Qt::CaseInsensitive) != 0) {

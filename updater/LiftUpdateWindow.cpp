@@ -6,6 +6,7 @@
 #include "updater/LiftFiles.h"
 #include "updater/LiftHandOver.h"
 #include "updater/LiftLocale.h"
+#include "updater/LiftMessageDialog.h"
 #include "updater/LiftUpdateChecker.h"
 #include "updater/LiftUpdateInitiater.h"
 #include "updater/LiftVersion.h"
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -85,6 +87,36 @@ void colour(QWidget *w, QRgb rgb)
     w->setPalette(pal);
 }
 
+// The addresses of the links in html that ask for a new window (a target other than the page's
+// own frames); other links stay inside the notes, where they go nowhere.
+QList<QUrl> newWindowLinks(const QString &html)
+{
+    static const QRegularExpression anchor(QStringLiteral(R"(<a\b[^>]*>)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression target(QStringLiteral(R"RE(\btarget\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))RE"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression href(QStringLiteral(R"RE(\bhref\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))RE"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto value = [](const QRegularExpressionMatch &m) -> QString {
+        return m.captured(1) + m.captured(2) + m.captured(3);
+    };
+    QList<QUrl> links;
+    for (auto it = anchor.globalMatch(html); it.hasNext();) {
+        const QString tag = it.next().captured(0);
+        const QRegularExpressionMatch t = target.match(tag);
+        const QRegularExpressionMatch h = href.match(tag);
+        if (!t.hasMatch() || !h.hasMatch())
+            continue;
+        const QString frame = value(t).trimmed().toLower();
+        if (frame.isEmpty() || frame == QLatin1String("_self") || frame == QLatin1String("_parent") ||
+            frame == QLatin1String("_top"))
+            continue;
+        QString address = value(h).trimmed();
+        address.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        links.append(QUrl(address));
+    }
+    return links;
+}
+
 // Half-opaque copy that keeps the picture's own transparent parts.
 QImage fadedCopy(const QImage &picture)
 {
@@ -137,9 +169,9 @@ LiftUpdateWindow::LiftUpdateWindow() : QWidget(nullptr, Qt::Window | Qt::Customi
 
 LiftUpdateWindow::~LiftUpdateWindow()
 {
-    if (s_window == this)
-        s_window = nullptr;
-    // An update that was not withdrawn and not handed over goes ahead when the window lets it go.
+    // Gone with the main window at the end of the run without a close of its own: the same clean-up
+    // and hand-over as when it closes.
+    HandleClose();
 }
 
 void LiftUpdateWindow::CreateControls()
@@ -216,6 +248,7 @@ void LiftUpdateWindow::CreateControls()
     m_tmrTimeout = new QTimer(this);
     m_tmrTimeout->setInterval(kTimeoutMs);
     m_tmrTimeout->setSingleShot(true);
+    m_tmrTimeout->setTimerType(Qt::PreciseTimer);
     connect(m_tmrTimeout, &QTimer::timeout, this, &LiftUpdateWindow::tmrTimeout_Action);
 }
 
@@ -264,10 +297,9 @@ void LiftUpdateWindow::ChooseUpdate(const std::shared_ptr<Lift::UpdateChecker> &
     }
     pumUpdates_Change();
 
-    if (releases.size() == 1) {
-        m_lblVersions->hide();
-        m_pumUpdates->hide();
-    }
+    // The choice is shown only when there is one to make.
+    m_lblVersions->setVisible(releases.size() != 1);
+    m_pumUpdates->setVisible(releases.size() != 1);
 }
 
 void LiftUpdateWindow::DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInformation> &release)
@@ -295,6 +327,7 @@ void LiftUpdateWindow::DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInfo
     const QString notes = release->ReleaseNotes.isEmpty()
                               ? QStringLiteral("<b>") + LiftLocale::kNoUpdateInfoMessage() + QStringLiteral("</b>")
                               : release->ReleaseNotes;
+    m_newWindowLinks = newWindowLinks(notes);
     m_hvNotes->setHtml(notes);
 }
 
@@ -341,19 +374,28 @@ void LiftUpdateWindow::Cancel()
 
 void LiftUpdateWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_closeHandled) {
-        m_closeHandled = true;
-        if (m_currentStage == Cancelled) {
-            for (const QString &item : std::as_const(m_deleteOnCancel))
-                Lift::DeleteRecursive(item);
-        }
-        for (const QString &item : std::as_const(m_deleteOnClose))
-            Lift::DeleteRecursive(item);
-        // A closed window is gone: the accessor makes a new one.
-        if (s_window == this)
-            s_window = nullptr;
-    }
+    HandleClose();
     event->accept();
+}
+
+void LiftUpdateWindow::HandleClose()
+{
+    if (m_closeHandled)
+        return;
+    m_closeHandled = true;
+    if (m_currentStage == Cancelled) {
+        for (const QString &item : std::as_const(m_deleteOnCancel))
+            Lift::DeleteRecursive(item);
+    }
+    for (const QString &item : std::as_const(m_deleteOnClose))
+        Lift::DeleteRecursive(item);
+    // Closing while ready (the application quits without either button) lets the prepared update go
+    // ahead: the application carries it out at the very end, never while it still runs.
+    if (m_currentStage == Ready && m_initiater)
+        Lift::StartUpdate(m_initiater);
+    // A closed window is gone: the accessor makes a new one.
+    if (s_window == this)
+        s_window = nullptr;
 }
 
 void LiftUpdateWindow::paintEvent(QPaintEvent *)
@@ -387,7 +429,8 @@ void LiftUpdateWindow::btnOK_Action()
     if (row < 0 || row >= m_offered.size())
         return;
     const std::shared_ptr<Lift::UpdateInformation> release = m_offered[row];
-    if (release->RequiresPayment && !Modal::Get().AskYesNo(LiftLocale::kPaymentRequiredMessage()))
+    if (release->RequiresPayment &&
+        !Lift::MessageDialog(this, LiftLocale::kPaymentRequiredMessage(), QString(), LiftLocale::kProceedButton(), {}))
         return;
 
     SelectedUpdate = release;
@@ -506,7 +549,10 @@ void LiftUpdateWindow::shZipper_DecompressCompleted(const QString &archive, cons
         }
     }
     const std::shared_ptr<Lift::BinaryInformation> binary = SelectedUpdate->PlatformBinary();
-    if (found.isEmpty() || !binary) {
+    // The new application is a folder of its own; anything else could never be moved into place,
+    // and "Ready to install" would only fail once the user has quit.
+    const QFileInfo application(found);
+    if (found.isEmpty() || !binary || !application.isDir() || application.isSymLink()) {
         ShowError(QString());
         return;
     }
@@ -591,7 +637,10 @@ void LiftUpdateWindow::pumUpdates_Change()
 
 void LiftUpdateWindow::hvNotes_AnchorClicked(const QUrl &url)
 {
-    // Only web and mail addresses leave the application; nothing else is opened.
+    // A link inside the notes goes nowhere; one that asks for a new window opens in the browser,
+    // and only web and mail addresses leave the application.
+    if (!m_newWindowLinks.contains(url))
+        return;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto"))
         return;

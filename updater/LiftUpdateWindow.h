@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +17,6 @@ class QProgressBar;
 class QPushButton;
 class QTextBrowser;
 class QTimer;
-class QUrl;
 
 namespace Lift {
 class UpdateChecker;
@@ -110,6 +110,8 @@ private:
     void CreateControls();
     void DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInformation> &release);
     void ShowError(const QString &message);
+    // The window's Close handling, once: removals by stage, hand-over of a ready update.
+    void HandleClose();
     void SetBackgroundImage(const QImage &picture);
     void QuitApplication(int exitCode);
 
@@ -137,5 +139,7 @@ private:
     QString m_downloadFile;
     QString mAppName;
     QImage m_backgroundImage;
+    // Links of the shown notes that ask for a new window; only these reach the browser.
+    QList<QUrl> m_newWindowLinks;
     bool m_closeHandled = false;
 };

@@ -216,10 +216,23 @@ void ZipShell::Decompress(const QString &archive, const QString &folder)
         Refuse();
         return;
     }
+    QStringList links;
     for (const Entry &entry : *entries) {
         if (!IsSafeEntryName(entry.Name)) {
             Refuse();
             return;
+        }
+        if (entry.IsLink)
+            links.append(QDir::cleanPath(entry.Name));
+    }
+    // Nothing may be written through a link the archive itself makes.
+    for (const Entry &entry : *entries) {
+        const QString name = QDir::cleanPath(entry.Name);
+        for (const QString &link : std::as_const(links)) {
+            if (name.startsWith(link + QLatin1Char('/'))) {
+                Refuse();
+                return;
+            }
         }
     }
     // The tool creates one missing level only; the caller may name a deeper one.

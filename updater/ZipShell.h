@@ -37,7 +37,8 @@ public:
 
     // Unpacks the archive into folder (created when missing); no folder: the archive's own folder.
     // Refuses (Error, nothing written) an archive with an entry whose name is absolute, holds a
-    // ".." step, or a link whose target is absolute or climbs out of the folder.
+    // ".." step or lies under a link of the archive; links that lead out of the folder are removed
+    // after unpacking and reported as Error.
     void Decompress(const QString &archive, const QString &folder = {});
     // Packs a file or folder (the folder itself becomes the top entry). No destination: source +
     // ".zip" beside it; a destination folder: source's name + ".zip" inside it; else that file.

@@ -496,10 +496,11 @@ void ListBox::DrawCellText(QPainter &g, int row, int column, const QString &text
         x = width - kCellPadding - textWidth;
         break;
     case AlignDecimal: {
-        // The decimal separator stands at the offset from the right edge; text without one
-        // ends there.
+        // The decimal separator ends at the offset from the right edge, so the digits after it
+        // and a closing parenthesis or blank fit in the room the offset leaves; text without a
+        // separator ends there.
         const qsizetype point = text.indexOf(QLatin1Char('.'));
-        const int before = point >= 0 ? fm.horizontalAdvance(text.left(point)) : textWidth;
+        const int before = point >= 0 ? fm.horizontalAdvance(text.left(point + 1)) : textWidth;
         x = width + ColumnAlignmentOffset(column) - before;
         break;
     }

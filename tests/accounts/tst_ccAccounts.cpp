@@ -48,6 +48,44 @@ struct Pane
     qint64 house = -1;
 };
 
+// The real connection, except that queries holding a given text are rejected as the engine would.
+class RefusingConnection final : public imDBInterface
+{
+public:
+    RefusingConnection(std::shared_ptr<imDBInterface> inner, QString refused)
+        : m_inner(std::move(inner)), m_refused(std::move(refused))
+    {
+    }
+    void Close() override { m_inner->Close(); }
+    bool Connect() override { return m_inner->Connect(); }
+    bool Error() override { return m_failed || m_inner->Error(); }
+    qint64 ErrorCode() override { return m_failed ? 1 : m_inner->ErrorCode(); }
+    QString ErrorMessage() override { return m_failed ? QStringLiteral("refused") : m_inner->ErrorMessage(); }
+    qint64 LastInsertID(const QString &tableName) override { return m_inner->LastInsertID(tableName); }
+    void SQLExecute(const SQLStatement &statement) override
+    {
+        m_failed = false;
+        m_inner->SQLExecute(statement);
+    }
+    RecordSetPtr SQLSelect(const SQLStatement &query) override
+    {
+        m_failed = query.Text().contains(m_refused);
+        return m_failed ? nullptr : m_inner->SQLSelect(query);
+    }
+    QString GetLastErrorMsg() override { return ErrorMessage(); }
+    bool IsConnected() override { return m_inner->IsConnected(); }
+    QString GetTypeName() override { return m_inner->GetTypeName(); }
+    qint64 AffectedRows() override { return m_inner->AffectedRows(); }
+    bool BeginTransaction() override { return m_inner->BeginTransaction(); }
+    bool CommitTransaction() override { return m_inner->CommitTransaction(); }
+    bool RollbackTransaction() override { return m_inner->RollbackTransaction(); }
+
+private:
+    std::shared_ptr<imDBInterface> m_inner;
+    QString m_refused;
+    bool m_failed = false;
+};
+
 QString money(const SpecialLB &grid, int row, int column)
 {
     return grid.CellCurrencyValue(row, column).ToString();
@@ -77,6 +115,7 @@ private Q_SLOTS:
     void minusRules();
     void noteFollowsSelection();
     void typedNoteIsStored();
+    void failedNoteQueryKeepsStoredNote();
     void splitterPositions();
     void saveToExcelAsksForFile();
 };
@@ -374,6 +413,21 @@ void tst_ccAccounts::typedNoteIsStored()
     p.pane.Update();
     p.grid().ListIndex(2);
     QCOMPARE(ta->toPlainText(), QStringLiteral("it's\na\nb"));
+}
+
+void tst_ccAccounts::failedNoteQueryKeepsStoredNote()
+{
+    Pane p;
+    Execute(QStringLiteral("UPDATE Accounts SET Notes = 'card note' WHERE AcName = 'Card'"));
+    p.grid().ListIndex(0); // the note pane is enabled from here on
+    QVERIFY(p.pane.acNote()->ta()->isEnabled());
+    imDB::db = std::make_shared<RefusingConnection>(imDB::db, QStringLiteral("Accounts.Notes"));
+
+    p.grid().ListIndex(1);
+    QCOMPARE(p.modal.messages, QStringList{QStringLiteral("Database Error.\nrefused")});
+    QVERIFY(!p.pane.acNote()->ta()->isEnabled());
+    QCOMPARE(p.pane.acNote()->ta()->toPlainText(), QString());
+    QCOMPARE(Value(QStringLiteral("SELECT Notes FROM Accounts WHERE mKey = :k"), p.card), QStringLiteral("card note"));
 }
 
 void tst_ccAccounts::splitterPositions()

@@ -22,7 +22,7 @@ constexpr QRgb kBottom = 0xFFFFEA;
 int stripHeightFor(const QString &family, int size)
 {
     QFont font(family);
-    font.setPointSize(size);
+    font.setPixelSize(size);
     QImage scratch(10, 10, QImage::Format_ARGB32);
     return int(2 * QFontMetricsF(font, &scratch).height());
 }
@@ -315,7 +315,7 @@ void tst_ListBoxHeading::titlePlacement()
     page.grid->ColumnAlignment(2, ListBox::AlignRight);
     const QImage image = page.image();
     QFont font(QStringLiteral("Sans"));
-    font.setPointSize(12);
+    font.setPixelSize(12);
     const QFontMetrics metrics(font, page.strip);
 
     const auto [l0, r0] = inkSpan(image, 0, 100);
@@ -364,7 +364,7 @@ void tst_ListBoxHeading::hiddenColumnShowsNoTitle()
     // Only "Shown", at the hidden column's place plus the margin.
     QVERIFY2(l >= 106 && l <= 108, qPrintable(QString::number(l)));
     QFont font(QStringLiteral("Sans"));
-    font.setPointSize(12);
+    font.setPixelSize(12);
     QVERIFY(r - l < QFontMetrics(font, page.strip).horizontalAdvance(QStringLiteral("Shown")));
 }
 

@@ -279,10 +279,10 @@ void tst_SpecialLBPaint::decimalAlignment()
     grid.ColumnOrient(QStringLiteral("l,d2,l,l"));
     const QImage image = render(grid);
     const QFontMetrics fm(font);
-    const int point = kCol + grid.ColumnAlignmentOffset(1) + kCol; // decimal point x in the viewport
+    const int point = kCol + grid.ColumnAlignmentOffset(1) + kCol; // where the decimal point ends
     // Row 0 "1,234.50 " ends further right than row 1 "(7.25)"; both have their point at the same place.
-    const int start0 = point - fm.horizontalAdvance(QStringLiteral("1,234"));
-    const int start1 = point - fm.horizontalAdvance(QStringLiteral("(7"));
+    const int start0 = point - fm.horizontalAdvance(QStringLiteral("1,234."));
+    const int start1 = point - fm.horizontalAdvance(QStringLiteral("(7."));
     auto firstInk = [&](int y0) {
         for (int x = kCol; x < 2 * kCol; ++x)
             for (int y = y0; y < y0 + kRow; ++y)
@@ -292,6 +292,17 @@ void tst_SpecialLBPaint::decimalAlignment()
     };
     QVERIFY(std::abs(firstInk(0) - start0) <= 2);
     QVERIFY(std::abs(firstInk(kRow) - start1) <= 2);
+    // The closing parenthesis of a negative amount stays inside the column.
+    auto lastInk = [&](int y0) {
+        for (int x = 2 * kCol - 1; x >= kCol; --x)
+            for (int y = y0; y < y0 + kRow; ++y)
+                if (QColor::fromRgb(image.pixel(x, y)).lightness() < 128)
+                    return x;
+        return -1;
+    };
+    const int end1 = start1 + fm.horizontalAdvance(QStringLiteral("(7.25)"));
+    QVERIFY(std::abs(lastInk(kRow) - end1) <= 2);
+    QVERIFY(lastInk(kRow) < 2 * kCol - 1);
 }
 
 void tst_SpecialLBPaint::verticalGridLines_data()

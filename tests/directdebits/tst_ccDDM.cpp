@@ -6,6 +6,7 @@
 #include "controls/SpecialLB.h"
 #include "controls/qxPlusMinus.h"
 #include "controls/winDate.h"
+#include "data/DBDDM.h"
 #include "data/imDB.h"
 #include "platform/Clock.h"
 #include "platform/ScriptedModal.h"
@@ -440,10 +441,33 @@ void tst_ccDDM::unloadableRowIsNotSavedOver()
     editText(row, 3, QStringLiteral("99"));
     QCOMPARE(rowCount(), 1);
     QCOMPARE(grid().ListCount(), 1);
-    grid().ListIndex(0);
+
+    // Removing a row that is already gone asks nothing and deletes nothing.
+    const qint64 vanished =
+        AddDDM(QStringLiteral("Vanished"), 7, QStringLiteral("M"), d("2024-01-01"), d("2024-02-01"));
+    m_page->Update();
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral("DELETE FROM DDM WHERE AcName = 'Vanished'")));
+    grid().ListIndex(rowOfKey(vanished));
     QTest::mouseClick(m_page->btnPM(), Qt::LeftButton, {}, QPoint(32, 10));
     QVERIFY(m_modal->questions.isEmpty());
     QCOMPARE(rowCount(), 1);
+    QCOMPARE(grid().ListCount(), 1);
+
+    // The row without a last date cannot be edited, but it can be removed after the question.
+    DBDDM probe;
+    probe.mKey(noLast);
+    QVERIFY(!probe.Loaded());
+    QVERIFY(probe.MissingLastDate());
+    probe.mKey(vanished);
+    QVERIFY(!probe.MissingLastDate());
+    grid().ListIndex(0);
+    m_modal->yesNoAnswers.push_back(true);
+    QTest::mouseClick(m_page->btnPM(), Qt::LeftButton, {}, QPoint(32, 10));
+    QCOMPARE(m_modal->questions,
+             QStringList{QStringLiteral("Are you sure you want to delete this Direct Debit:\n\nNoLast, 5.00?")});
+    QCOMPARE(rowCount(), 0);
+    QCOMPARE(grid().ListCount(), 0);
+    QVERIFY(m_modal->messages.isEmpty());
 }
 
 void tst_ccDDM::refusedWritesAndQueries()

@@ -6,6 +6,7 @@
 #include "tests/support/DbTestEngines.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void answers();
     void listsByName();
     void noConnection();
+    void layout();
 };
 
 // Every test runs on each engine: SQLite always, PostgreSQL where a test server is set.
@@ -177,6 +179,24 @@ void tst_AcSelect::noConnection()
     QCOMPARE(picker.GetAccountID(), QString());
     QCOMPARE(modal.messages.size(), 1);
     QVERIFY(modal.messages.first().startsWith(QStringLiteral("Database Error.\n")));
+}
+
+void tst_AcSelect::layout()
+{
+    AcSelect picker;
+    QCOMPARE(picker.windowTitle(), QStringLiteral("Account Select"));
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QCOMPARE(picker.size(), QSize(340, 400));
+    QCOMPARE(picker.Label1()->geometry(), QRect(20, 20, 129, 20));
+    QCOMPARE(picker.lbAc()->geometry(), QRect(20, 52, 300, 296));
+    QCOMPARE(picker.btnOK()->geometry(), QRect(148, 360, 80, 20));
+    QCOMPARE(picker.btnCancel()->geometry(), QRect(240, 360, 80, 20));
+    QVERIFY(picker.btnOK()->isDefault());
+    // Anchored right and bottom: the buttons keep their distance to those edges.
+    picker.resize(440, 500);
+    QTRY_COMPARE(picker.btnCancel()->geometry(), QRect(340, 460, 80, 20));
+    QCOMPARE(picker.lbAc()->geometry(), QRect(20, 52, 400, 396));
 }
 
 QTEST_MAIN(tst_AcSelect)

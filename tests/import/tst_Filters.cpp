@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QtTest>
@@ -185,6 +186,11 @@ void tst_Filters::emptyTable()
     QTRY_VERIFY(m_page->lbHead()->IsOpened());
     QCOMPARE(m_page->lbHead()->HeadingTitles(), (QStringList{"Text to Look Up", "Posting Account"}));
     QVERIFY(m_modal->messages.isEmpty());
+    // The layout's places: the title, the list (its heading strip at its top) and the buttons below it.
+    QCOMPARE(m_page->Label1()->geometry(), QRect(20, 10, 442, 20));
+    QCOMPARE(m_page->lbHead()->geometry().top(), 42);
+    QCOMPARE(m_page->lbFil()->geometry().bottom(), 42 + 205 - 1);
+    QCOMPARE(m_page->btnPM()->geometry(), QRect(20, 247, 43, 22));
 }
 
 void tst_Filters::listsSortedWithCategories()

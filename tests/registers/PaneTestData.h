@@ -12,9 +12,15 @@
 
 namespace PaneTestData {
 
+// SQLite, or the engine named by OSTREL_PANE_ENGINE ("PostgreSQL") when that one is available.
 inline std::shared_ptr<imDBInterface> OpenFresh()
 {
-    return AvailableTestEngines().front().open();
+    const std::vector<TestEngine> engines = AvailableTestEngines();
+    const QString wanted = qEnvironmentVariable("OSTREL_PANE_ENGINE");
+    for (const TestEngine &engine : engines)
+        if (!wanted.isEmpty() && engine.name == wanted)
+            return engine.open();
+    return engines.front().open();
 }
 
 inline void Exec(const SQLStatement &statement)

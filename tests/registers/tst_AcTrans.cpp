@@ -1,6 +1,7 @@
 #include "app/Common.h"
 #include "controls/SpecialLB.h"
 #include "controls/dropButton.h"
+#include "controls/qxPlusMinus.h"
 #include "controls/winDate.h"
 #include "data/DBConstants.h"
 #include "data/imDB.h"
@@ -15,6 +16,7 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void cleanup();
 
     // listing
+    void layoutAsDesigned();
     void defaultAccountAndRange_data();
     void defaultAccountAndRange();
     void balancesAndRows();
@@ -123,6 +126,7 @@ private Q_SLOTS:
     void add_data();
     void add();
     void addBeforeTheRangeSelectsNothing();
+    void addForARemovedAccountWritesNothing();
     void exportWritesTheRegister();
 
 private:
@@ -181,6 +185,21 @@ void tst_AcTrans::editCell(int row, int column, const QString &text)
     // The grid reports the edit once the editor has gone.
     QTRY_VERIFY(!lb().IsEditing());
     QTest::qWait(20);
+}
+
+void tst_AcTrans::layoutAsDesigned()
+{
+    ccAcTrans &p = pane();
+    const std::vector<std::pair<const QWidget *, QRect>> expected{
+        {p.Label1(), QRect(0, 10, 62, 20)},   {p.ddAccount(), QRect(74, 10, 200, 22)},
+        {p.Label2(), QRect(290, 10, 40, 20)}, {p.fromDate(), QRect(336, 10, 115, 23)},
+        {p.Label3(), QRect(456, 10, 40, 20)}, {p.toDate(), QRect(502, 10, 115, 23)},
+        {p.btnPM(), QRect(695, 436, 43, 22)},
+    };
+    for (const auto &[widget, rect] : expected)
+        QCOMPARE(widget->geometry(), rect);
+    QCOMPARE(p.btnExcel()->geometry().topLeft(), QPoint(0, 436));
+    QVERIFY(p.btnExcel()->width() >= 113);
 }
 
 void tst_AcTrans::defaultAccountAndRange_data()
@@ -599,6 +618,14 @@ void tst_AcTrans::addBeforeTheRangeSelectsNothing()
     QCOMPARE(value(QStringLiteral("SELECT DtPosted FROM Trans")).StringValue(), QStringLiteral("2026-12-17"));
     QCOMPARE(lb().ListCount(), 2);
     QCOMPARE(lb().ListIndex(), -1);
+}
+
+void tst_AcTrans::addForARemovedAccountWritesNothing()
+{
+    pane().Update();
+    exec(QStringLiteral("DELETE FROM Accounts WHERE mKey = 1")); // removed since the refresh
+    pane().btnPM_ClickPlus();
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM Trans")).IntegerValue(), qint64(0));
 }
 
 void tst_AcTrans::exportWritesTheRegister()

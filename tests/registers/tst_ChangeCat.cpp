@@ -128,7 +128,9 @@ void tst_ChangeCat::choice()
         if (how == QLatin1String("ok")) {
             picker->btnOK()->click();
         } else if (how == QLatin1String("return")) {
-            QTest::keyClick(picker, Qt::Key_Return);
+            // From the list, where the keyboard is after a choice.
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
         } else if (how == QLatin1String("double")) {
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->CellRect(row, 0).center());
         } else if (how == QLatin1String("cancel")) {

@@ -1,6 +1,7 @@
 #include "PaneTestData.h"
 
 #include "app/Common.h"
+#include "controls/ListBoxHeading.h"
 #include "controls/SpecialLB.h"
 #include "controls/dropButton.h"
 #include "data/DBConstants.h"
@@ -12,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void choosingStoresAndLists();
     void noCategories();
     void excelExport();
+    void designedPlaces();
 
 private:
     std::shared_ptr<imDBInterface> m_db;
@@ -240,6 +243,22 @@ void tst_ccCatTrans::excelExport()
     QCOMPARE(modal.fileRequests.at(0).suggestedName, QStringLiteral("Category Transactions.xlsx"));
     QVERIFY(QFileInfo(file).size() > 0);
     QVERIFY(modal.messages.isEmpty());
+}
+
+void tst_ccCatTrans::designedPlaces()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
+    QCOMPARE(m_pane->Label1()->geometry(), QRect(0, 10, 62, 20));
+    QCOMPARE(m_pane->ddAccount()->geometry(), QRect(74, 10, 200, 22));
+    QCOMPARE(m_pane->Label2()->geometry(), QRect(290, 10, 40, 20));
+    QCOMPARE(m_pane->fromDate()->geometry(), QRect(336, 10, 115, 23));
+    QCOMPARE(m_pane->Label3()->geometry(), QRect(456, 10, 40, 20));
+    QCOMPARE(m_pane->toDate()->geometry(), QRect(502, 10, 115, 23));
+    QCOMPARE(m_pane->btnSaveExcel()->geometry(), QRect(0, 436, 115, 22));
+    QVERIFY(!m_pane->btnSaveExcel()->icon().isNull());
+    // The heading strip stands where the grid was designed to start.
+    QCOMPARE(m_pane->lbHead()->y(), 42);
+    QCOMPARE(m_pane->lbTrans()->geometry().bottom(), 435);
 }
 
 QTEST_MAIN(tst_ccCatTrans)

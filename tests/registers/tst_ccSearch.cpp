@@ -62,6 +62,7 @@ private Q_SLOTS:
     void changeCategory_data();
     void changeCategory();
     void failedRowRollsBackAll();
+    void vanishedRowSkipped();
     void updateResets();
     void excelExport();
 
@@ -183,6 +184,9 @@ void tst_ccSearch::changeCategory_data()
                                                  << "TESCO" << QStringList{"TESCO STORES"};
     QTest::newRow("field emptied lists all") << "Fuel"
                                              << "" << QStringList{};
+    // An empty rebuilt list leaves the button enabled: pressing it again changes nothing.
+    QTest::newRow("rebuilt list empty") << "Fuel"
+                                        << "zzz" << QStringList{};
     QTest::newRow("cancelled") << ""
                                << "tes" << QStringList{"Latest news", "TESCO STORES", "protest"};
 }
@@ -236,6 +240,22 @@ void tst_ccSearch::failedRowRollsBackAll()
     QVERIFY(modal.messages.at(0).startsWith(QStringLiteral("Database Error.\n")));
     QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM Trans WHERE SecAc <> %1").arg(m_food)), QStringLiteral("0"));
     QCOMPARE(m_pane->lbTrans()->ListCount(), 3);
+}
+
+void tst_ccSearch::vanishedRowSkipped()
+{
+    submit(QStringLiteral("tes"));
+    Exec(SQLStatement(QStringLiteral("DELETE FROM Trans WHERE Payee = 'protest'")));
+    ScriptedModal modal;
+    modal.pickerActions.push_back(pick(QStringLiteral("Fuel")));
+    SystemLog::Capture log;
+    QTest::mouseClick(m_pane->btnChangeCat(), Qt::LeftButton);
+    QVERIFY(modal.messages.isEmpty());
+    // The trace of the chosen key is the only line written.
+    QCOMPARE(log.Lines().size(), 1);
+    QVERIFY(log.Lines().at(0).startsWith(QStringLiteral("rval = ")));
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM Trans WHERE SecAc <> %1").arg(m_food)), QStringLiteral("2"));
+    QCOMPARE(listedPayees(*m_pane->lbTrans()), (QStringList{"Latest news", "TESCO STORES"}));
 }
 
 void tst_ccSearch::updateResets()

@@ -144,11 +144,22 @@ void tst_ccTransfers::originAndDestinationDrivePanel()
     m_pane->lbDest()->ListIndex(0);
     QVERIFY(panel.isEnabled());
 
+    // Another origin refills the destinations and disables the panel; Dest keeps its value.
+    m_pane->lbOrig()->ListIndex(rowOf(*m_pane->lbOrig(), QStringLiteral("S2")));
+    QCOMPARE(panel.Orig, QStringLiteral("S2"));
+    QCOMPARE(panel.Dest, QStringLiteral("S2"));
+    QVERIFY(!panel.isEnabled());
+    QCOMPARE(m_pane->lbDest()->ListCount(), 2);
+    m_pane->lbDest()->ListIndex(rowOf(*m_pane->lbDest(), QStringLiteral("C1")));
+    QCOMPARE(panel.Dest, QStringLiteral("C1"));
+    QVERIFY(panel.isEnabled());
+
     // Clearing the origin forgets it, so a destination alone never enables the panel.
     m_pane->lbOrig()->ListIndex(-1);
     QVERIFY(!panel.isEnabled());
     QVERIFY(panel.Orig.isEmpty());
     m_pane->Update();
+    QVERIFY(panel.Orig.isEmpty() && panel.Dest.isEmpty());
     m_pane->lbDest()->ListIndex(rowOf(*m_pane->lbDest(), QStringLiteral("C1")));
     QVERIFY(!panel.isEnabled());
 }
@@ -307,6 +318,12 @@ void tst_ccTransfers::splitterPositions()
     QCOMPARE(m_pane->Splitter(1), qint64(380));
     m_pane->Splitter(0, 300);
     m_pane->Splitter(3, 300);
+    QCOMPARE(m_pane->Splitter(2), qint64(100));
+    QCOMPARE(m_pane->Splitter(1), qint64(380));
+    // A wider pane widens the transfer panel only: both dividers stay.
+    const int panelWidth = m_pane->TranVal()->width();
+    m_pane->resize(760, 320);
+    QTRY_COMPARE(m_pane->TranVal()->width(), panelWidth + 760 - 614);
     QCOMPARE(m_pane->Splitter(2), qint64(100));
     QCOMPARE(m_pane->Splitter(1), qint64(380));
     // Each column keeps at least 35 pixels.

@@ -59,6 +59,9 @@ TEST(GetTemporaryFolder, GivesDistinctEmptyFolders)
     for (const QString &path : {a, b}) {
         EXPECT_TRUE(QFileInfo(path).isDir());
         EXPECT_TRUE(QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        // Private to the user: the update script and the unpacked release wait in these.
+        EXPECT_EQ(QFileInfo(path).permissions() & 0x7077,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         DeleteRecursive(path);
         EXPECT_FALSE(QFileInfo::exists(path));
     }
@@ -117,9 +120,15 @@ TEST(TrueExecutableFile, BundleOrExecutableFolder)
 {
     QTemporaryDir dir;
     const QString inBundle = dir.filePath(QStringLiteral("Ostrel.app/Contents/MacOS/Ostrel"));
-    EXPECT_EQ(TrueExecutableFile(inBundle), dir.filePath(QStringLiteral("Ostrel.app")));
     const QString lower = dir.filePath(QStringLiteral("X.app/contents/bin/deep/Ostrel"));
+#if defined(Q_OS_MACOS)
+    EXPECT_EQ(TrueExecutableFile(inBundle), dir.filePath(QStringLiteral("Ostrel.app")));
     EXPECT_EQ(TrueExecutableFile(lower), dir.filePath(QStringLiteral("X.app")));
+#else
+    // No bundles here: a folder named "Contents" above the install (a user's own) is never taken.
+    EXPECT_EQ(TrueExecutableFile(inBundle), dir.filePath(QStringLiteral("Ostrel.app/Contents/MacOS")));
+    EXPECT_EQ(TrueExecutableFile(lower), dir.filePath(QStringLiteral("X.app/contents/bin/deep")));
+#endif
     const QString plain = dir.filePath(QStringLiteral("opt/ostrel/bin/Ostrel"));
     EXPECT_EQ(TrueExecutableFile(plain), dir.filePath(QStringLiteral("opt/ostrel/bin")));
 }

@@ -1,3 +1,4 @@
+#include "DialogRecorder.h"
 #include "LoopbackHttpServer.h"
 #include "UpdaterTestKit.h"
 
@@ -81,6 +82,7 @@ private:
     std::optional<QTemporaryDir> m_home;
     std::optional<LoopbackHttpServer> m_server;
     std::optional<ScriptedModal> m_modal;
+    std::optional<DialogRecorder> m_dialogs;
     QString m_prefsFolder;
     QString m_executable;
 };
@@ -96,6 +98,8 @@ void tst_LiftUpdateCheck::init()
     m_home.emplace();
     m_server.emplace();
     m_modal.emplace();
+    m_dialogs.emplace();
+    m_dialogs->Install(*m_modal);
     m_prefsFolder = m_home->filePath(QStringLiteral("Ostrel"));
     QVERIFY(QDir().mkpath(m_prefsFolder));
     // The installed application: a folder holding the executable.
@@ -109,6 +113,7 @@ void tst_LiftUpdateCheck::cleanup()
 {
     closeUpdateWindow();
     m_modal.reset();
+    m_dialogs.reset();
     m_server.reset();
     m_home.reset();
 }
@@ -206,7 +211,8 @@ void tst_LiftUpdateCheck::answers()
 
     m_server->Set(kPath, {status, response, {}, 0, -1, {}});
     for (int i = 0; i < tryAgain; ++i)
-        m_modal->yesNoAnswers.push_back(true);
+        m_dialogs->answers.push_back(QStringLiteral("Try Again"));
+    m_dialogs->answers.push_back(QStringLiteral("Later"));
     auto checker = makeChecker();
     for (const QString &version : skipped)
         checker->IgnoreVersion(version);
@@ -216,12 +222,14 @@ void tst_LiftUpdateCheck::answers()
 
     QCOMPARE(checker->Result(), result);
     QCOMPARE(m_server->Requests().size(), requests);
-    QCOMPARE(m_modal->questions.size(), explanation.isEmpty() ? 0 : tryAgain + 1);
-    for (const QString &question : std::as_const(m_modal->questions)) {
-        QVERIFY(question.startsWith(LiftLocale::kErrorOccurredMessage()));
-        QVERIFY2(question.endsWith(explanation), qPrintable(question));
-    }
+    QCOMPARE(m_dialogs->shown.size(), explanation.isEmpty() ? 0 : tryAgain + 1);
+    for (const QString &shown : std::as_const(m_dialogs->shown))
+        QCOMPARE(shown,
+                 QStringLiteral("An error has occurred. Would you like to try again now or later?|") + explanation);
+    for (const QStringList &captions : std::as_const(m_dialogs->captions))
+        QCOMPARE(captions, (QStringList{QStringLiteral("Later"), QStringLiteral("Try Again")}));
     QVERIFY(m_modal->messages.isEmpty());
+    QVERIFY(m_modal->questions.isEmpty());
     QCOMPARE(checker->DryRun(), false);
 
     LiftUpdateWindow *window = LiftUpdateWindow::Existing();
@@ -254,7 +262,7 @@ void tst_LiftUpdateCheck::nothingIsFetchedWhenTheCheckCannotInstall()
     QCOMPARE(checker->Result(), qint64(Lift::UpdateChecker::BundleNotWriteable));
 
     QCOMPARE(m_server->Requests().size(), 0);
-    QVERIFY(m_modal->questions.isEmpty());
+    QVERIFY(m_dialogs->shown.isEmpty());
 }
 
 void tst_LiftUpdateCheck::blankAddressRaises()
@@ -300,8 +308,8 @@ void tst_LiftUpdateCheck::requestsEndWithinTheirTimeOut()
     if (stall)
         QVERIFY2(elapsed >= 4900, qPrintable(QString::number(elapsed)));
     QCOMPARE(checker->Result(), qint64(Lift::UpdateChecker::CheckFailed));
-    QCOMPARE(m_modal->questions.size(), 1);
-    QVERIFY(m_modal->questions.first().endsWith(LiftLocale::kErrorNoUpdateData()));
+    QCOMPARE(m_dialogs->shown.size(), 1);
+    QVERIFY(m_dialogs->shown.first().endsWith(LiftLocale::kErrorNoUpdateData()));
 }
 
 void tst_LiftUpdateCheck::skippedVersionsFileWrittenWhenCheckerEnds()
@@ -351,7 +359,7 @@ void tst_LiftUpdateCheck::liftCheckUsesTheUserOverride()
     settings.close();
     QVERIFY_THROWS_EXCEPTION(Lift::LiftException, Lift::LiftCheck(QStringLiteral("Ostrel")));
     QCOMPARE(m_server->Requests().size(), 1);
-    QVERIFY(m_modal->questions.isEmpty());
+    QVERIFY(m_dialogs->shown.isEmpty());
 }
 
 QTEST_MAIN(tst_LiftUpdateCheck)

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void shellPathQuote_data();
     void shellPathQuote();
     void templateFilledInOnePass();
+    void replacementSwapsAndRelaunches_data();
     void replacementSwapsAndRelaunches();
     void scriptOutcomes_data();
     void scriptOutcomes();
@@ -69,8 +70,8 @@ private Q_SLOTS:
     void handOverToTheApplication();
 
 private:
-    // <tmp>/install/<appName>/{Ostrel, resources/old.txt} and <tmp>/dl/decompressed/<newName>/{...}.
-    void makeInstall(const QString &appName, const QString &newName);
+    // <tmp>/install/<appName>/{<exe>, resources/old.txt} and <tmp>/dl/decompressed/<newName>/{...}.
+    void makeInstall(const QString &appName, const QString &newName, const QString &exe = QStringLiteral("Ostrel"));
 
     std::optional<QTemporaryDir> m_tmp;
     std::optional<ScriptedModal> m_modal;
@@ -92,14 +93,14 @@ void tst_LiftUpdateScript::cleanup()
     m_tmp.reset();
 }
 
-void tst_LiftUpdateScript::makeInstall(const QString &appName, const QString &newName)
+void tst_LiftUpdateScript::makeInstall(const QString &appName, const QString &newName, const QString &exe)
 {
     m_app = m_tmp->filePath(QStringLiteral("install/") + appName);
     m_new = m_tmp->filePath(QStringLiteral("dl/decompressed/") + newName);
     for (const auto &[folder, which] :
          {std::pair{m_app, QStringLiteral("old")}, std::pair{m_new, QStringLiteral("new")}}) {
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/resources")));
-        QVERIFY(writeFakeExecutable(folder + QStringLiteral("/Ostrel"), which, m_record));
+        QVERIFY(writeFakeExecutable(folder + QLatin1Char('/') + exe, which, m_record));
         QFile marker(folder + QStringLiteral("/resources/") + which + QStringLiteral(".txt"));
         QVERIFY(marker.open(QIODevice::WriteOnly));
     }
@@ -167,30 +168,50 @@ void tst_LiftUpdateScript::templateFilledInOnePass()
     }
 }
 
+void tst_LiftUpdateScript::replacementSwapsAndRelaunches_data()
+{
+    QTest::addColumn<QString>("appName");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("exe");
+    // Every value reaches the script as one word that bash never expands.
+    QTest::newRow("quote, other unpacked name")
+        << QStringLiteral("Bob's Ostrel") << QStringLiteral("Ostrel 1.15") << QStringLiteral("Ostrel");
+    QTest::newRow("command substitution")
+        << QStringLiteral("x$(touch pwned)y") << QStringLiteral("ostrel") << QStringLiteral("Os $(id) `id` trel");
+    QTest::newRow("backticks and double quotes")
+        << QStringLiteral("`touch pwned` \"q\" $HOME") << QStringLiteral("`x`") << QStringLiteral("O'; rm -rf x; '");
+    QTest::newRow("line break and leading dash")
+        << QStringLiteral("-rf\nostrel") << QStringLiteral("new\r\nname") << QStringLiteral("--help");
+}
+
 void tst_LiftUpdateScript::replacementSwapsAndRelaunches()
 {
-    // The installed folder's name holds a quote; the unpacked one has another name.
-    makeInstall(QStringLiteral("Bob's Ostrel"), QStringLiteral("Ostrel 1.15"));
+    QFETCH(QString, appName);
+    QFETCH(QString, newName);
+    QFETCH(QString, exe);
+    makeInstall(appName, newName, exe);
     {
         UpdateInitiater initiater;
-        initiater.RunningExecutable = m_app + QStringLiteral("/Ostrel");
+        initiater.RunningExecutable = m_app + QLatin1Char('/') + exe;
         initiater.ReplacementAppFolder = m_new;
-        initiater.ReplacementExecutableName = QStringLiteral("Ostrel");
+        initiater.ReplacementExecutableName = exe;
         initiater.CarryOut();
         QVERIFY(initiater.WasCarriedOut());
         // Renamed where it lies before the script was written.
-        QCOMPARE(QFileInfo(initiater.ReplacementAppFolder).fileName(), QStringLiteral("Bob's Ostrel"));
+        QCOMPARE(QFileInfo(initiater.ReplacementAppFolder).fileName(), appName);
     }
-    QVERIFY(m_modal->messages.isEmpty());
+    QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(readLines(m_record).size(), 3, 5000);
     QCOMPARE(readLines(m_record),
              QStringList({QStringLiteral("new"), QStringLiteral("--lift-success"), Lift::AppVersionString()}));
     // The new folder under the old name; no time-stamped copy left, nothing left where it was unpacked.
-    QCOMPARE(itemsOf(m_tmp->filePath(QStringLiteral("install"))), QStringList{QStringLiteral("Bob's Ostrel")});
+    QCOMPARE(itemsOf(m_tmp->filePath(QStringLiteral("install"))), QStringList{appName});
     QCOMPARE(itemsOf(m_app + QStringLiteral("/resources")), QStringList{QStringLiteral("new.txt")});
     QCOMPARE(itemsOf(m_tmp->filePath(QStringLiteral("dl/decompressed"))), QStringList());
+    QCOMPARE(itemsOf(m_tmp->path()),
+             (QStringList{QStringLiteral("dl"), QStringLiteral("install"), QStringLiteral("started.txt")}));
 }
 
 void tst_LiftUpdateScript::scriptOutcomes_data()
@@ -300,7 +321,18 @@ void tst_LiftUpdateScript::unsafeReplacementsAreRefused()
         initiater.ReplacementAppFolder = m_new;
         initiater.CarryOut();
     }
-    QCOMPARE(m_modal->messages.size(), 4);
+    // A replacement that is only a link to a folder is not moved into place.
+    {
+        const QString link = m_tmp->filePath(QStringLiteral("dl/decompressed/linked"));
+        QVERIFY(QFile::link(m_new, link));
+        UpdateInitiater initiater;
+        initiater.RunningExecutable = m_app + QStringLiteral("/Ostrel");
+        initiater.ReplacementAppFolder = link;
+        initiater.CarryOut();
+    }
+    QCOMPARE(m_modal->messages.size(), 5);
+    QCOMPARE(m_modal->messages.last(),
+             QStringLiteral("Could not complete update - the new application is not a folder"));
     for (const QString &message : std::as_const(m_modal->messages))
         QVERIFY2(message.startsWith(QStringLiteral("Could not complete update - ")), qPrintable(message));
     QTest::qWait(300);

@@ -1,3 +1,4 @@
+#include "DialogRecorder.h"
 #include "LoopbackHttpServer.h"
 #include "UpdaterTestKit.h"
 
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void downloadWithoutAnswer_data();
     void downloadWithoutAnswer();
     void quitAndInstallHandsTheUpdateOver();
+    void quittingWhileReadyHandsTheUpdateOver();
+    void windowGoneWithoutCloseStillCleansUp();
     void progressScaled_data();
     void progressScaled();
     void linksOpenOnlyInTheBrowser();
@@ -100,7 +103,8 @@ private:
     LiftUpdateWindow &open(const Releases &releases);
     // A release whose archive the loopback server holds: Ostrel/{Ostrel, resources/}, "_extra/" and
     // ".hidden" at the top.
-    Json servedRelease(const QByteArray &archivePath, const QByteArray &hash, bool withApplication = true);
+    // application: 0 none, 1 the folder, 2 a plain file named like it.
+    Json servedRelease(const QByteArray &archivePath, const QByteArray &hash, int application = 1);
 
     std::optional<QTemporaryDir> m_home;
     std::optional<ScriptedModal> m_modal;
@@ -144,13 +148,17 @@ LiftUpdateWindow &tst_LiftUpdateWindow::open(const Releases &releases)
     return w;
 }
 
-Json tst_LiftUpdateWindow::servedRelease(const QByteArray &archivePath, const QByteArray &hash, bool withApplication)
+Json tst_LiftUpdateWindow::servedRelease(const QByteArray &archivePath, const QByteArray &hash, int application)
 {
     const QString stage = m_home->filePath(QStringLiteral("stage"));
     QDir().mkpath(stage + QStringLiteral("/_extra"));
     QFile(stage + QStringLiteral("/.hidden")).open(QIODevice::WriteOnly);
     QStringList entries{QStringLiteral("_extra"), QStringLiteral(".hidden")};
-    if (withApplication) {
+    if (application == 2) {
+        QFile plain(stage + QStringLiteral("/Ostrel"));
+        plain.open(QIODevice::WriteOnly);
+        entries << QStringLiteral("Ostrel");
+    } else if (application == 1) {
         QDir().mkpath(stage + QStringLiteral("/Ostrel/resources"));
         QFile exe(stage + QStringLiteral("/Ostrel/Ostrel"));
         exe.open(QIODevice::WriteOnly);
@@ -282,18 +290,33 @@ void tst_LiftUpdateWindow::skipVersion()
 
 void tst_LiftUpdateWindow::paymentNoticeCancelled()
 {
+    DialogRecorder dialogs;
+    dialogs.Install(*m_modal);
+    dialogs.answers = {QStringLiteral("<escape>"), QString(), QStringLiteral("Proceed")};
     Json r = releaseJson("1.15");
     r["RequiresPayment"] = true;
-    LiftUpdateWindow &w = open({release(r)});
+    // A dry run, so that proceeding sends no request.
+    m_checker.reset();
+    auto checker = std::make_shared<Lift::UpdateChecker>(m_home->path());
+    checker->TestUpdate(QString::fromStdString(Json::array({r}).dump()));
+    LiftUpdateWindow &w = *LiftUpdateWindow::Existing();
     for (int i = 0; i < 2; ++i)
         QTest::mouseClick(w.btnOK(), Qt::LeftButton);
 
-    QCOMPARE(m_modal->questions,
-             QStringList(2, QStringLiteral("This update is not free and will require payment. Proceed anyway?")));
+    const QString notice = QStringLiteral("This update is not free and will require payment. Proceed anyway?|");
+    QCOMPARE(dialogs.shown, QStringList(2, notice));
+    QCOMPARE(dialogs.captions.first().size(), 2);
+    QVERIFY(dialogs.captions.first().contains(QStringLiteral("Proceed")));
     QCOMPARE(w.CurrentStage(), LiftUpdateWindow::Choosing);
     QVERIFY(!w.SelectedUpdate);
     QVERIFY(w.DeleteOnCancel().isEmpty());
     QVERIFY(w.btnOK()->isEnabled());
+
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QCOMPARE(dialogs.shown.size(), 3);
+    QCOMPARE(w.CurrentStage(), LiftUpdateWindow::Downloading);
+    QVERIFY(w.SelectedUpdate);
+    QVERIFY(m_modal->questions.isEmpty());
 }
 
 void tst_LiftUpdateWindow::dryRun()
@@ -363,17 +386,18 @@ void tst_LiftUpdateWindow::download_data()
     QTest::addColumn<QByteArray>("hash"); // empty: the archive's own MD5
     QTest::addColumn<bool>("upperCase");
     QTest::addColumn<int>("status");
-    QTest::addColumn<bool>("withApplication");
+    QTest::addColumn<int>("application");
     QTest::addColumn<QString>("error"); // empty: ready to install
 
-    QTest::newRow("verified and unpacked") << QByteArray() << false << 200 << true << QString();
-    QTest::newRow("hash in upper case") << QByteArray() << true << 200 << true << QString();
-    QTest::newRow("corrupted download") << QByteArray("0123456789abcdef0123456789abcdef") << false << 200 << true
+    QTest::newRow("verified and unpacked") << QByteArray() << false << 200 << 1 << QString();
+    QTest::newRow("hash in upper case") << QByteArray() << true << 200 << 1 << QString();
+    QTest::newRow("corrupted download") << QByteArray("0123456789abcdef0123456789abcdef") << false << 200 << 1
                                         << QStringLiteral("The downloaded file appears to be corrupted.");
-    QTest::newRow("archive not found") << QByteArray() << false << 404 << true
-                                       << QStringLiteral("An error has occurred.");
+    QTest::newRow("archive not found") << QByteArray() << false << 404 << 1 << QStringLiteral("An error has occurred.");
     QTest::newRow("only hidden and underscored items")
-        << QByteArray() << false << 200 << false << QStringLiteral("An error has occurred.");
+        << QByteArray() << false << 200 << 0 << QStringLiteral("An error has occurred.");
+    QTest::newRow("a file where the application folder belongs")
+        << QByteArray() << false << 200 << 2 << QStringLiteral("An error has occurred.");
 }
 
 void tst_LiftUpdateWindow::download()
@@ -381,10 +405,10 @@ void tst_LiftUpdateWindow::download()
     QFETCH(QByteArray, hash);
     QFETCH(bool, upperCase);
     QFETCH(int, status);
-    QFETCH(bool, withApplication);
+    QFETCH(int, application);
     QFETCH(QString, error);
 
-    Json r = servedRelease("/files/a.zip", hash, withApplication);
+    Json r = servedRelease("/files/a.zip", hash, application);
     if (upperCase)
         r["LinuxBinary"]["Hash"] =
             QByteArray::fromStdString(r["LinuxBinary"]["Hash"].get<std::string>()).toUpper().toStdString();
@@ -499,6 +523,49 @@ void tst_LiftUpdateWindow::quitAndInstallHandsTheUpdateOver()
     Lift::DeleteRecursive(folder);
 }
 
+void tst_LiftUpdateWindow::quittingWhileReadyHandsTheUpdateOver()
+{
+    App app(App::Steps{});
+    LiftUpdateWindow &w = open({release(servedRelease("/Ostrel.zip", {}))});
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.CurrentStage(), LiftUpdateWindow::Ready, 10000);
+    const std::shared_ptr<Lift::UpdateInitiater> initiater = w.Initiater();
+    const QString folder = w.DeleteOnCancel().value(0);
+
+    // The application quits from its menu: the window closes in stage Ready, and the update is
+    // the application's to carry out at its very end, not the window's as it goes.
+    w.close();
+    letWindowGo();
+    QVERIFY(!LiftUpdateWindow::Existing());
+    QCOMPARE(app.UpdateInitiater.get(), static_cast<PendingUpdate *>(initiater.get()));
+    QVERIFY(!initiater->WasCarriedOut());
+    QVERIFY(QFileInfo(initiater->ReplacementAppFolder).isDir());
+    QVERIFY(m_quits.isEmpty());
+
+    app.UpdateInitiater->Cancel();
+    app.UpdateInitiater.reset();
+    Lift::DeleteRecursive(folder);
+}
+
+void tst_LiftUpdateWindow::windowGoneWithoutCloseStillCleansUp()
+{
+    const Json r = servedRelease("/files/a.zip", {});
+    m_server->Set("/files/a.zip", {404, "gone", {}, 0, -1, {}});
+    LiftUpdateWindow &w = open({release(r)});
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.CurrentStage(), LiftUpdateWindow::ErrorShown, 10000);
+    const QString archive = w.DownloadFile();
+    const QString folder = w.DeleteOnCancel().value(0);
+    QVERIFY(QFile::exists(archive));
+
+    // Destroyed with the main window at the end of the run, never closed itself.
+    delete &w;
+    QVERIFY(!LiftUpdateWindow::Existing());
+    QVERIFY(!QFile::exists(archive));
+    QVERIFY(QFileInfo::exists(folder)); // not cancelled: the download folder stays
+    Lift::DeleteRecursive(folder);
+}
+
 void tst_LiftUpdateWindow::progressScaled_data()
 {
     QTest::addColumn<qint64>("received");
@@ -529,13 +596,17 @@ void tst_LiftUpdateWindow::progressScaled()
 void tst_LiftUpdateWindow::linksOpenOnlyInTheBrowser()
 {
     Json r = releaseJson("1.15");
-    r["ReleaseNotes"] = R"(<a href="https://example.org/n">n</a> <a href="file:///etc/passwd">f</a>)";
+    r["ReleaseNotes"] =
+        R"(<a href="https://example.org/n">n</a> <a target="_blank" href="https://example.org/w?a=1&amp;b=2">w</a>
+<a href='file:///etc/passwd' target=_blank>f</a> <a href="https://example.org/s" target="_self">s</a>)";
     LiftUpdateWindow &w = open({release(r)});
     const QString before = w.hvNotes()->toHtml();
-    for (const char *link : {"https://example.org/n", "file:///etc/passwd", "notes.html", "javascript:x()"})
+    for (const char *link : {"https://example.org/n", "https://example.org/w?a=1&b=2", "file:///etc/passwd",
+                             "https://example.org/s", "notes.html", "javascript:x()"})
         Q_EMIT w.hvNotes()->anchorClicked(QUrl(QString::fromLatin1(link)));
 
-    QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/n"))});
+    // An ordinary link goes nowhere; one that asks for a new window opens in the browser, if it is a web address.
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/w?a=1&b=2"))});
     QCOMPARE(w.hvNotes()->toHtml(), before); // the notes never navigate
     QVERIFY(w.hvNotes()->source().isEmpty());
 }

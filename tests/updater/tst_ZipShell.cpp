@@ -259,6 +259,14 @@ void tst_ZipShell::nothingIsWrittenThroughALink()
     QVERIFY(QTest::qWaitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 10000));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("outside/pwned.txt"))));
     QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("decompressed/app/door"))).isSymLink());
+    // Refused before anything is unpacked, even for a link that stays inside.
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(done.size(), 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("decompressed/app"))));
+    WriteFile(archive, MakeZip({{"app/", {}}, {"app/sub/", {}}, {"app/door", "sub", true}, {"app/door/x.txt", "x"}}));
+    shell.Decompress(archive, dir.filePath(QStringLiteral("again")));
+    QVERIFY(failed.wait(10000));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("again/app"))));
 }
 
 void tst_ZipShell::compressPlacesTheArchive_data()
