@@ -77,6 +77,8 @@ QLabel *makeLabel(QWidget *parent, const QRect &place, const QString &text)
     auto *label = new QLabel(text, parent);
     label->setGeometry(place);
     label->setAttribute(Qt::WA_TranslucentBackground);
+    // Texts are filled in by plain replacement: a name or version is shown as it is, never as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -156,7 +158,6 @@ void LiftUpdateWindow::SetOpenUrlHook(std::function<void(const QUrl &)> open)
 
 LiftUpdateWindow::LiftUpdateWindow() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(LiftLocale::kWindowTitle());
     setFixedSize(kWidth, kHeight);
     if (const QScreen *screen = QApplication::primaryScreen()) {
@@ -170,8 +171,8 @@ LiftUpdateWindow::LiftUpdateWindow() : QWidget(nullptr, Qt::Window | Qt::Customi
 LiftUpdateWindow::~LiftUpdateWindow()
 {
     // Gone with the main window at the end of the run without a close of its own: the same clean-up
-    // and hand-over as when it closes.
-    HandleClose();
+    // and hand-over as when it closes, without running events inside a destructor.
+    HandleClose(false);
 }
 
 void LiftUpdateWindow::CreateControls()
@@ -272,6 +273,7 @@ void LiftUpdateWindow::SetBackgroundImage(const QImage &picture)
 
 void LiftUpdateWindow::ChooseUpdate(const std::shared_ptr<Lift::UpdateChecker> &checker, const Releases &releases)
 {
+    const BusyScope busy(this);
     m_checker = checker;
     m_currentStage = Choosing;
 
@@ -372,23 +374,51 @@ void LiftUpdateWindow::Cancel()
         close();
 }
 
-void LiftUpdateWindow::closeEvent(QCloseEvent *event)
+LiftUpdateWindow::BusyScope::BusyScope(LiftUpdateWindow *window) : m_window(window)
 {
-    HandleClose();
-    event->accept();
+    ++m_window->m_busy;
 }
 
-void LiftUpdateWindow::HandleClose()
+LiftUpdateWindow::BusyScope::~BusyScope()
+{
+    if (--m_window->m_busy == 0 && m_window->m_deletePending)
+        m_window->deleteLater();
+}
+
+void LiftUpdateWindow::closeEvent(QCloseEvent *event)
+{
+    {
+        const BusyScope busy(this);
+        HandleClose();
+    }
+    event->accept();
+    // A closed window is gone; it is deleted once no handler of it is still running.
+    if (m_busy == 0)
+        deleteLater();
+    else
+        m_deletePending = true;
+}
+
+void LiftUpdateWindow::HandleClose(bool letEventsThrough)
 {
     if (m_closeHandled)
         return;
     m_closeHandled = true;
+    const auto remove = [letEventsThrough](const QString &item) {
+        if (letEventsThrough) {
+            Lift::DeleteRecursive(item);
+        } else if (QFileInfo(item).isDir() && !QFileInfo(item).isSymLink()) {
+            QDir(item).removeRecursively();
+        } else {
+            QFile::remove(item);
+        }
+    };
     if (m_currentStage == Cancelled) {
         for (const QString &item : std::as_const(m_deleteOnCancel))
-            Lift::DeleteRecursive(item);
+            remove(item);
     }
     for (const QString &item : std::as_const(m_deleteOnClose))
-        Lift::DeleteRecursive(item);
+        remove(item);
     // Closing while ready (the application quits without either button) lets the prepared update go
     // ahead: the application carries it out at the very end, never while it still runs.
     if (m_currentStage == Ready && m_initiater)
@@ -412,6 +442,7 @@ void LiftUpdateWindow::paintEvent(QPaintEvent *)
 
 void LiftUpdateWindow::btnOK_Action()
 {
+    const BusyScope busy(this);
     if (m_currentStage == Ready) {
         Lift::StartUpdate(m_initiater);
         // Every other window in front of this one, in their own order.
@@ -494,6 +525,7 @@ void LiftUpdateWindow::hsSocket_ReceiveProgress(qint64 bytesReceived, qint64 tot
 void LiftUpdateWindow::hsSocket_DownloadComplete(const QString &, int httpStatus, const Lift::HTTPSSocket::Headers &,
                                                  const QString &file)
 {
+    const BusyScope busy(this);
     if (m_currentStage == Cancelled)
         return;
     m_pbProgress->setRange(0, 0);
@@ -507,6 +539,8 @@ void LiftUpdateWindow::hsSocket_DownloadComplete(const QString &, int httpStatus
     const std::shared_ptr<Lift::BinaryInformation> binary = SelectedUpdate ? SelectedUpdate->PlatformBinary() : nullptr;
     const QString expected = binary ? binary->Hash.trimmed() : QString();
     const QString computed = Lift::HashOfFile(file);
+    if (m_currentStage == Cancelled)
+        return; // cancelled while the file was read
     // A record without a hash, or a file that cannot be read, never passes.
     if (expected.isEmpty() || computed.isEmpty() || computed.compare(expected, Qt::CaseInsensitive) != 0) {
         SystemLog::Write(computed + QLatin1Char(' ') + QFileInfo(file).absoluteFilePath());
@@ -586,6 +620,7 @@ void LiftUpdateWindow::tmrTimeout_Action()
 
 void LiftUpdateWindow::btnSkipVersion_Action()
 {
+    const BusyScope busy(this);
     const int row = m_pumUpdates->currentIndex();
     if (row < 0 || row >= m_offered.size())
         return;
@@ -625,6 +660,7 @@ void LiftUpdateWindow::btnSkipVersion_Action()
 
 void LiftUpdateWindow::pumUpdates_Change()
 {
+    const BusyScope busy(this);
     const int row = m_pumUpdates->currentIndex();
     if (row < 0) {
         if (m_pumUpdates->count() > 0)

@@ -110,8 +110,23 @@ private:
     void CreateControls();
     void DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInformation> &release);
     void ShowError(const QString &message);
-    // The window's Close handling, once: removals by stage, hand-over of a ready update.
-    void HandleClose();
+    // The window's Close handling, once: removals by stage, hand-over of a ready update. Without
+    // letting events through (from the destructor) the removals are done directly.
+    void HandleClose(bool letEventsThrough = true);
+
+    // Held by every handler that lets pending events through: a window closed meanwhile (a click on
+    // Cancel while a file is hashed, say) is deleted only once the last such handler has returned.
+    class BusyScope final
+    {
+    public:
+        explicit BusyScope(LiftUpdateWindow *window);
+        ~BusyScope();
+        BusyScope(const BusyScope &) = delete;
+        BusyScope &operator=(const BusyScope &) = delete;
+
+    private:
+        LiftUpdateWindow *m_window;
+    };
     void SetBackgroundImage(const QImage &picture);
     void QuitApplication(int exitCode);
 
@@ -142,4 +157,6 @@ private:
     // Links of the shown notes that ask for a new window; only these reach the browser.
     QList<QUrl> m_newWindowLinks;
     bool m_closeHandled = false;
+    int m_busy = 0;
+    bool m_deletePending = false;
 };

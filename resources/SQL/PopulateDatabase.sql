@@ -72,7 +72,7 @@ CREATE VIEW UnpostedTrans AS
 
 -- TrnAmt rides along so that balances as at a date are read from the index alone.
 CREATE INDEX idx_Trans_AcctID_DtPosted ON Trans (AcctID, DtPosted, TrnAmt);
-CREATE INDEX idx_Trans_SecAc ON Trans (SecAc);
+CREATE INDEX idx_Trans_SecAc ON Trans (SecAc, DtPosted, TrnAmt);
 CREATE INDEX idx_Trans_AcctID_FITID ON Trans (AcctID, FITID);
 CREATE INDEX idx_ImportTrans_AcctID_FITID ON ImportTrans (AcctID, FITID);
 

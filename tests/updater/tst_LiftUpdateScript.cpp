@@ -54,6 +54,8 @@ class tst_LiftUpdateScript final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void shellQuote_data();
@@ -78,7 +80,23 @@ private:
     QString m_app;
     QString m_new;
     QString m_record;
+    // The system's temporary folder for the run: download and script folders the updater leaves
+    // there (as it does after a failure) go with it.
+    std::optional<QTemporaryDir> m_systemTemp;
 };
+
+void tst_LiftUpdateScript::initTestCase()
+{
+    m_systemTemp.emplace();
+    QVERIFY(m_systemTemp->isValid());
+    qputenv("TMPDIR", m_systemTemp->path().toLocal8Bit());
+}
+
+void tst_LiftUpdateScript::cleanupTestCase()
+{
+    qunsetenv("TMPDIR");
+    m_systemTemp.reset();
+}
 
 void tst_LiftUpdateScript::init()
 {

@@ -11,6 +11,7 @@
 #include "updater/LiftUpdateInitiater.h"
 #include "updater/LiftUpdateWindow.h"
 #include "updater/UpdateInformation.h"
+#include "updater/ZipShell.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -77,6 +78,8 @@ class tst_LiftUpdateWindow final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void offersTheNewestFirst();
@@ -94,6 +97,7 @@ private Q_SLOTS:
     void quitAndInstallHandsTheUpdateOver();
     void quittingWhileReadyHandsTheUpdateOver();
     void windowGoneWithoutCloseStillCleansUp();
+    void cancelWhileTheDownloadIsHashed();
     void progressScaled_data();
     void progressScaled();
     void linksOpenOnlyInTheBrowser();
@@ -113,7 +117,23 @@ private:
     QList<int> m_quits;
     QList<QUrl> m_opened;
     QByteArray m_archive;
+    // The system's temporary folder for the run: download and script folders the updater leaves
+    // there (as it does after a failure) go with it.
+    std::optional<QTemporaryDir> m_systemTemp;
 };
+
+void tst_LiftUpdateWindow::initTestCase()
+{
+    m_systemTemp.emplace();
+    QVERIFY(m_systemTemp->isValid());
+    qputenv("TMPDIR", m_systemTemp->path().toLocal8Bit());
+}
+
+void tst_LiftUpdateWindow::cleanupTestCase()
+{
+    qunsetenv("TMPDIR");
+    m_systemTemp.reset();
+}
 
 void tst_LiftUpdateWindow::init()
 {
@@ -230,6 +250,12 @@ void tst_LiftUpdateWindow::oneReleaseWithoutNameOrNotes()
     QCOMPARE(w.hvNotes()->toPlainText(), QStringLiteral("NO UPDATE INFORMATION"));
     const QTextCharFormat format = w.hvNotes()->document()->firstBlock().begin().fragment().charFormat();
     QVERIFY(format.fontWeight() >= QFont::Bold);
+
+    // A name is shown as written, never read as markup.
+    r["AppName"] = "<b>Ostrel</b>";
+    w.ChooseUpdate(m_checker, {release(r)});
+    QCOMPARE(w.lblMain()->text(), QStringLiteral("A new version of <b>Ostrel</b> is available!"));
+    QCOMPARE(w.lblMain()->textFormat(), Qt::PlainText);
 }
 
 void tst_LiftUpdateWindow::skipVersion_data()
@@ -564,6 +590,36 @@ void tst_LiftUpdateWindow::windowGoneWithoutCloseStillCleansUp()
     QVERIFY(!QFile::exists(archive));
     QVERIFY(QFileInfo::exists(folder)); // not cancelled: the download folder stays
     Lift::DeleteRecursive(folder);
+}
+
+void tst_LiftUpdateWindow::cancelWhileTheDownloadIsHashed()
+{
+    // A dry run reaches stage Downloading without a request; the completion is then given by hand.
+    m_checker.reset();
+    auto checker = std::make_shared<Lift::UpdateChecker>(m_home->path());
+    checker->TestUpdate(QString::fromStdString(Json::array({releaseJson("1.15")}).dump()));
+    checker.reset();
+    QPointer<LiftUpdateWindow> w(LiftUpdateWindow::Existing());
+    QTest::mouseClick(w->btnOK(), Qt::LeftButton);
+    QCOMPARE(w->CurrentStage(), LiftUpdateWindow::Downloading);
+
+    // Large enough to be read in several chunks, letting events through between them.
+    const QString archive = m_home->filePath(QStringLiteral("big.zip"));
+    QFile big(archive);
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(3500000, 'z'));
+    big.close();
+    QTimer::singleShot(0, w->btnCancel(), [&w] { QTest::mouseClick(w->btnCancel(), Qt::LeftButton); });
+    w->hsSocket_DownloadComplete(QString(), 200, {}, archive);
+
+    // Cancelled while hashing: nothing is unpacked, and the window survives its own handler.
+    QVERIFY(w);
+    QCOMPARE(w->CurrentStage(), LiftUpdateWindow::Cancelled);
+    QVERIFY(!w->shZipper()->IsRunning());
+    QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("decompressed"))));
+    QVERIFY(!LiftUpdateWindow::Existing());
+    letWindowGo();
+    QVERIFY(w.isNull());
 }
 
 void tst_LiftUpdateWindow::progressScaled_data()

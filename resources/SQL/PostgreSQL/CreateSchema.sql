@@ -87,7 +87,7 @@ CREATE TABLE DDM (
 );
 
 CREATE INDEX idx_Trans_AcctID_DtPosted ON Trans (AcctID, DtPosted);
-CREATE INDEX idx_Trans_SecAc ON Trans (SecAc);
+CREATE INDEX idx_Trans_SecAc ON Trans (SecAc, DtPosted);
 CREATE INDEX idx_Trans_AcctID_FITID ON Trans (AcctID, FITID);
 CREATE INDEX idx_ImportTrans_AcctID_FITID ON ImportTrans (AcctID, FITID);
 
