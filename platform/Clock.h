@@ -8,7 +8,7 @@
 namespace Clock {
 
 DateTime Now();
-DateTime Today(); // Now() at midnight
+DateTime Today();                           // Now() at midnight
 void SetFixed(std::optional<DateTime> now); // nullopt: the system clock again
 
 } // namespace Clock

@@ -30,8 +30,16 @@ public:
     Currency operator-() const { return FromRaw(-m_raw); }
     Currency operator+(Currency o) const { return FromRaw(m_raw + o.m_raw); }
     Currency operator-(Currency o) const { return FromRaw(m_raw - o.m_raw); }
-    Currency &operator+=(Currency o) { m_raw += o.m_raw; return *this; }
-    Currency &operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
+    Currency &operator+=(Currency o)
+    {
+        m_raw += o.m_raw;
+        return *this;
+    }
+    Currency &operator-=(Currency o)
+    {
+        m_raw -= o.m_raw;
+        return *this;
+    }
     friend bool operator==(Currency a, Currency b) = default;
     friend auto operator<=>(Currency a, Currency b) = default;
 

@@ -17,7 +17,7 @@ class QDateTime;
 class DateTime final
 {
 public:
-    DateTime(); // the zero date
+    DateTime();                                                                           // the zero date
     DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0); // carries
 
     static DateTime FromTotalSeconds(qint64 totalSeconds);
@@ -33,8 +33,8 @@ public:
     int Hour() const { return m_hour; }
     int Minute() const { return m_minute; }
     int Second() const { return m_second; }
-    int DayOfWeek() const;  // 1 = Sunday ... 7 = Saturday
-    int DayOfYear() const;  // 1 ... 366
+    int DayOfWeek() const; // 1 = Sunday ... 7 = Saturday
+    int DayOfYear() const; // 1 ... 366
     qint64 TotalSeconds() const;
     bool IsZero() const { return TotalSeconds() == 0; }
 

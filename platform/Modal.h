@@ -12,8 +12,8 @@ struct FileDialogRequest
 {
     QString title;
     QString prompt;
-    QString suggestedName;  // save dialogs
-    QString initialFolder;  // empty: the dialog's own choice
+    QString suggestedName;   // save dialogs
+    QString initialFolder;   // empty: the dialog's own choice
     QStringList nameFilters; // Qt form, e.g. "OFX files (*.ofx *.OFX)"
 };
 

@@ -68,11 +68,11 @@ public:
     const QString &Name() const { return m_name; }
     const SQLValue &Value() const { return m_value; }
     bool IsNull() const { return std::holds_alternative<std::monostate>(m_value); }
-    QString StringValue() const;  // NULL: empty text
-    qint64 IntegerValue() const;  // NULL: 0; text read leniently
-    double DoubleValue() const;   // NULL: 0
+    QString StringValue() const;    // NULL: empty text
+    qint64 IntegerValue() const;    // NULL: 0; text read leniently
+    double DoubleValue() const;     // NULL: 0
     Currency CurrencyValue() const; // NULL: 0; rounded to 1/10000
-    bool BooleanValue() const;    // NULL: false; non-zero numbers, "true"/"t"/"1" text
+    bool BooleanValue() const;      // NULL: false; non-zero numbers, "true"/"t"/"1" text
     // NULL or text that is no SQL date: the zero date. IsDate tells which.
     DateTime DateValue() const;
     bool IsDate() const;
@@ -90,7 +90,11 @@ public:
     RecordSet(QStringList columns, std::vector<int> columnTypes, std::vector<std::vector<SQLValue>> rows);
 
     bool AfterLastRow() const { return m_current >= m_rows.size(); }
-    void MoveNext() { if (m_current < m_rows.size()) ++m_current; }
+    void MoveNext()
+    {
+        if (m_current < m_rows.size())
+            ++m_current;
+    }
     void MoveFirst() { m_current = 0; }
     int RecordCount() const { return int(m_rows.size()); }
     int FieldCount() const { return int(m_columns.size()); }

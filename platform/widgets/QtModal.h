@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-
-
 // The application's ModalInterface: Qt message boxes, file dialogs and modal pickers.
 class QtModal final : public ModalInterface
 {

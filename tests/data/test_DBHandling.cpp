@@ -78,42 +78,41 @@ const std::string k20(20, 't'); // the stored Type is cut to this and so matches
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsFile,
-    ::testing::Values(SettingsCase{"TypeIgnoresCase",
-                                   withBody(R"({"DBType": "SQLite", "Logins": [{"Type": "postgres", "DBName": "P"},
+    ::testing::Values(
+        SettingsCase{"TypeIgnoresCase", withBody(R"({"DBType": "SQLite", "Logins": [{"Type": "postgres", "DBName": "P"},
                                   {"Type": "sqlite", "DBName": "Family", "Port": 0}]})"),
-                                   true, nullptr, "sqlite", "Family", "", 0, ""},
-                      SettingsCase{"FirstOfTwoWins", withBody(R"({"DBType": "postgres", "Logins": [
+                     true, nullptr, "sqlite", "Family", "", 0, ""},
+        SettingsCase{"FirstOfTwoWins", withBody(R"({"DBType": "postgres", "Logins": [
                                   {"Type": "postgres", "DBName": "one", "Host": "h1", "Port": 5432, "Password": "pw"},
                                   {"Type": "postgres", "DBName": "two", "Host": "h2", "Port": 5433}]})"),
-                                   true, nullptr, "postgres", "one", "h1", 5432, "pw"},
-                      SettingsCase{"MissingPortAndPassword",
-                                   withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Host": "h"}]})"),
-                                   true, nullptr, "postgres", "", "h", 0, ""},
-                      SettingsCase{"FixedWidths",
-                                   withBody(R"({"DBType": ")" + k20 + R"(", "Logins": [{"Type": ")" + k25 +
-                                            R"(", "DBName": ")" + k70 + R"("}]})"),
-                                   true, nullptr, "tttttttttttttttttttt",
-                                   "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 0, ""},
-                      SettingsCase{"CutNeverSplitsACharacter",
-                                   withBody(R"({"DBType": "sqlite", "Logins": [{"Type": "sqlite", "DBName": ")" +
-                                            std::string(59, 'n') + "\xc3\xa9" + R"(", "Password": ")" +
-                                            std::string(58, 'p') + "\xc3\xa9" + R"("}]})"),
-                                   true, nullptr, "sqlite", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn",
-                                   "", 0, "pppppppppppppppppppppppppppppppppppppppppppppppppppppppppp\xc3\xa9"},
-                      SettingsCase{"NoTypeAnywhere", withBody(R"({"Logins": [{"DBName": "untyped"}]})"), true, nullptr,
-                                   "", "untyped", "", 0, ""},
-                      SettingsCase{"LoginThatIsNoObjectHasNoKeys",
-                                   withBody(R"({"Logins": [null, 7, {"DBName": "second"}]})"), true, nullptr, "", "",
-                                   "", 0, ""},
-                      SettingsCase{"NoMatchingLogin",
-                                   withBody(R"({"DBType": "cubesql", "Logins": [{"Type": "sqlite", "DBName": "x"}]})"),
-                                   true, nullptr, "", "", "", 0, ""},
-                      SettingsCase{"NoLogins", withBody(R"({"DBType": "sqlite"})"), true, nullptr, "", "", "", 0, ""},
-                      SettingsCase{"NotJson", "{ \"FileInfo\": ", false, "is not valid JSON", "", "", "", 0, ""},
-                      SettingsCase{"NoFileInfo", R"({"Body": {"DBType": "sqlite", "Logins": [{"Type": "sqlite"}]}})",
-                                   false, "has no FileInfo", "", "", "", 0, ""},
-                      SettingsCase{"NoBody", std::string("{") + kHeader + "}", false, "has no Body", "", "", "", 0, ""},
-                      SettingsCase{"TopIsNoObject", "[1, 2]", false, "is not valid JSON", "", "", "", 0, ""}),
+                     true, nullptr, "postgres", "one", "h1", 5432, "pw"},
+        SettingsCase{"MissingPortAndPassword",
+                     withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Host": "h"}]})"), true,
+                     nullptr, "postgres", "", "h", 0, ""},
+        SettingsCase{"FixedWidths",
+                     withBody(R"({"DBType": ")" + k20 + R"(", "Logins": [{"Type": ")" + k25 + R"(", "DBName": ")" +
+                              k70 + R"("}]})"),
+                     true, nullptr, "tttttttttttttttttttt",
+                     "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 0, ""},
+        SettingsCase{"CutNeverSplitsACharacter",
+                     withBody(R"({"DBType": "sqlite", "Logins": [{"Type": "sqlite", "DBName": ")" +
+                              std::string(59, 'n') + "\xc3\xa9" + R"(", "Password": ")" + std::string(58, 'p') +
+                              "\xc3\xa9" + R"("}]})"),
+                     true, nullptr, "sqlite", "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "", 0,
+                     "pppppppppppppppppppppppppppppppppppppppppppppppppppppppppp\xc3\xa9"},
+        SettingsCase{"NoTypeAnywhere", withBody(R"({"Logins": [{"DBName": "untyped"}]})"), true, nullptr, "", "untyped",
+                     "", 0, ""},
+        SettingsCase{"LoginThatIsNoObjectHasNoKeys", withBody(R"({"Logins": [null, 7, {"DBName": "second"}]})"), true,
+                     nullptr, "", "", "", 0, ""},
+        SettingsCase{"NoMatchingLogin",
+                     withBody(R"({"DBType": "cubesql", "Logins": [{"Type": "sqlite", "DBName": "x"}]})"), true, nullptr,
+                     "", "", "", 0, ""},
+        SettingsCase{"NoLogins", withBody(R"({"DBType": "sqlite"})"), true, nullptr, "", "", "", 0, ""},
+        SettingsCase{"NotJson", "{ \"FileInfo\": ", false, "is not valid JSON", "", "", "", 0, ""},
+        SettingsCase{"NoFileInfo", R"({"Body": {"DBType": "sqlite", "Logins": [{"Type": "sqlite"}]}})", false,
+                     "has no FileInfo", "", "", "", 0, ""},
+        SettingsCase{"NoBody", std::string("{") + kHeader + "}", false, "has no Body", "", "", "", 0, ""},
+        SettingsCase{"TopIsNoObject", "[1, 2]", false, "is not valid JSON", "", "", "", 0, ""}),
     [](const ::testing::TestParamInfo<SettingsCase> &info) { return std::string(info.param.name); });
 
 TEST(SettingsFileHeader, FileDateTakesDateOrDateTimeByLength)
