@@ -193,7 +193,8 @@ void ListBoxHeading::Refresh()
 
 bool ListBoxHeading::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+    // Only moves and resizes are looked at: the grid may be half destroyed when other events come.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_list && isVisible())
         setGeometry(m_list->x(), m_list->y() - height() + 1, m_list->width(), height());
     return QWidget::eventFilter(watched, event);
 }

@@ -261,7 +261,8 @@ TEST(DDMFile, LongPayeeIsCut)
 TEST(Readers, RandomInputEnds)
 {
     CSVFile f;
-    const QByteArray alphabet = QByteArray("\",;\t\r\n^DTPM0123456789./- a\xC2\xA3\xFF", 31);
+    static const char kAlphabet[] = "\",;\t\r\n^DTPM0123456789./- a\xC2\xA3\xFF";
+    const QByteArray alphabet(kAlphabet, sizeof kAlphabet - 1);
     quint32 seed = 12345;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;

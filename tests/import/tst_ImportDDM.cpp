@@ -137,7 +137,8 @@ void tst_ImportDDM::badFileChangesNothing_data()
     QTest::newRow("bad amount") << head + "A,B,12.50 GBP,M,2019-10-01,2019-11-01\n";
     QTest::newRow("bad date") << head + "A,B,12.50,M,2019-10-01,next week\n";
     QTest::newRow("short line") << head + "A,B,12.50,M\n";
-    QTest::newRow("binary") << QByteArray("\xFF\xFE\x00\x01,,\n\x00\x00\x00", 12);
+    static const char kBinary[] = "\xFF\xFE\x00\x01,,\n\x00\x00\x00";
+    QTest::newRow("binary") << QByteArray(kBinary, sizeof kBinary - 1);
 }
 
 void tst_ImportDDM::badFileChangesNothing()
