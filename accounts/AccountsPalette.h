@@ -5,7 +5,7 @@
 // Colours the Accounts page and its panes share (24-bit RGB, as the layouts write them).
 namespace AccountsPalette {
 
-inline constexpr QRgb LabelText = 0x0000FF;       // page title and the note caption
+inline constexpr QRgb LabelText = 0x0000FF;       // the note caption
 inline constexpr QRgb StripBackground = 0xFFFFEA; // tab strip
 
 // Lists
@@ -28,10 +28,5 @@ inline constexpr QRgb HeadingText = 0x000080;
 // Note text area
 inline constexpr QRgb NoteBackground = 0xFFFFFF;
 inline constexpr QRgb NoteText = 0x000000;
-
-// Icon of the spreadsheet button
-inline constexpr QRgb SheetGreen = 0x1D6F42;
-inline constexpr QRgb SheetPaper = 0xFFFFFF;
-inline constexpr QRgb SheetLines = 0x9BC3A9;
 
 } // namespace AccountsPalette

@@ -7,6 +7,7 @@
 #include "accounts/ccAccountNote.h"
 #include "app/qxExtendsOther.h"
 #include "controls/ListBoxHeading.h"
+#include "controls/Pictures.h"
 #include "controls/SpecialLB.h"
 #include "controls/qxExtendsDate.h"
 #include "controls/qxPlusMinus.h"
@@ -18,9 +19,6 @@
 #include "platform/Modal.h"
 #include "platform/TextUtil.h"
 
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,38 +41,6 @@ const QString kNewName = QStringLiteral("NEW-ACCOUNT-NAME");
 constexpr int kButtonRowHeight = 22;
 constexpr int kDividerWidth = 14;
 constexpr int kDesignDivider = 481;
-
-// The spreadsheet icon of the "Save to Excel" button, drawn at the given size.
-QPixmap SheetPicture(int size)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter g(&pixmap);
-    g.setRenderHint(QPainter::Antialiasing);
-    const qreal unit = size / 16.0;
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(AccountsPalette::SheetPaper));
-    g.drawRect(QRectF(5 * unit, 2 * unit, 10 * unit, 12 * unit));
-    g.setPen(QPen(QColor(AccountsPalette::SheetLines), unit * 0.6));
-    for (int line = 1; line < 4; ++line)
-        g.drawLine(QPointF(9 * unit, (2 + 3 * line) * unit), QPointF(15 * unit, (2 + 3 * line) * unit));
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(AccountsPalette::SheetGreen));
-    g.drawRoundedRect(QRectF(1 * unit, 3 * unit, 8 * unit, 10 * unit), unit, unit);
-    g.setPen(QPen(QColor(AccountsPalette::SheetPaper), 1.5 * unit));
-    g.drawLine(QPointF(3 * unit, 5.5 * unit), QPointF(7 * unit, 10.5 * unit));
-    g.drawLine(QPointF(7 * unit, 5.5 * unit), QPointF(3 * unit, 10.5 * unit));
-    return pixmap;
-}
-
-// The pictures "Excel16" and "Excel32".
-QIcon ExcelIcon()
-{
-    QIcon icon;
-    icon.addPixmap(SheetPicture(16));
-    icon.addPixmap(SheetPicture(32));
-    return icon;
-}
 
 } // namespace
 
@@ -124,7 +90,7 @@ ccAccounts::ccAccounts(QWidget *parent) : QWidget(parent)
     m_acNote->setGeometry(kDesignDivider + kDividerWidth + 1, 0, 716 - (kDesignDivider + kDividerWidth + 1),
                           300 - kButtonRowHeight);
 
-    m_btnSaveExcel = new QPushButton(ExcelIcon(), QStringLiteral("Save to Excel"), this);
+    m_btnSaveExcel = new QPushButton(Pictures::ExcelIcon(), QStringLiteral("Save to Excel"), this);
     m_btnSaveExcel->setObjectName(QStringLiteral("btnSaveExcel"));
     m_btnSaveExcel->setGeometry(55, 300 - kButtonRowHeight, 112, kButtonRowHeight);
     m_btnSaveExcel->setIconSize(QSize(16, 16));

@@ -3,6 +3,7 @@
 #include "accounts/AccountsPalette.h"
 #include "accounts/ccAccounts.h"
 #include "accounts/ccPostAcs.h"
+#include "controls/PageTitle.h"
 #include "controls/iTunesMenuBar.h"
 
 #include <QLabel>
@@ -14,17 +15,7 @@ ccMainAccounts::ccMainAccounts(QWidget *parent) : QWidget(parent)
 {
     resize(716, 470);
 
-    m_label1 = new QLabel(QStringLiteral("Accounts"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAlignment(Qt::AlignCenter);
-    m_label1->setFixedHeight(20);
-    QFont titleFont = m_label1->font();
-    titleFont.setPixelSize(16);
-    titleFont.setBold(false);
-    m_label1->setFont(titleFont);
-    QPalette titlePalette = m_label1->palette();
-    titlePalette.setColor(QPalette::WindowText, QColor(AccountsPalette::LabelText));
-    m_label1->setPalette(titlePalette);
+    m_label1 = PageTitle::Create(QStringLiteral("Accounts"), this);
 
     m_mBar = new iTunesMenuBar(this);
     m_mBar->setObjectName(QStringLiteral("mBar"));

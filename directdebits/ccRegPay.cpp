@@ -1,5 +1,6 @@
 #include "directdebits/ccRegPay.h"
 
+#include "controls/PageTitle.h"
 #include "controls/iTunesMenuBar.h"
 #include "directdebits/RegPayPalette.h"
 #include "directdebits/ccDDM.h"
@@ -11,15 +12,7 @@
 
 ccRegPay::ccRegPay(QWidget *parent) : QWidget(parent)
 {
-    m_label1 = new QLabel(QStringLiteral("Regular Payments"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_label1->font();
-    titleFont.setPointSize(16);
-    m_label1->setFont(titleFont);
-    QPalette titlePalette = m_label1->palette();
-    titlePalette.setColor(QPalette::WindowText, QColor(RegPayPalette::Title));
-    m_label1->setPalette(titlePalette);
+    m_label1 = PageTitle::Create(QStringLiteral("Regular Payments"), this);
 
     m_mBar = new iTunesMenuBar(this);
     m_mBar->setObjectName(QStringLiteral("mBar"));

@@ -5,7 +5,7 @@
 // Colours of the Filters page and the account picker (24-bit RGB, as the layouts write them).
 namespace FiltersPalette {
 
-inline constexpr QRgb LabelText = 0x0000FF; // page title and picker label
+inline constexpr QRgb LabelText = 0x0000FF; // picker label
 inline constexpr QRgb ListBackground = 0xFFFFEA;
 inline constexpr QRgb ListAlternate = 0xFFFFB6;
 inline constexpr QRgb ListHighlight = 0x008000;

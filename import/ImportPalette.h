@@ -5,7 +5,7 @@
 // Colours of the Import Data page (24-bit RGB, as the layout writes them).
 namespace ImportPalette {
 
-inline constexpr QRgb LabelText = 0x0000FF; // page title and "Data to Import:"
+inline constexpr QRgb LabelText = 0x0000FF; // "Data to Import:"
 inline constexpr QRgb ListBackground = 0xFFFFEA;
 inline constexpr QRgb ListAlternate = 0xFFFFB6;
 inline constexpr QRgb ListHighlight = 0x008000;

@@ -3,6 +3,7 @@
 #include "app/qxExtendsOther.h"
 #include "controls/ExtendsLB.h"
 #include "controls/ListBoxHeading.h"
+#include "controls/PageTitle.h"
 #include "controls/SpecialLB.h"
 #include "controls/qxPlusMinus.h"
 #include "data/DBFilters.h"
@@ -54,15 +55,7 @@ ccFilters::~ccFilters() = default;
 
 void ccFilters::CreateControls()
 {
-    m_label1 = new QLabel(QStringLiteral("Filter Maintenance"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAlignment(Qt::AlignCenter);
-    QFont title = m_label1->font();
-    title.setPointSize(16);
-    title.setBold(false);
-    m_label1->setFont(title);
-    m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(FiltersPalette::LabelText, 6, 16, QLatin1Char('0')));
-    m_label1->setFixedHeight(20);
+    m_label1 = PageTitle::Create(QStringLiteral("Filter Maintenance"), this);
 
     m_lbFil = new SpecialLB(this);
     m_lbFil->setObjectName(QStringLiteral("lbFil"));

@@ -2,6 +2,7 @@
 
 #include "app/QXUtils.h"
 #include "controls/ListBoxHeading.h"
+#include "controls/PageTitle.h"
 #include "controls/SpecialLB.h"
 #include "controls/qxExtendsDate.h"
 #include "data/DBImportTrans.h"
@@ -130,14 +131,7 @@ ccImportData::~ccImportData() = default;
 
 void ccImportData::CreateControls()
 {
-    m_label1 = new QLabel(QStringLiteral("Import Data"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAlignment(Qt::AlignCenter);
-    QFont title = m_label1->font();
-    title.setPointSize(16);
-    m_label1->setFont(title);
-    m_label1->setStyleSheet(colourStyle(ImportPalette::LabelText));
-    m_label1->setFixedHeight(20);
+    m_label1 = PageTitle::Create(QStringLiteral("Import Data"), this);
 
     m_btnOFX = pictureButton(this, QStringLiteral("btnOFX"), QStringLiteral("Import OFX"), QStringLiteral("OFX16"),
                              QStringLiteral("OFX32"));

@@ -3,11 +3,11 @@
 #include "controls/GridPalette.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/SpecialLB.h"
+#include "platform/Clock.h"
+#include "platform/TextUtil.h"
 #include "registers/RegistersPalette.h"
 
-#include <QPainter>
 #include <QPen>
-#include <QPixmap>
 
 namespace RegisterGrid {
 
@@ -53,25 +53,21 @@ ListBoxHeading *AddHeading(SpecialLB &grid)
     return heading;
 }
 
-QIcon ExcelIcon()
+std::pair<DateTime, DateTime> DefaultRange()
 {
-    QIcon icon;
-    for (const int size : {16, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter g(&pixmap);
-        g.setRenderHint(QPainter::Antialiasing);
-        const qreal unit = size / 16.0;
-        g.setPen(Qt::NoPen);
-        g.setBrush(QColor(kSheetGreen));
-        g.drawRoundedRect(QRectF(unit, unit, 14 * unit, 14 * unit), 2 * unit, 2 * unit);
-        g.setPen(QPen(Qt::white, 2 * unit));
-        g.drawLine(QPointF(5 * unit, 4.5 * unit), QPointF(11 * unit, 11.5 * unit));
-        g.drawLine(QPointF(11 * unit, 4.5 * unit), QPointF(5 * unit, 11.5 * unit));
-        g.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    const DateTime today = Clock::Today();
+    DateTime from = today;
+    from.SetDay(1);
+    from.SetMonth(from.Month() - 1);
+    return {from, today};
+}
+
+qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QString &name)
+{
+    for (qsizetype i = 0; i < names.size() && i < keys.size(); ++i)
+        if (TextEquals(names.at(i), name))
+            return keys.at(i);
+    return -1;
 }
 
 } // namespace RegisterGrid

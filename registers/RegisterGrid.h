@@ -1,21 +1,24 @@
 #pragma once
 
-#include <QIcon>
+#include "platform/DateTime.h"
+
+#include <QList>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 class ListBoxHeading;
 class SpecialLB;
 
 // The list settings that the category register, the payee search, the unposted list and the
-// transfers pane share: palette, formats and the heading strip over each grid.
+// transfers pane share: palette, formats and the heading strip over each grid; and what the two
+// registers share: their default date range and the lookup of a chosen name.
 namespace RegisterGrid {
 
 // Title of the unposted list: red, unlike the other panes' blue labels.
 inline constexpr QRgb kUnpostedTitle = 0xFF0000;
-
-// Face of the spreadsheet picture on the export buttons.
-inline constexpr QRgb kSheetGreen = 0x1D6F42;
 
 // Money as the registers show it: grouped, negatives in parentheses.
 inline const QString kMoneyMask = QStringLiteral("#,###,##0.00\\ ;(#,###,##0.00);");
@@ -28,7 +31,11 @@ void Configure(SpecialLB &grid, const QString &headings, const QString &types, c
 // A heading strip laid inside the grid; it moves itself above the grid when it opens.
 ListBoxHeading *AddHeading(SpecialLB &grid);
 
-// The pictures "Excel16" and "Excel32" of the export buttons.
-QIcon ExcelIcon();
+// The range a register shows after each refresh: the first day of the previous month up to today.
+// The day goes to 1 before the month moves back, so 31 March gives 1 February.
+std::pair<DateTime, DateTime> DefaultRange();
+
+// The key beside the first name equal to name, letter case ignored; -1 when none is.
+qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QString &name);
 
 } // namespace RegisterGrid

@@ -5,7 +5,7 @@
 // Colours the Transactions page and its panes share (24-bit RGB, as the layouts write them).
 namespace RegistersPalette {
 
-inline constexpr QRgb LabelText = 0x0000FF;       // page title and field labels
+inline constexpr QRgb LabelText = 0x0000FF;       // field labels
 inline constexpr QRgb StripBackground = 0xFFFFEA; // tab strip
 inline constexpr QRgb HeadingText = 0x800040;     // list heading strips
 inline constexpr QRgb HeadingTop = 0xFFFFB6;

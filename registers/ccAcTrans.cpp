@@ -2,6 +2,7 @@
 
 #include "app/Common.h"
 #include "controls/ListBoxHeading.h"
+#include "controls/Pictures.h"
 #include "controls/SpecialLB.h"
 #include "controls/dropButton.h"
 #include "controls/qxExtendsDate.h"
@@ -16,14 +17,12 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/Modal.h"
-#include "platform/TextUtil.h"
+#include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -63,22 +62,6 @@ QDateEdit *NewDateField(QWidget *parent, const char *name)
     field->setCalendarPopup(true);
     field->setFixedSize(115, 23);
     return field;
-}
-
-// The small spreadsheet picture of the export button.
-QIcon ExcelIcon()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter g(&pixmap);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setBrush(QColor(0x1D, 0x6F, 0x42));
-    g.setPen(Qt::NoPen);
-    g.drawRoundedRect(QRectF(2, 2, 28, 28), 4, 4);
-    g.setPen(QPen(Qt::white, 4));
-    g.drawLine(QPointF(10, 9), QPointF(22, 23));
-    g.drawLine(QPointF(22, 9), QPointF(10, 23));
-    return QIcon(pixmap);
 }
 
 // Rounded to cents, halves away from zero.
@@ -161,7 +144,7 @@ ccAcTrans::ccAcTrans(QWidget *parent) : QWidget(parent)
     m_btnPM->ButtonType(0);
     m_btnPM->setFixedSize(43, 22);
 
-    m_btnExcel = new QPushButton(ExcelIcon(), QStringLiteral("Save to Excel"), this);
+    m_btnExcel = new QPushButton(Pictures::ExcelIcon(), QStringLiteral("Save to Excel"), this);
     m_btnExcel->setObjectName(QStringLiteral("btnExcel"));
     m_btnExcel->setFixedHeight(22);
     m_btnExcel->setMinimumWidth(113);
@@ -245,12 +228,8 @@ void ccAcTrans::Update()
     for (const Common::struct_KeyList &entry : DBModule::CategoryList())
         CatList.append(entry.Text());
 
-    // The range is reset at every refresh: first day of the previous month up to today. The day
-    // goes to 1 before the month moves back, so 31 March gives 1 February.
-    const DateTime today = Clock::Today();
-    DateTime from = today;
-    from.SetDay(1);
-    from.SetMonth(from.Month() - 1);
+    // The range is reset at every refresh.
+    const auto [from, today] = RegisterGrid::DefaultRange();
     {
         // Setting the range is no user change: the register is built once below.
         const QSignalBlocker blockFrom(m_fromDate);
@@ -266,10 +245,7 @@ void ccAcTrans::Update()
 
 qint64 ccAcTrans::SelNumber(const QString &name) const
 {
-    for (int i = 0; i < mSelList.size(); ++i)
-        if (TextEquals(mSelList.at(i), name))
-            return mKeyList.at(i);
-    return -1;
+    return RegisterGrid::KeyForName(mSelList, mKeyList, name);
 }
 
 void ccAcTrans::ddAccount_ItemSelected(const QString &item)

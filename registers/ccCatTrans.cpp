@@ -2,15 +2,13 @@
 
 #include "app/Common.h"
 #include "controls/ListBoxHeading.h"
+#include "controls/Pictures.h"
 #include "controls/SpecialLB.h"
 #include "controls/dropButton.h"
-#include "controls/qxExtendsDate.h"
 #include "controls/qxExtendsExcel.h"
 #include "data/DBModule.h"
 #include "data/imDB.h"
-#include "platform/Clock.h"
 #include "platform/DecimalRounding.h"
-#include "platform/TextUtil.h"
 #include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
 
@@ -108,7 +106,7 @@ ccCatTrans::ccCatTrans(QWidget *parent) : QWidget(parent)
                             QStringLiteral("n, d mmm yyyy"));
     m_lbHead = RegisterGrid::AddHeading(*m_lbTrans);
 
-    m_btnSaveExcel = new QPushButton(RegisterGrid::ExcelIcon(), QStringLiteral("Save to Excel"), this);
+    m_btnSaveExcel = new QPushButton(Pictures::ExcelIcon(), QStringLiteral("Save to Excel"), this);
     m_btnSaveExcel->setFocusPolicy(Qt::NoFocus);
     m_btnSaveExcel->setFixedSize(115, 22);
 
@@ -144,11 +142,7 @@ void ccCatTrans::Update()
         m_ddAccount->Caption(Common::Prefs ? Common::Prefs->StringValue(kDefaults, kCatTrans, first) : first);
     }
 
-    DateTime today = Clock::Today();
-    qxExtendsDate::RemoveHMS(today);
-    DateTime from = today;
-    from.SetDay(1);
-    from.SetMonth(from.Month() - 1);
+    const auto [from, today] = RegisterGrid::DefaultRange();
     {
         // The pane sets its own range: one rebuild below, not one per field.
         const QSignalBlocker blockTo(m_toDate);
@@ -164,10 +158,7 @@ void ccCatTrans::Update()
 
 qint64 ccCatTrans::SelNumber(const QString &name) const
 {
-    for (qsizetype i = 0; i < mSelList.size(); ++i)
-        if (TextEquals(mSelList.at(i), name))
-            return mKeyList.at(i);
-    return -1;
+    return RegisterGrid::KeyForName(mSelList, mKeyList, name);
 }
 
 void ccCatTrans::ddAccount_ItemSelected(const QString &text)

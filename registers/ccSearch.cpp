@@ -1,6 +1,7 @@
 #include "registers/ccSearch.h"
 
 #include "controls/ListBoxHeading.h"
+#include "controls/Pictures.h"
 #include "controls/SpecialLB.h"
 #include "controls/qxExtendsExcel.h"
 #include "data/DBTrans.h"
@@ -50,7 +51,7 @@ ccSearch::ccSearch(QWidget *parent) : QWidget(parent)
                             QStringLiteral("dd-mmm-yyyy"));
     m_lbTrans->GridLinesVertical(ListBox::GridLinesNone);
     m_heading = RegisterGrid::AddHeading(*m_lbTrans);
-    m_btnExcel = new QPushButton(RegisterGrid::ExcelIcon(), QStringLiteral("Save to Excel"), this);
+    m_btnExcel = new QPushButton(Pictures::ExcelIcon(), QStringLiteral("Save to Excel"), this);
     m_btnExcel->setFocusPolicy(Qt::NoFocus);
     m_btnExcel->setFixedSize(116, 22);
     m_btnChangeCat = new QPushButton(QStringLiteral("Change Category"), this);

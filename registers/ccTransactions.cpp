@@ -1,5 +1,6 @@
 #include "registers/ccTransactions.h"
 
+#include "controls/PageTitle.h"
 #include "controls/iTunesMenuBar.h"
 #include "registers/RegistersPalette.h"
 #include "registers/ccAcTrans.h"
@@ -27,14 +28,7 @@ ccTransactions::ccTransactions(QWidget *parent) : QWidget(parent)
 {
     resize(632, 380);
 
-    m_label1 = new QLabel(QStringLiteral("Transactions"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAlignment(Qt::AlignCenter);
-    m_label1->setFixedHeight(20);
-    QFont titleFont = m_label1->font();
-    titleFont.setPointSize(16);
-    m_label1->setFont(titleFont);
-    m_label1->setStyleSheet(QStringLiteral("color: #%1;").arg(RegistersPalette::LabelText, 6, 16, QLatin1Char('0')));
+    m_label1 = PageTitle::Create(QStringLiteral("Transactions"), this);
 
     m_ppTrans = new QStackedWidget(this);
     m_ppTrans->setObjectName(QStringLiteral("ppTrans"));

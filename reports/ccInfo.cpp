@@ -1,5 +1,6 @@
 #include "reports/ccInfo.h"
 
+#include "controls/PageTitle.h"
 #include "controls/iTunesMenuBar.h"
 #include "reports/ReportPalette.h"
 #include "reports/ccAcMove.h"
@@ -12,15 +13,7 @@
 
 ccInfo::ccInfo(QWidget *parent) : QWidget(parent)
 {
-    m_label1 = new QLabel(QStringLiteral("Ostrel Information"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_label1->font();
-    titleFont.setPointSize(16);
-    m_label1->setFont(titleFont);
-    QPalette titlePalette = m_label1->palette();
-    titlePalette.setColor(QPalette::WindowText, QColor(ReportPalette::Title));
-    m_label1->setPalette(titlePalette);
+    m_label1 = PageTitle::Create(QStringLiteral("Ostrel Information"), this);
 
     m_mBar = new iTunesMenuBar(this);
     m_mBar->setObjectName(QStringLiteral("mBar"));

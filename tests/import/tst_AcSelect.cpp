@@ -50,10 +50,7 @@ private Q_SLOTS:
 // Every test runs on each engine: SQLite always, PostgreSQL where a test server is set.
 void tst_AcSelect::initTestCase_data()
 {
-    QTest::addColumn<int>("engine");
-    const std::vector<TestEngine> engines = AvailableTestEngines();
-    for (size_t i = 0; i < engines.size(); ++i)
-        QTest::newRow(qPrintable(engines[i].name)) << int(i);
+    AddTestEngineRows();
 }
 
 void tst_AcSelect::init()

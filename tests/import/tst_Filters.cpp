@@ -125,10 +125,7 @@ private:
 // Every test runs on each engine: SQLite always, PostgreSQL where a test server is set.
 void tst_Filters::initTestCase_data()
 {
-    QTest::addColumn<int>("engine");
-    const std::vector<TestEngine> engines = AvailableTestEngines();
-    for (size_t i = 0; i < engines.size(); ++i)
-        QTest::newRow(qPrintable(engines[i].name)) << int(i);
+    AddTestEngineRows();
 }
 
 void tst_Filters::init()

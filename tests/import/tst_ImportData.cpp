@@ -106,10 +106,7 @@ private:
 // Every test runs on each database engine the suite has.
 void tst_ImportData::initTestCase_data()
 {
-    QTest::addColumn<int>("engine");
-    const std::vector<TestEngine> engines = AvailableTestEngines();
-    for (size_t i = 0; i < engines.size(); ++i)
-        QTest::newRow(qPrintable(engines[i].name)) << int(i);
+    AddTestEngineRows();
 }
 
 void tst_ImportData::init()

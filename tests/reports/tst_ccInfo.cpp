@@ -75,10 +75,7 @@ private:
 // Every test runs on each engine the suite has (SQLite, and PostgreSQL when a server is set).
 void tst_ccInfo::initTestCase_data()
 {
-    QTest::addColumn<int>("engine");
-    const auto engines = AvailableTestEngines();
-    for (int i = 0; i < int(engines.size()); ++i)
-        QTest::newRow(engines[size_t(i)].name.toUtf8().constData()) << i;
+    AddTestEngineRows();
 }
 
 void tst_ccInfo::initTestCase()

@@ -5,6 +5,7 @@
 #include "data/imDB_SQLITE.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtGlobal>
 
 #include <stdexcept>
@@ -82,4 +83,12 @@ TestDataHome::~TestDataHome()
 QString TestDataHome::Path() const
 {
     return d->dir.path();
+}
+
+void AddTestEngineRows()
+{
+    QTest::addColumn<int>("engine");
+    const std::vector<TestEngine> engines = AvailableTestEngines();
+    for (size_t i = 0; i < engines.size(); ++i)
+        QTest::newRow(qPrintable(engines[i].name)) << int(i);
 }

@@ -28,6 +28,10 @@ void RegisterTestEngine(TestEngine engine);
 // Adds the engines of other back ends (defined in ExtraTestEngines.cpp).
 void RegisterExtraTestEngines(std::vector<TestEngine> &engines);
 
+// QtTest global data for suites that run on every engine: an int column "engine" with one row per
+// available engine, named after it (read back with QFETCH_GLOBAL(int, engine)).
+void AddTestEngineRows();
+
 // Points the program at a private application-data folder and at the built resources while it
 // lives; restores both afterwards.
 class TestDataHome final
