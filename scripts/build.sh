@@ -6,4 +6,4 @@ build=${OSTREL_BUILD_DIR:-$root/build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${OSTREL_JOBS:-$(nproc)}"

@@ -15,4 +15,4 @@ if [ -f "$root/scripts/pg-test-server.sh" ]; then
     eval "$pgenv"
 fi
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+ctest --output-on-failure -j"${OSTREL_JOBS:-$(nproc)}" --timeout 600
