@@ -6,6 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev libpq-dev libxlsxwriter-dev libssl-dev nlohmann-json3-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-dev llvm
     postgresql postgresql-client
     fonts-dejavu-core unzip zip xvfb xauth
 )

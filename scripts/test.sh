@@ -14,5 +14,7 @@ if [ -f "$root/scripts/pg-test-server.sh" ]; then
     pgenv=$(bash "$root/scripts/pg-test-server.sh" start "$pgdir")
     eval "$pgenv"
 fi
-cd "$build"
-ctest --output-on-failure -j"${OSTREL_JOBS:-$(nproc)}" --timeout 600
+(cd "$build" && ctest --output-on-failure -j"${OSTREL_JOBS:-$(nproc)}" --timeout 600)
+
+# The fuzz targets, built with clang and the sanitizers, each run once over its seed corpus.
+OSTREL_FUZZ_BUILD_DIR=${OSTREL_FUZZ_BUILD_DIR:-$build-fuzz} bash "$root/scripts/fuzz.sh" regress
