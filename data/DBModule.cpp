@@ -14,12 +14,8 @@ namespace {
 
 // The statements keep to what SQLite and PostgreSQL both run with the same result.
 
-// LIKE with backslash as escape on both engines; a backslash in a filter is doubled so that it
-// stays an ordinary character, while "%" and "_" act as wildcards.
-const QString kPostAcFromFilters = QStringLiteral(
-    "SELECT Filters.SecAc FROM Filters "
-    "WHERE lower('%' || :payee || '%') LIKE lower('%' || replace(Filters.Contains, '\\', '\\\\') || '%') ESCAPE '\\' "
-    "ORDER BY Filters.mKey");
+// The filters in key order; they are matched here (see FilterMatches).
+const QString kFilters = QStringLiteral("SELECT Filters.Contains, Filters.SecAc FROM Filters ORDER BY Filters.mKey");
 const QString kCatKey =
     QStringLiteral("SELECT PostAcs.mKey FROM PostAcs WHERE PostAcs.AcName = :name ORDER BY PostAcs.mKey");
 const QString kAccountKey =
@@ -125,10 +121,48 @@ void CloseDatabase()
 
 qint64 PostAcFromFilters(const QString &payee)
 {
-    SQLStatement statement(kPostAcFromFilters);
-    ParamByName(statement, QStringLiteral("payee"), payee);
-    const auto value = firstValue(statement);
-    return value ? value->IntegerValue() : UnpostedCategoryKey;
+    FilterSet filters;
+    filters.Load();
+    return filters.Category(payee);
+}
+
+QString FoldForMatch(const QString &text)
+{
+    // Upper case first takes the letters that fold to several ("ß" to "SS"), then the simple
+    // folding makes one form of each letter; composed first, so that "é" written as "e" and an
+    // accent is the same letter.
+    return text.normalized(QString::NormalizationForm_C).toUpper().toCaseFolded();
+}
+
+bool FilterMatches(const QString &payee, const QString &filterText)
+{
+    return FoldForMatch(payee).contains(FoldForMatch(filterText));
+}
+
+bool FilterSet::Load()
+{
+    m_filters.clear();
+    const RecordSetPtr rs = select(SQLStatement(kFilters));
+    if (!rs)
+        return false;
+    for (; !rs->AfterLastRow(); rs->MoveNext()) {
+        // A filter without a text (NULL, not empty) matches nothing.
+        if (const DatabaseField text = rs->IdxField(1); !text.IsNull())
+            m_filters.push_back({FoldForMatch(text.StringValue()), rs->IdxField(2).IntegerValue()});
+    }
+    return true;
+}
+
+qint64 FilterSet::Category(const QString &payee) const
+{
+    if (m_filters.empty())
+        return UnpostedCategoryKey;
+    const QString folded = FoldForMatch(payee);
+    for (const Filter &filter : m_filters) {
+        if (folded.contains(filter.folded))
+            return filter.category;
+    }
+    return UnpostedCategoryKey;
 }
 
 qint64 CatKey(const QString &name)

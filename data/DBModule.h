@@ -26,6 +26,31 @@ void CloseDatabase();
 
 // The category of the first filter (by key) whose text occurs in the payee, or UnpostedCategoryKey.
 qint64 PostAcFromFilters(const QString &payee);
+
+// A filter's text matches a payee when it occurs in it literally ("%" and "_" are characters
+// like any other), letter case ignored by full Unicode case folding ("café" matches "CAFÉ",
+// "STRASSE" matches "Straße"). The comparison runs here, not in SQL, so that it is the same on
+// every database engine. An empty filter text matches every payee.
+QString FoldForMatch(const QString &text);
+bool FilterMatches(const QString &payee, const QString &filterText);
+
+// The filters read once, in key order, for matching many payees (posting a whole import).
+class FilterSet final
+{
+public:
+    // Reads the filters; false (and no filters) when the query is rejected or there is no connection.
+    bool Load();
+    // The category of the first filter whose text occurs in the payee, or UnpostedCategoryKey.
+    qint64 Category(const QString &payee) const;
+
+private:
+    struct Filter
+    {
+        QString folded;
+        qint64 category = 0;
+    };
+    std::vector<Filter> m_filters;
+};
 // Key of the first category with the name, or -1.
 qint64 CatKey(const QString &name);
 qint64 CatKeyFromDesc(const QString &name);

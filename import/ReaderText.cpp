@@ -3,7 +3,39 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace ReaderText {
+
+bool ReadBounded(QFile &file, qint64 maxBytes, QByteArray &bytes)
+{
+    bytes.clear();
+    // A file with a size is read in one piece of that size; a device without one (a pipe) in
+    // pieces, up to the limit plus one byte so that an overlong one is seen. Never a buffer of
+    // the limit's size for a small file.
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    if (size > maxBytes) {
+        bytes.resize(maxBytes + 1);
+        return true;
+    }
+    constexpr qint64 kPiece = 64 * 1024;
+    bytes.reserve(qsizetype(size > 0 ? size + 1 : kPiece));
+    for (;;) {
+        const qint64 want = std::min<qint64>(kPiece, maxBytes + 1 - bytes.size());
+        if (want <= 0)
+            return true;
+        const qsizetype before = bytes.size();
+        bytes.resize(before + qsizetype(std::max(want, size - before)));
+        const qint64 got = file.read(bytes.data() + before, bytes.size() - before);
+        if (got < 0) {
+            bytes.clear();
+            return false;
+        }
+        bytes.resize(before + qsizetype(got));
+        if (got == 0)
+            return file.error() == QFileDevice::NoError;
+    }
+}
 
 bool ReadWholeFile(const QString &path, QString &text, QString &error)
 {
@@ -14,9 +46,8 @@ bool ReadWholeFile(const QString &path, QString &text, QString &error)
         error = QStringLiteral("The file cannot be opened.");
         return false;
     }
-    // Devices without a size (pipes) are read up to the limit plus one byte, so an overlong one is seen.
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    if (!ReadBounded(file, kMaxFileBytes, bytes)) {
         error = QStringLiteral("The file cannot be read.");
         return false;
     }
@@ -24,6 +55,12 @@ bool ReadWholeFile(const QString &path, QString &text, QString &error)
         error = QStringLiteral("The file is too large.");
         return false;
     }
+    text = Decode(bytes);
+    return true;
+}
+
+QString Decode(const QByteArray &bytes)
+{
     // A byte-order mark names the encoding (some exports write UTF-16); otherwise UTF-8 or Latin-1.
     const auto marked = QStringConverter::encodingForData(bytes);
     QString decoded;
@@ -38,8 +75,78 @@ bool ReadWholeFile(const QString &path, QString &text, QString &error)
     }
     if (decoded.startsWith(QChar(0xFEFF)))
         decoded.remove(0, 1);
-    text = decoded;
-    return true;
+    return decoded;
+}
+
+QString DecimalPoint(const QString &text)
+{
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    while (start < n && text.at(start).isSpace())
+        ++start;
+    if (start < n && (text.at(start) == QLatin1Char('-') || text.at(start) == QLatin1Char('+')))
+        ++start;
+    // The number: digits, commas and points.
+    qsizetype end = start;
+    qsizetype commas = 0;
+    qsizetype points = 0;
+    qsizetype lastComma = -1;
+    qsizetype lastPoint = -1;
+    for (; end < n; ++end) {
+        const char16_t c = text.at(end).unicode();
+        if (c == u',') {
+            ++commas;
+            lastComma = end;
+        } else if (c == u'.') {
+            ++points;
+            lastPoint = end;
+        } else if (c < u'0' || c > u'9') {
+            break;
+        }
+    }
+    if (commas == 0)
+        return text;
+    const auto isDigit = [&](qsizetype i) { return text.at(i).unicode() >= u'0' && text.at(i).unicode() <= u'9'; };
+    // Separators of thousands: 1 to 3 digits first, then exactly 3 after each separator up to
+    // the last (decimal) separator.
+    const auto grouped = [&](QChar separator, qsizetype decimal) {
+        qsizetype run = 0;
+        bool first = true;
+        for (qsizetype i = start; i < decimal; ++i) {
+            if (text.at(i) == separator) {
+                if (run == 0 || (first && run > 3) || (!first && run != 3))
+                    return false;
+                first = false;
+                run = 0;
+            } else if (isDigit(i)) {
+                ++run;
+            } else {
+                return false;
+            }
+        }
+        return !first && run == 3;
+    };
+    QString number;
+    if (points == 0 && commas == 1) {
+        // One comma, digits before it and one or two after it: a decimal comma.
+        const qsizetype after = end - lastComma - 1;
+        if (lastComma == start || after < 1 || after > 2)
+            return text;
+        number = text.mid(start, end - start);
+        number[lastComma - start] = QLatin1Char('.');
+    } else if (points == 1 && lastPoint > lastComma) {
+        if (!grouped(QLatin1Char(','), lastPoint))
+            return text;
+        number = text.mid(start, end - start).remove(QLatin1Char(','));
+    } else if (commas == 1 && points >= 1 && lastComma > lastPoint) {
+        if (!grouped(QLatin1Char('.'), lastComma))
+            return text;
+        number = text.mid(start, end - start).remove(QLatin1Char('.'));
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else {
+        return text;
+    }
+    return text.left(start) + number + text.mid(end);
 }
 
 bool SplitLines(const QString &text, QStringList &lines)

@@ -3,6 +3,7 @@
 #include "platform/Currency.h"
 #include "platform/TextUtil.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -15,11 +16,17 @@ namespace ReaderText {
 // Statement and direct-debit files are small; anything larger is refused rather than held in memory.
 inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
+// Reads an open file whole into bytes; a file larger than maxBytes gives more than maxBytes
+// bytes (not all of it), so the caller can refuse it. False when reading fails.
+bool ReadBounded(QFile &file, qint64 maxBytes, QByteArray &bytes);
+
 // Reads the whole file and decodes it: by its byte-order mark when it has one (UTF-16 and UTF-32
 // too), else as UTF-8, or as Latin-1 when the bytes are not valid UTF-8 (older bank exports write
 // "£" as one byte). A leading byte-order mark is dropped. False, with the reason
 // in error, when the file cannot be opened or read or is larger than kMaxFileBytes.
 bool ReadWholeFile(const QString &path, QString &text, QString &error);
+// The decoding ReadWholeFile applies to the bytes of a file.
+QString Decode(const QByteArray &bytes);
 
 // Cuts text at every CR LF, LF and lone CR into lines. A final line end adds no empty line; empty
 // lines between others are kept. False (lines empty) when there are more than kMaxLines.
@@ -31,6 +38,13 @@ bool SplitLines(const QString &text, QStringList &lines);
 // nullopt when text does not begin with a number or its value is beyond what money holds.
 // With whole set, anything but blanks after the number also gives nullopt.
 std::optional<Currency> ParseDecimal(const QString &text, bool whole);
+
+// An amount written with a decimal comma or with grouping, rewritten with a point as the decimal
+// separator and no grouping: one comma and no point with one or two digits after the comma
+// ("-12,50", "0,5") is a decimal comma; "1,234.56" and "1.234,56" are grouped. Only the number at
+// the start (after blanks and a sign) is looked at; anything else, ambiguous ones such as "1,234"
+// included, comes back unchanged.
+QString DecimalPoint(const QString &text);
 
 // The whole number at the start of text (blanks before it skipped, optional sign, digits; a
 // fraction is dropped); 0 when there is none. Kept within +-999999 so callers can do date

@@ -1,8 +1,11 @@
 #include "import/TCSVIn.h"
 
+#include <algorithm>
+
 namespace {
 
 const QChar kQuote = QLatin1Char('"');
+constexpr qsizetype kNotSought = -2;
 
 } // namespace
 
@@ -29,8 +32,8 @@ bool TCSVIn::OpenFile()
     if (mHeader) {
         if (InputFileLines.isEmpty())
             return fail(QStringLiteral("The file is empty."));
-        mLineIn = InputFileLines.first();
-        while (!mLineIn.isEmpty()) {
+        startLine(InputFileLines.first());
+        while (!atLineEnd()) {
             NextField(true);
             if (mField.FieldKind != 0)
                 ColNames.append(mField.FieldValue);
@@ -58,13 +61,15 @@ bool TCSVIn::RecordNumber(qint64 n)
                         ? QStringLiteral("The file holds no data line.")
                         : QStringLiteral("There is no record ") + QString::number(n) + QLatin1Char('.'));
     mRecordNumber = n;
-    mLineIn = InputFileLines.at(n);
+    startLine(InputFileLines.at(n));
     mColNum = 0;
-    // A record shorter than the one before must not show that one's later fields.
-    for (QString &value : FieldValues)
-        value.clear();
+    // A record shorter than the one before must not show that one's later fields. Only the
+    // fields the last record set are cleared: a wide heading costs nothing per record.
+    for (qsizetype i = 0; i < std::min(m_fieldsSet, FieldValues.size()); ++i)
+        FieldValues[i].clear();
+    m_fieldsSet = 0;
     qsizetype k = 0;
-    while (!mLineIn.isEmpty()) {
+    while (!atLineEnd()) {
         NextField(false);
         if (k >= FieldValues.size()) {
             // Without a heading nothing fixes the width: the record sets it.
@@ -75,17 +80,40 @@ bool TCSVIn::RecordNumber(qint64 n)
         }
         FieldValues[k] = mField.FieldValue;
         ++k;
+        m_fieldsSet = k;
     }
     return true;
+}
+
+// Fields are taken from a position in the line, never by copying the rest of the line: a long
+// line costs its length once.
+void TCSVIn::startLine(const QString &line)
+{
+    mLineIn = line;
+    m_pos = 0;
+    m_nextTab = m_nextSemicolon = m_nextComma = kNotSought;
+}
+
+bool TCSVIn::atLineEnd() const
+{
+    return m_pos >= mLineIn.size();
+}
+
+qsizetype TCSVIn::nextOf(QChar c, qsizetype &cached) const
+{
+    // A cached place at or after the position is still the next one; -1 (none left) stays.
+    if (cached == kNotSought || (cached >= 0 && cached < m_pos))
+        cached = mLineIn.indexOf(c, m_pos);
+    return cached;
 }
 
 void TCSVIn::NextField(bool asText)
 {
     mField = TFieldRec();
-    if (mLineIn.isEmpty())
+    if (atLineEnd())
         return;
     ++mColNum;
-    if (asText || mLineIn.at(0) == kQuote)
+    if (asText || mLineIn.at(m_pos) == kQuote)
         FetchString();
     else
         FetchNumber();
@@ -95,28 +123,29 @@ void TCSVIn::FetchString()
 {
     mField.FieldColumn = mColNum;
     mField.FieldKind = 1;
-    if (mLineIn.at(0) == kQuote) {
-        const qsizetype close = mLineIn.indexOf(kQuote, 1);
+    const qsizetype n = mLineIn.size();
+    if (mLineIn.at(m_pos) == kQuote) {
+        const qsizetype close = mLineIn.indexOf(kQuote, m_pos + 1);
         if (close < 0) {
             // No closing quote: the rest of the line is the field.
-            mField.FieldValue = mLineIn.mid(1);
-            mLineIn.clear();
+            mField.FieldValue = mLineIn.mid(m_pos + 1);
+            m_pos = n;
             return;
         }
-        mField.FieldValue = mLineIn.mid(1, close - 1);
+        mField.FieldValue = mLineIn.mid(m_pos + 1, close - m_pos - 1);
         // The character after the closing quote (the delimiter when well formed) goes too.
-        mLineIn = mLineIn.mid(close + 2);
+        m_pos = std::min(n, close + 2);
         return;
     }
     const QString delim = CSVDelim();
-    const qsizetype at = mLineIn.indexOf(delim);
+    const qsizetype at = mLineIn.indexOf(delim, m_pos);
     if (at < 0) {
-        mField.FieldValue = mLineIn;
-        mLineIn.clear();
+        mField.FieldValue = mLineIn.mid(m_pos);
+        m_pos = n;
         return;
     }
-    mField.FieldValue = mLineIn.left(at);
-    mLineIn = mLineIn.mid(at + delim.size());
+    mField.FieldValue = mLineIn.mid(m_pos, at - m_pos);
+    m_pos = at + delim.size();
 }
 
 void TCSVIn::FetchNumber()
@@ -126,21 +155,21 @@ void TCSVIn::FetchNumber()
     qsizetype at = -1;
     if (mDelimiter == Auto) {
         // Chosen anew for each field from what is left of the line.
-        at = mLineIn.indexOf(QLatin1Char('\t'));
+        at = nextOf(QLatin1Char('\t'), m_nextTab);
         if (at < 0)
-            at = mLineIn.indexOf(QLatin1Char(';'));
+            at = nextOf(QLatin1Char(';'), m_nextSemicolon);
         if (at < 0)
-            at = mLineIn.indexOf(QLatin1Char(','));
+            at = nextOf(QLatin1Char(','), m_nextComma);
     } else {
-        at = mLineIn.indexOf(CSVDelim());
+        at = mLineIn.indexOf(CSVDelim(), m_pos);
     }
     if (at < 0) {
-        mField.FieldValue = mLineIn.trimmed();
-        mLineIn.clear();
+        mField.FieldValue = QStringView(mLineIn).mid(m_pos).trimmed().toString();
+        m_pos = mLineIn.size();
         return;
     }
-    mField.FieldValue = mLineIn.left(at).trimmed();
-    mLineIn = mLineIn.mid(at + 1);
+    mField.FieldValue = QStringView(mLineIn).mid(m_pos, at - m_pos).trimmed().toString();
+    m_pos = at + 1;
 }
 
 QString TCSVIn::CSVDelim() const

@@ -65,13 +65,22 @@ private:
     void FetchString();
     void FetchNumber();
     QString CSVDelim() const;
+    void startLine(const QString &line);
+    bool atLineEnd() const;
+    qsizetype nextOf(QChar c, qsizetype &cached) const;
     bool fail(const QString &reason);
 
     TCSVDelimiter mDelimiter = Auto;
     bool mHeader = false;
     QString mFileName;
     qint64 mRecordNumber = 0;
-    QString mLineIn;
+    QString mLineIn; // the line being split; fields are taken from m_pos on
+    qsizetype m_pos = 0;
+    // Next place of each delimiter at or after m_pos (-2: not looked for yet, -1: none left).
+    mutable qsizetype m_nextTab = -2;
+    mutable qsizetype m_nextSemicolon = -2;
+    mutable qsizetype m_nextComma = -2;
+    qsizetype m_fieldsSet = 0;
     qint64 mColNum = 0;
     TFieldRec mField;
     QString m_error;

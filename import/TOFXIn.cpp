@@ -1,5 +1,7 @@
 #include "import/TOFXIn.h"
 
+#include "import/ReaderText.h"
+
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Format.h"
@@ -28,6 +30,7 @@ const QString kCardStmtOpen = QStringLiteral("<CCSTMTRS>");
 const QString kCardStmtClose = QStringLiteral("</CCSTMTRS>");
 const QString kTrnOpen = QStringLiteral("<STMTTRN>");
 const QString kTrnClose = QStringLiteral("</STMTTRN>");
+const QString kListClose = QStringLiteral("</BANKTRANLIST>");
 
 // Header values are cut to their field width by the record itself.
 QString headerValue(const QString &header, const QString &key)
@@ -81,17 +84,6 @@ int dateGroup(const QString &group, bool &hasDigits)
     return int(std::trunc(value));
 }
 
-// The file's text as UTF-8. Bytes that are not valid UTF-8 come from an older export in a
-// single-byte character set; read as Latin-1 they keep their letters instead of becoming U+FFFD.
-QString decoded(const QByteArray &content)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(content);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(content);
-}
-
 } // namespace
 
 OFXReadError::OFXReadError(const QString &file) : std::runtime_error("cannot read " + file.toStdString()), m_file(file)
@@ -111,13 +103,14 @@ void TOFXIn::Filename(const QString &file)
         QFile stream(file);
         if (!stream.open(QIODevice::ReadOnly))
             throw OFXReadError(file);
-        // Read one byte past the limit so that a device without a size is bounded too.
-        const QByteArray content = stream.read(kMaxFileBytes + 1);
-        const bool failed = stream.error() != QFileDevice::NoError || content.size() > kMaxFileBytes;
+        QByteArray content;
+        const bool failed = !ReaderText::ReadBounded(stream, kMaxFileBytes, content) || content.size() > kMaxFileBytes;
         stream.close();
         if (failed)
             throw OFXReadError(file);
-        fText = decoded(content);
+        // A byte-order mark names the encoding (UTF-16 exports); else UTF-8, or Latin-1
+        // when the bytes are not UTF-8 (older exports in a single-byte character set).
+        fText = ReaderText::Decode(content);
     }
     GetHeader();
     TrimOFX();
@@ -273,7 +266,8 @@ double TOFXIn::GetNumber(QString &text, const QString &tag)
     const auto raw = takeElement(text, tag);
     if (!raw)
         return 0;
-    const double value = Val(raw->trimmed());
+    // "-12,50" is read with its decimal comma, "1.234,56" and "1,234.56" with their grouping.
+    const double value = Val(ReaderText::DecimalPoint(raw->trimmed()));
     // An amount too large for a double is as unreadable as no amount.
     return std::isfinite(value) ? value : 0;
 }
@@ -340,10 +334,15 @@ std::vector<QString> TOFXIn::CutStatements(QString &messageServer, const QString
         const qsizetype a = messageServer.indexOf(open, pos, kNoCase);
         if (a < 0)
             break;
-        // A statement cut short by the end of the file runs to the end; its complete
-        // transactions are still taken.
+        // A statement without its closing tag ends where the next one begins, or (cut short by
+        // the end of the file) at the end; its complete transactions are still taken.
         const qsizetype b = messageServer.indexOf(close, a + open.size(), kNoCase);
-        const qsizetype end = b < 0 ? n : b + close.size();
+        const qsizetype next = messageServer.indexOf(open, a + open.size(), kNoCase);
+        qsizetype end = n;
+        if (b >= 0 && (next < 0 || b < next))
+            end = b + close.size();
+        else if (next >= 0)
+            end = next;
         statements.push_back(messageServer.mid(a, end - a).trimmed());
         rest += QStringView(messageServer).mid(pos, a - pos);
         pos = end;
@@ -418,11 +417,24 @@ void TOFXIn::TakeTransactions(std::vector<QString> &statements, const std::vecto
             const qsizetype a = work.indexOf(kTrnOpen, pos, kNoCase);
             if (a < 0)
                 break;
-            // A transaction without its closing tag is incomplete (a file cut short): it is not taken.
-            const qsizetype b = work.indexOf(kTrnClose, a + kTrnOpen.size(), kNoCase);
-            if (b < 0)
+            // A transaction without its closing tag ends where the next transaction, or the end of
+            // its list or statement, begins; one that runs into the end of the file (cut short)
+            // is incomplete and not taken.
+            const qsizetype from = a + kTrnOpen.size();
+            const qsizetype b = work.indexOf(kTrnClose, from, kNoCase);
+            qsizetype boundary = -1;
+            for (const QString *tag : {&kTrnOpen, &kListClose, &kStmtClose, &kCardStmtClose}) {
+                const qsizetype at = work.indexOf(*tag, from, kNoCase);
+                if (at >= 0 && (boundary < 0 || at < boundary))
+                    boundary = at;
+            }
+            qsizetype end = 0;
+            if (b >= 0 && (boundary < 0 || b < boundary))
+                end = b + kTrnClose.size();
+            else if (boundary >= 0)
+                end = boundary;
+            else
                 break;
-            const qsizetype end = b + kTrnClose.size();
             QString trn = work.mid(a, end - a);
             rest += QStringView(work).mid(pos, a - pos);
             pos = end;

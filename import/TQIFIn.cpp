@@ -1,5 +1,11 @@
 #include "import/TQIFIn.h"
 
+#include <QDate>
+#include <QHash>
+
+#include <array>
+#include <utility>
+
 namespace {
 
 constexpr int kPayeeChars = 119;
@@ -52,6 +58,7 @@ void TQIFIn::Reset()
     m_inFile.clear();
     FileType.clear();
     m_readError.clear();
+    m_undated = 0;
 }
 
 TQIFIn::TFinTran TQIFIn::openRecord() const
@@ -79,18 +86,17 @@ void TQIFIn::DoIt()
             current = openRecord();
             break;
         case 'D': {
-            // Fixed places: day in characters 2-3, month 5-6, year 8-11 (counted from 1).
-            const int day = ReaderText::LeadingWhole(line.mid(1, 2));
-            const int month = ReaderText::LeadingWhole(line.mid(4, 2));
-            const int year = ReaderText::LeadingWhole(line.mid(7, 4));
-            current.DTPOSTED = double(DateTime(year, month, day).TotalSeconds());
+            const auto date = ParseDate(line.mid(1));
+            current.DTPOSTED = date ? double(date->TotalSeconds()) : 0;
             break;
         }
         case 'P':
             current.PAYEE = leftChars(rest(line), kPayeeChars);
             break;
         case 'T': {
-            const auto amount = ReaderText::ParseDecimal(rest(QString(line).remove(QLatin1Char(','))), false);
+            // A decimal comma or grouping is read as such; other commas are dropped.
+            const QString text = ReaderText::DecimalPoint(rest(line)).remove(QLatin1Char(','));
+            const auto amount = ReaderText::ParseDecimal(text, false);
             current.TRNAMT = amount.value_or(Currency());
             break;
         }
@@ -103,16 +109,66 @@ void TQIFIn::DoIt()
     }
     // The record after the last "^" was never closed: it is dropped.
 
-    double previous = 0;
-    qint64 counter = 1;
+    // Each record is counted among the records of its date in the whole file, so a date that
+    // comes back after another continues its count instead of repeating an id. In a file whose
+    // records of one date stand together (every bank's) the ids are those of the run count.
+    QHash<qint64, qint64> counts;
     for (TFinTran &tran : FinancialTrans) {
-        if (tran.DTPOSTED != previous) {
-            counter = 1;
-            previous = tran.DTPOSTED;
-        }
-        tran.FITID = MakeFITID(DateTime::FromTotalSeconds(qint64(tran.DTPOSTED)), counter);
-        ++counter;
+        const qint64 seconds = qint64(tran.DTPOSTED);
+        const qint64 counter = ++counts[seconds];
+        tran.FITID = MakeFITID(DateTime::FromTotalSeconds(seconds), counter);
+        if (tran.DTPOSTED == 0)
+            ++m_undated;
     }
+}
+
+std::optional<DateTime> TQIFIn::ParseDate(const QString &text)
+{
+    // The numbers of the line; any other characters ("/", "-", ".", "'", blanks) separate them.
+    std::array<int, 3> parts{};
+    std::array<int, 3> digits{};
+    int count = 0;
+    bool inNumber = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            if (!inNumber) {
+                if (count == 3)
+                    return std::nullopt;
+                inNumber = true;
+                ++count;
+            }
+            int &part = parts[size_t(count - 1)];
+            if (++digits[size_t(count - 1)] > 4)
+                return std::nullopt;
+            part = part * 10 + (u - u'0');
+        } else {
+            inNumber = false;
+        }
+    }
+    if (count != 3)
+        return std::nullopt;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (digits[0] == 4) {
+        // 2024-03-05
+        year = parts[0];
+        month = parts[1];
+        day = parts[2];
+    } else {
+        // Day/month/year, unless only month/day/year makes sense (03/25/2024).
+        day = parts[0];
+        month = parts[1];
+        if (parts[1] > 12 && parts[0] <= 12)
+            std::swap(day, month);
+        year = parts[2];
+        if (digits[2] <= 2)
+            year += 2000;
+    }
+    if (year < 1904 || year > 9999 || month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+        return std::nullopt;
+    return DateTime(year, month, day);
 }
 
 QString TQIFIn::MakeFITID(const DateTime &date, qint64 count)

@@ -7,12 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // Reads one QIF statement file: a header line, then records of "D" (day/month/year), "P"
 // (payee), "T" (amount) and "M" (memo) lines, each closed by "^". A QIF file names neither the
 // account nor transaction ids: the caller stamps the account id (AcctID) and the reader makes
-// each id from the record's date and its place in the run of consecutive records of that date.
+// each id from the record's date and its place among the file's records of that date.
 // Touches neither the database nor the screen.
 class TQIFIn final
 {
@@ -47,6 +48,15 @@ public:
     // Why the last file could not be read; empty when it was read.
     const QString &ReadError() const { return m_readError; }
 
+    // Records whose date is missing or cannot be read; they carry the zero date.
+    qint64 UndatedCount() const { return m_undated; }
+
+    // The date of a "D" line (the text after the code): day/month/year, or month/day/year when
+    // the second number is above 12 and the first is not, or year-month-day with a four-digit
+    // year first; any non-digits separate the numbers ("/", "-", ".", "'") and a year of one or
+    // two digits is in the 2000s. nullopt when the numbers make no calendar date from 1904 to 9999.
+    static std::optional<DateTime> ParseDate(const QString &text);
+
     // The transaction id of the count-th record of a date: year, month and day (8 digits for
     // years 1000 to 9999), then the count with at least 5 digits.
     static QString MakeFITID(const DateTime &date, qint64 count);
@@ -58,4 +68,5 @@ private:
     QString mAcctID;
     QStringList m_inFile;
     QString m_readError;
+    qint64 m_undated = 0;
 };

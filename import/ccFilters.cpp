@@ -28,10 +28,9 @@ const QString kNewFilter = QStringLiteral("NEW-FILTER");
 const QString kFilterList = QStringLiteral("SELECT Filters.mKey, Filters.Contains, PostAcs.AcName FROM Filters "
                                            "INNER JOIN PostAcs ON (PostAcs.mKey=Filters.SecAc) "
                                            "ORDER BY lower(Filters.Contains) NULLS FIRST, Filters.mKey");
-// The filter text may stand anywhere in the payee; "%" and "_" in it stay wildcards.
-const QString kMatchingTrans =
-    QStringLiteral("SELECT Trans.mKey FROM Trans WHERE lower(Trans.Payee) LIKE lower(:pattern) ESCAPE '\\' "
-                   "ORDER BY Trans.mKey");
+// Every transaction's payee; the filter text is matched against it as at posting
+// (DBModule::FilterMatches: literally, letter case folded).
+const QString kMatchingTrans = QStringLiteral("SELECT Trans.mKey, Trans.Payee FROM Trans ORDER BY Trans.mKey");
 
 void databaseError(const QString &message)
 {
@@ -172,18 +171,17 @@ void ccFilters::doDBUpdate(const QString &text, qint64 categoryKey)
         databaseError(connectionError());
         return;
     }
-    SQLStatement select(kMatchingTrans);
-    QString pattern = text;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    select.Bind(QStringLiteral("pattern"), QLatin1Char('%') + pattern + QLatin1Char('%'));
-    const RecordSetPtr rs = imDB::db->SQLSelect(select);
+    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kMatchingTrans));
     if (!rs) {
         databaseError(connectionError());
         return;
     }
     std::vector<qint64> keys;
-    for (; !rs->AfterLastRow(); rs->MoveNext())
-        keys.push_back(rs->Field(QStringLiteral("mKey")).IntegerValue());
+    const QString folded = DBModule::FoldForMatch(text);
+    for (; !rs->AfterLastRow(); rs->MoveNext()) {
+        if (DBModule::FoldForMatch(rs->Field(QStringLiteral("Payee")).StringValue()).contains(folded))
+            keys.push_back(rs->Field(QStringLiteral("mKey")).IntegerValue());
+    }
     if (keys.empty())
         return;
 

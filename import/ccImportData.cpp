@@ -9,10 +9,13 @@
 #include "data/DBModule.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
+#include "data/qxDatabaseExtends.h"
 #include "import/ImportPalette.h"
 #include "import/TOFXIn.h"
 #include "platform/Modal.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QIcon>
@@ -20,10 +23,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QProgressDialog>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
 #include <exception>
+
+using qxDatabaseExtends::ParamByName;
 
 namespace {
 
@@ -258,41 +267,185 @@ void ccImportData::btnDDM_Action()
 
 void ccImportData::ImportOFX(const QStringList &files)
 {
+    QHash<QString, qint64> stagedPerAccount;
     for (const QString &file : files) {
-        TOFXIn reader;
+        std::vector<DBImportTrans> lines;
         try {
+            TOFXIn reader;
             reader.Filename(file);
+            lines.resize(reader.FinancialTransactions.size());
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const OFXModule::TFinTran &tran = reader.FinancialTransactions[i];
+                DBImportTrans &staged = lines[i];
+                staged.AcctID = tran.ACCTID;
+                staged.BankOrCredit = tran.BankOrCredit;
+                staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
+                staged.FITID = tran.FITID;
+                staged.Payee = tran.PAYEE;
+                staged.RefNum = tran.REFNUM;
+                staged.TrnAmt = tran.TRNAMT;
+                staged.TrnType = tran.TRNTYPE;
+            }
         } catch (const std::exception &) {
             // Unreadable (OFXReadError) or beyond the memory at hand (std::bad_alloc). The other
             // files are still imported; what was staged before stays staged.
             Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file);
             continue;
         }
-        for (const OFXModule::TFinTran &tran : reader.FinancialTransactions) {
-            DBImportTrans staged;
-            staged.AcctID = tran.ACCTID;
-            staged.BankOrCredit = tran.BankOrCredit;
-            staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
-            staged.FITID = tran.FITID;
-            staged.Payee = tran.PAYEE;
-            staged.RefNum = tran.REFNUM;
-            staged.TrnAmt = tran.TRNAMT;
-            staged.TrnType = tran.TRNTYPE;
-            StageTransaction(staged);
-        }
+        StageFile(file, lines, stagedPerAccount);
     }
+    ReportImport(stagedPerAccount, {});
     UpdateInput();
 }
 
-void ccImportData::StageTransaction(DBImportTrans &staged)
+namespace {
+
+const QString kTransIds = QStringLiteral("SELECT Trans.FITID FROM Trans WHERE Trans.AcctID = :acctid");
+const QString kImportIds =
+    QStringLiteral("SELECT ImportTrans.FITID FROM ImportTrans WHERE ImportTrans.AcctID = :acctid");
+const QString kAccountIds = QStringLiteral("SELECT Accounts.AcctID FROM Accounts");
+const QString kInsertStaged =
+    QStringLiteral("insert into ImportTrans(BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, "
+                   "Payee, TrnAmt, DoesExist) values (:BankOrCredit, :AcctID, :FITID, :TrnType, "
+                   ":DtPosted, :RefNum, :Payee, :TrnAmt, :DoesExist);");
+
+// Adds the transaction ids of one account id in Trans and in ImportTrans to ids; false when a
+// query is rejected.
+bool loadKnownIds(imDBInterface &db, const QString &acctID, QSet<QString> &ids)
 {
-    // Tested on the amount as read, before the record rounds it to two decimals.
-    if (staged.TrnAmt == 0)
-        return;
-    qxExtendsDate::RemoveHMS(staged.DtPosted);
-    staged.DoesExist = DBModule::TransactionExists(staged.AcctID, staged.FITID);
-    if (!staged.DoesExist)
-        staged.SaveData();
+    for (const QString *text : {&kTransIds, &kImportIds}) {
+        SQLStatement statement(*text);
+        statement.Bind(QStringLiteral("acctid"), acctID);
+        const RecordSetPtr rs = db.SQLSelect(statement);
+        if (!rs)
+            return false;
+        for (; !rs->AfterLastRow(); rs->MoveNext())
+            ids.insert(rs->IdxField(1).StringValue());
+    }
+    return true;
+}
+
+QString fileFailure(const QString &file, const QString &reason)
+{
+    return QStringLiteral("The file could not be staged; nothing of it was staged:\n") + file + QLatin1Char('\n') +
+           reason;
+}
+
+} // namespace
+
+bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &lines,
+                             QHash<QString, qint64> &stagedPerAccount)
+{
+    const std::shared_ptr<imDBInterface> db = imDB::db;
+    if (!db) {
+        Modal::Get().MsgBox(fileFailure(file, kNoConnection));
+        return false;
+    }
+    // A long file shows its progress; the window keeps being drawn meanwhile.
+    QProgressDialog progress(QStringLiteral("Staging ") + QFileInfo(file).fileName() + QStringLiteral("…"),
+                             QStringLiteral("Cancel"), 0, int(std::min<size_t>(lines.size(), INT_MAX)), window());
+    progress.setWindowTitle(QStringLiteral("Import"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+
+    if (!db->BeginTransaction()) {
+        Modal::Get().MsgBox(fileFailure(file, db->ErrorMessage()));
+        return false;
+    }
+    QHash<QString, qint64> staged;
+    const auto fail = [&](const QString &reason) {
+        db->RollbackTransaction();
+        progress.close();
+        Modal::Get().MsgBox(fileFailure(file, reason));
+        return false;
+    };
+
+    // The duplicate test asks the tables once per account id of the file; each stored line
+    // counts at once for the lines after it.
+    QHash<QString, QSet<QString>> known;
+    SQLStatement insert(kInsertStaged);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i % 512 == 0) {
+            progress.setValue(int(i));
+            progress.setLabelText(QStringLiteral("Staging ") + QFileInfo(file).fileName() + QStringLiteral(": ") +
+                                  QString::number(i) + QStringLiteral(" of ") + QString::number(lines.size()) +
+                                  QStringLiteral(" transactions"));
+            if (progress.isVisible())
+                QCoreApplication::processEvents();
+            if (progress.wasCanceled())
+                return fail(QStringLiteral("The import was cancelled."));
+        }
+        DBImportTrans &line = lines[i];
+        // Tested on the amount as read, before the record rounds it to two decimals.
+        if (line.TrnAmt == 0)
+            continue;
+        qxExtendsDate::RemoveHMS(line.DtPosted);
+        auto ids = known.find(line.AcctID);
+        if (ids == known.end()) {
+            ids = known.insert(line.AcctID, {});
+            if (!loadKnownIds(*db, line.AcctID, *ids))
+                return fail(db->ErrorMessage());
+        }
+        line.DoesExist = ids->contains(line.FITID);
+        if (line.DoesExist)
+            continue;
+        ParamByName(insert, QStringLiteral("bankorcredit"), line.BankOrCredit);
+        ParamByName(insert, QStringLiteral("acctid"), line.AcctID);
+        ParamByName(insert, QStringLiteral("fitid"), line.FITID);
+        ParamByName(insert, QStringLiteral("trntype"), line.TrnType);
+        ParamByName(insert, QStringLiteral("dtposted"), line.DtPosted);
+        ParamByName(insert, QStringLiteral("refnum"), line.RefNum);
+        ParamByName(insert, QStringLiteral("payee"), line.Payee);
+        ParamByName(insert, QStringLiteral("trnamt"), 2, line.TrnAmt);
+        ParamByName(insert, QStringLiteral("doesexist"), false);
+        db->SQLExecute(insert);
+        if (db->Error())
+            return fail(db->ErrorMessage());
+        ids->insert(line.FITID);
+        ++staged[line.AcctID];
+    }
+    if (!db->CommitTransaction())
+        return fail(db->ErrorMessage());
+    progress.close();
+    for (auto it = staged.cbegin(); it != staged.cend(); ++it)
+        stagedPerAccount[it.key()] += it.value();
+    return true;
+}
+
+void ccImportData::ReportImport(const QHash<QString, qint64> &perAccount, QStringList notes)
+{
+    // Lines of account ids that no account has are not listed, yet "Process Input" posts them.
+    if (!perAccount.isEmpty() && imDB::db) {
+        QSet<QString> accounts;
+        const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountIds));
+        for (; rs && !rs->AfterLastRow(); rs->MoveNext())
+            accounts.insert(rs->IdxField(1).StringValue());
+        if (rs) {
+            QStringList unknown;
+            qint64 count = 0;
+            for (auto it = perAccount.cbegin(); it != perAccount.cend(); ++it) {
+                if (!accounts.contains(it.key())) {
+                    unknown << it.key();
+                    count += it.value();
+                }
+            }
+            if (!unknown.isEmpty()) {
+                std::sort(unknown.begin(), unknown.end());
+                for (QString &id : unknown)
+                    id = QLatin1Char('"') + id + QLatin1Char('"');
+                notes << QString::number(count) +
+                             (count == 1 ? QStringLiteral(" staged transaction belongs")
+                                         : QStringLiteral(" staged transactions belong")) +
+                             QStringLiteral(" to account ids that no account has: ") +
+                             unknown.join(QStringLiteral(", ")) +
+                             QStringLiteral(".\nThey are not listed; \"Process Input\" posts them with the others.");
+            }
+        }
+    }
+    if (!notes.isEmpty())
+        Modal::Get().MsgBox(notes.join(QStringLiteral("\n\n")));
 }
 
 void ccImportData::UpdateInput()
@@ -341,6 +494,10 @@ void ccImportData::processInput()
     db->SQLExecute(SQLStatement(kDeleteFlagged));
     if (db->Error())
         return fail(true);
+    // The filters are read once for the whole posting.
+    DBModule::FilterSet filters;
+    if (!filters.Load())
+        return fail(true);
     const RecordSetPtr rs = db->SQLSelect(SQLStatement(kSelectUnflagged));
     if (!rs)
         return fail(true);
@@ -357,7 +514,7 @@ void ccImportData::processInput()
         posted.RefNum = rs->Field(QStringLiteral("RefNum")).StringValue();
         posted.TrnAmt = amount.ToDouble();
         posted.TrnType = rs->Field(QStringLiteral("TrnType")).StringValue();
-        posted.SecAc = DBModule::PostAcFromFilters(posted.Payee);
+        posted.SecAc = filters.Category(posted.Payee);
         posted.SaveData();
         // SaveData has shown "Database Error." already when its insert failed.
         if (posted.mKey() == -1)

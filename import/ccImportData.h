@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <vector>
 
 class DBImportTrans;
 class QLabel;
@@ -50,11 +53,17 @@ private:
     // The QIF import and the direct-debit import live in their own source files.
     void ImportQIF(const QStringList &files);
     void ImportDDM(const QString &file);
-    // The staging rule of both statement imports, for one line that the caller has filled in
-    // (DtPosted with its time of day): an amount of exactly 0 is skipped; otherwise the day is
-    // kept without its time, DoesExist is set by the duplicate test, and only a line whose
-    // account id and transaction id are in neither Trans nor ImportTrans is stored.
-    void StageTransaction(DBImportTrans &staged);
+    // The staging rule of both statement imports, for the lines of one file that the caller has
+    // filled in (DtPosted with its time of day): an amount of exactly 0 is skipped; otherwise the
+    // day is kept without its time, DoesExist is set by the duplicate test, and only a line whose
+    // account id and transaction id are in neither Trans nor ImportTrans (nor staged before it)
+    // is stored. The file is staged in one database transaction, whole or not at all; a failure
+    // (or a cancel in the progress window) shows one message naming the file and the reason.
+    // Each stored line is counted under its account id in stagedPerAccount.
+    bool StageFile(const QString &file, std::vector<DBImportTrans> &lines, QHash<QString, qint64> &stagedPerAccount);
+    // After an import: tells how many of the lines it staged belong to account ids that no
+    // account has, naming the ids, plus the notes the readers left; nothing when all is well.
+    void ReportImport(const QHash<QString, qint64> &perAccount, QStringList notes);
 
     int m_updates = 0;
     QLabel *m_label1 = nullptr;

@@ -30,6 +30,8 @@ void ccImportData::ImportQIF(const QStringList &files)
         return;
     }
 
+    QHash<QString, qint64> stagedPerAccount;
+    QStringList notes;
     for (const QString &file : files) {
         TQIFIn reader;
         reader.FileName(file);
@@ -40,9 +42,11 @@ void ccImportData::ImportQIF(const QStringList &files)
             continue;
         }
         reader.AcctID(acctID);
-        for (const TQIFIn::TFinTran &tran : reader.FinancialTrans) {
+        std::vector<DBImportTrans> lines(reader.FinancialTrans.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const TQIFIn::TFinTran &tran = reader.FinancialTrans[i];
             // A QIF line is neither a bank nor a card statement line: no letter, type or reference.
-            DBImportTrans staged;
+            DBImportTrans &staged = lines[i];
             staged.AcctID = tran.ACCTID;
             staged.BankOrCredit = QString();
             staged.FITID = tran.FITID;
@@ -51,8 +55,14 @@ void ccImportData::ImportQIF(const QStringList &files)
             staged.RefNum = tran.REFNUM;
             staged.Payee = tran.PAYEE;
             staged.TrnAmt = tran.TRNAMT.ToDouble();
-            StageTransaction(staged);
+        }
+        if (StageFile(file, lines, stagedPerAccount) && reader.UndatedCount() > 0) {
+            const qint64 n = reader.UndatedCount();
+            notes << QString::number(n) + (n == 1 ? QStringLiteral(" transaction") : QStringLiteral(" transactions")) +
+                         QStringLiteral(" of ") + file + (n == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) +
+                         QStringLiteral(" a date that could not be read; staged without a date.");
         }
     }
+    ReportImport(stagedPerAccount, notes);
     UpdateInput();
 }

@@ -1,5 +1,7 @@
 #include "import/csvDDM.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 kColumns = 6;
@@ -44,6 +46,11 @@ bool csvDDM::DDMFile(const QString &path)
     for (qint64 i = 1; i <= csv->NumberRecords() - 1; ++i) {
         if (!csv->RecordNumber(i))
             return fail(csv->ErrorText());
+        // A blank record (",,,,," as spreadsheets write an empty row) holds no direct debit.
+        const bool blank = std::all_of(csv->FieldValues.cbegin(), csv->FieldValues.cend(),
+                                       [](const QString &value) { return value.trimmed().isEmpty(); });
+        if (blank)
+            continue;
         // A short line would otherwise be filled up with empty fields that look like data.
         if (csv->ColNum() < kColumns)
             return fail(lineName(i) + QStringLiteral("the line has fewer than six fields."));

@@ -2,6 +2,7 @@
 #include "import/TQIFIn.h"
 #include "import/csvDDM.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -224,22 +225,26 @@ const QByteArray kHead = "P,R,A,F,L,N\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DDMRead,
-    ::testing::Values(DDMCase{"empty", "", false, 0}, DDMCase{"heading only", kHead, false, 0},
-                      DDMCase{"unquoted comma", kHead + "Water, Sewerage,W,1.00,M,2019-10-01,2019-11-01\n", false, 0},
-                      DDMCase{"odd frequency", kHead + "A,B,1,Z,2019-10-01,2019-11-01\n", true, 1},
-                      DDMCase{"seventh field", "P,R,A,F,L,N,X\nA,B,1,M,2019-10-01,2019-11-01,extra\n", true, 1},
-                      DDMCase{"short heading", "P,R,A,F,L\nA,B,1,M,2019-10-01\n", false, 0},
-                      DDMCase{"short line", kHead + "A,B,1,M,2019-10-01\n", false, 0},
-                      DDMCase{"amount with sign",
-                              kHead + "A,B,\"\xC2\xA3"
-                                      "1\",M,2019-10-01,2019-11-01\n",
-                              false, 0},
-                      DDMCase{"empty amount", kHead + "A,B,,M,2019-10-01,2019-11-01\n", false, 0},
-                      DDMCase{"negative amount", kHead + "A,B,-3.5,M,2019-10-01,2019-11-01\n", true, 1},
-                      DDMCase{"day first date", kHead + "A,B,1,M,01/10/2019,2019-11-01\n", false, 0},
-                      DDMCase{"empty date", kHead + "A,B,1,M,2019-10-01,\n", false, 0},
-                      DDMCase{"bad second line",
-                              kHead + "A,B,1,M,2019-10-01,2019-11-01\nA,B,x,M,2019-10-01,2019-11-01\n", false, 0}),
+    ::testing::Values(
+        DDMCase{"empty", "", false, 0}, DDMCase{"heading only", kHead, false, 0},
+        DDMCase{"unquoted comma", kHead + "Water, Sewerage,W,1.00,M,2019-10-01,2019-11-01\n", false, 0},
+        DDMCase{"odd frequency", kHead + "A,B,1,Z,2019-10-01,2019-11-01\n", true, 1},
+        DDMCase{"seventh field", "P,R,A,F,L,N,X\nA,B,1,M,2019-10-01,2019-11-01,extra\n", true, 1},
+        DDMCase{"short heading", "P,R,A,F,L\nA,B,1,M,2019-10-01\n", false, 0},
+        DDMCase{"short line", kHead + "A,B,1,M,2019-10-01\n", false, 0},
+        DDMCase{"amount with sign",
+                kHead + "A,B,\"\xC2\xA3"
+                        "1\",M,2019-10-01,2019-11-01\n",
+                false, 0},
+        DDMCase{"empty amount", kHead + "A,B,,M,2019-10-01,2019-11-01\n", false, 0},
+        DDMCase{"negative amount", kHead + "A,B,-3.5,M,2019-10-01,2019-11-01\n", true, 1},
+        DDMCase{"day first date", kHead + "A,B,1,M,01/10/2019,2019-11-01\n", false, 0},
+        DDMCase{"empty date", kHead + "A,B,1,M,2019-10-01,\n", false, 0},
+        // Blank rows as spreadsheets write them are skipped, wherever they stand.
+        DDMCase{"blank trailing row", kHead + "A,B,1,M,2019-10-01,2019-11-01\n,,,,,\n", true, 1},
+        DDMCase{"blank rows between", kHead + ",,,,,,\nA,B,1,M,2019-10-01,2019-11-01\n , ,\t,,\"\",\n", true, 1},
+        DDMCase{"only blank rows", kHead + ",,,,,\n", true, 0},
+        DDMCase{"bad second line", kHead + "A,B,1,M,2019-10-01,2019-11-01\nA,B,x,M,2019-10-01,2019-11-01\n", false, 0}),
     [](const auto &info) {
         std::string name = info.param.name;
         for (char &c : name)
@@ -247,6 +252,36 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+// A line costs its length once: a heading of a million fields, and many records under a wide
+// heading, read in well under a second each (copying the rest of the line after every field,
+// or clearing every column for every record, took minutes).
+TEST(CSVIn, LongLinesAndWideHeadingsAreLinear)
+{
+    CSVFile f;
+    QByteArray heading;
+    heading.reserve(2'100'000);
+    for (int i = 0; i < 1'000'000; ++i)
+        heading += "h,";
+    heading += "h\n";
+    QByteArray records;
+    for (int i = 0; i < 100'000; ++i)
+        records += "1;2\t3\n";
+    for (const auto delimiter : {TCSVIn::Comma, TCSVIn::Auto}) {
+        QElapsedTimer clock;
+        clock.start();
+        TCSVIn csv;
+        csv.Header(true);
+        csv.Delimiter(delimiter);
+        csv.FileName(f.Write(heading + records));
+        ASSERT_TRUE(csv.OpenFile()) << csv.ErrorText().toStdString();
+        EXPECT_EQ(csv.NumberFields(), 1'000'001);
+        for (qint64 i = 1; i < csv.NumberRecords(); ++i)
+            ASSERT_TRUE(csv.RecordNumber(i));
+        EXPECT_EQ(csv.FieldValues.at(0), delimiter == TCSVIn::Auto ? QStringLiteral("1;2") : QStringLiteral("1;2\t3"));
+        EXPECT_LT(clock.elapsed(), 10'000) << "delimiter " << delimiter;
+    }
+}
 
 TEST(DDMFile, LongPayeeIsCut)
 {

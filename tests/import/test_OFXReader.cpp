@@ -116,7 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"numberThenTag", "<TRNAMT>-5<NAME>X", "TRNAMT", 'n', "", -5, "<NAME>X"},
         ElementCase{"numberAtEnd", "<TRNAMT>12.5", "TRNAMT", 'n', "", 12.5, ""},
         ElementCase{"numberTrailingZero", "<TRNAMT>-12.50</TRNAMT>", "TRNAMT", 'n', "", -12.5, ""},
-        ElementCase{"commaEndsNumber", "<TRNAMT>12,50", "TRNAMT", 'n', "", 12, ""},
+        ElementCase{"decimalComma", "<TRNAMT>-12,50", "TRNAMT", 'n', "", -12.5, ""},
+        ElementCase{"decimalCommaBelowOne", "<TRNAMT>-0,45</TRNAMT>", "TRNAMT", 'n', "", -0.45, ""},
+        ElementCase{"decimalCommaOneDigit", "<TRNAMT>0,5", "TRNAMT", 'n', "", 0.5, ""},
+        ElementCase{"groupedWithPoint", "<TRNAMT>-1,234.56", "TRNAMT", 'n', "", -1234.56, ""},
+        ElementCase{"groupedWithComma", "<TRNAMT>1.234,56", "TRNAMT", 'n', "", 1234.56, ""},
+        ElementCase{"ambiguousCommaEndsNumber", "<TRNAMT>12,500", "TRNAMT", 'n', "", 12, ""},
+        ElementCase{"twoCommasEndNumber", "<TRNAMT>1,2,3", "TRNAMT", 'n', "", 1, ""},
         ElementCase{"noNumber", "<TRNAMT>N/A", "TRNAMT", 'n', "", 0, ""},
         ElementCase{"blanksAround", "<TRNAMT> 7 <X>", "TRNAMT", 'n', "", 7, "<X>"},
         ElementCase{"overflowReadsZero", "<TRNAMT>1e999", "TRNAMT", 'n', "", 0, ""},
@@ -396,31 +402,94 @@ TEST(OFXFiles, OddEncodingsMalformedAndTruncated)
 
     TOFXIn bad;
     bad.Filename(sample("ofx_malformed.ofx"));
-    ASSERT_EQ(bad.FinancialTransactions.size(), 5u);
+    // The last transaction lacks its closing tag but its list ends: it is taken.
+    ASSERT_EQ(bad.FinancialTransactions.size(), 6u);
     const auto &f = bad.FinancialTransactions;
     EXPECT_EQ(s(f[0].ACCTID), "777");
     EXPECT_EQ(f[0].TRNAMT, 0.0);
     EXPECT_EQ(f[0].DTPOSTED, 0.0);
-    EXPECT_EQ(f[1].TRNAMT, 12.0);
+    EXPECT_EQ(f[1].TRNAMT, 12.5); // "12,50": a decimal comma
     EXPECT_EQ(DateTime::FromTotalSeconds(qint64(f[1].DTPOSTED)).SQLDate(), "2020-02-09");
     EXPECT_EQ(f[2].TRNAMT, 0.0);
     EXPECT_EQ(s(f[3].FITID), "M4");
     EXPECT_EQ(f[3].TRNAMT, 0.0);
     EXPECT_EQ(s(f[4].PAYEE), "YEAR ONLY");
+    EXPECT_EQ(s(f[5].PAYEE), "NEVER CLOSED");
+    EXPECT_EQ(f[5].TRNAMT, -1.0);
 
     TOFXIn garbage;
     garbage.Filename(sample("ofx_garbage.ofx"));
     EXPECT_TRUE(garbage.FinancialTransactions.empty());
+}
 
-    // Text in two bytes a character: its tags are never found, and nothing breaks.
+// A UTF-16 file with its byte-order mark (either byte order) reads as its UTF-8 twin.
+TEST(OFXFiles, Utf16FilesWithByteOrderMark)
+{
     Files files;
     QFile utf8(sample("ofx_bank_sgml.ofx"));
     ASSERT_TRUE(utf8.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(utf8.readAll());
-    TOFXIn wide;
-    wide.Filename(files.write(QByteArray("\xff\xfe") +
-                              QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)));
-    EXPECT_TRUE(wide.FinancialTransactions.empty());
+    const QString text = QString::fromUtf8(utf8.readAll()) + QStringLiteral("<!-- Caf\u00E9 -->");
+    TOFXIn plain;
+    plain.Filename(sample("ofx_bank_sgml.ofx"));
+    ASSERT_FALSE(plain.FinancialTransactions.empty());
+    QByteArray little("\xff\xfe");
+    QByteArray big("\xfe\xff");
+    for (const QChar c : text) {
+        little += char(c.unicode() & 0xff);
+        little += char(c.unicode() >> 8);
+        big += char(c.unicode() >> 8);
+        big += char(c.unicode() & 0xff);
+    }
+    for (const QByteArray &bytes : {little, big}) {
+        TOFXIn wide;
+        wide.Filename(files.write(bytes));
+        ASSERT_EQ(wide.FinancialTransactions.size(), plain.FinancialTransactions.size());
+        for (size_t i = 0; i < plain.FinancialTransactions.size(); ++i) {
+            EXPECT_EQ(s(wide.FinancialTransactions[i].FITID), s(plain.FinancialTransactions[i].FITID));
+            EXPECT_EQ(s(wide.FinancialTransactions[i].PAYEE), s(plain.FinancialTransactions[i].PAYEE));
+            EXPECT_EQ(wide.FinancialTransactions[i].TRNAMT, plain.FinancialTransactions[i].TRNAMT);
+        }
+    }
+}
+
+// A transaction (or statement) without its closing tag ends where the next one begins: it
+// neither swallows the next one nor is lost; one cut off by the end of the file is not taken.
+TEST(OFXFiles, UnclosedTransactionsAndStatementsEndAtTheNext)
+{
+    const auto trn = [](int i, bool closed) {
+        return QStringLiteral("<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>20240105\r\n<TRNAMT>-%1.00\r\n"
+                              "<FITID>F%1\r\n<NAME>SHOP %1\r\n")
+                   .arg(i) +
+               (closed ? QStringLiteral("</STMTTRN>\r\n") : QString());
+    };
+    Files files;
+    // The second of four lacks its closing tag; so does the last one before the list ends.
+    for (const bool lastClosed : {true, false}) {
+        TOFXIn reader;
+        reader.Filename(files.write(bankFile(QStringLiteral("<BANKID>1<ACCTID>2"),
+                                             trn(1, true) + trn(2, false) + trn(3, true) + trn(4, lastClosed))));
+        ASSERT_EQ(reader.FinancialTransactions.size(), 4u) << lastClosed;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(s(reader.FinancialTransactions[size_t(i)].FITID), "F" + std::to_string(i + 1));
+            EXPECT_EQ(reader.FinancialTransactions[size_t(i)].TRNAMT, -(i + 1.0));
+            EXPECT_EQ(s(reader.FinancialTransactions[size_t(i)].PAYEE), "SHOP " + std::to_string(i + 1));
+        }
+    }
+    // Two statements, the first without "</STMTRS>": each keeps its own account and transactions.
+    const QString text = QStringLiteral("<OFX><BANKMSGSRSV1><STMTRS><BANKID>1<ACCTID>A<BANKTRANLIST>") + trn(1, true) +
+                         QStringLiteral("</BANKTRANLIST><STMTRS><BANKID>1<ACCTID>B<BANKTRANLIST>") + trn(2, true) +
+                         QStringLiteral("</BANKTRANLIST></STMTRS></BANKMSGSRSV1></OFX>");
+    TOFXIn two;
+    two.Filename(files.write(text));
+    ASSERT_EQ(two.BankStatement.size(), 2u);
+    ASSERT_EQ(two.FinancialTransactions.size(), 2u);
+    EXPECT_EQ(s(two.FinancialTransactions[0].ACCTID), "1A");
+    EXPECT_EQ(s(two.FinancialTransactions[1].ACCTID), "1B");
+    // Cut off in the middle of a transaction: the complete ones only.
+    TOFXIn cut;
+    cut.Filename(files.write(QStringLiteral("<OFX><BANKMSGSRSV1><STMTRS><BANKID>1<ACCTID>2<BANKTRANLIST>") +
+                             trn(1, true) + QStringLiteral("<STMTTRN><TRNAMT>-1")));
+    ASSERT_EQ(cut.FinancialTransactions.size(), 1u);
 }
 
 TEST(OFXFiles, UnreadableFilesThrowAndLeaveNothing)

@@ -104,21 +104,38 @@ class QIFDateLine : public ::testing::TestWithParam<LineCase>
 {
 };
 
-TEST_P(QIFDateLine, ReadsFixedPlaces)
+TEST_P(QIFDateLine, ReadsTheDate)
 {
     QIFFile f;
     const LineCase c = GetParam();
-    const auto trans = f.Read(QByteArray("!Type:Bank\n") + c.line + "\nT1\n^\n");
+    TQIFIn reader;
+    const auto trans = f.Read(QByteArray("!Type:Bank\n") + c.line + "\nT1\n^\n", &reader);
     ASSERT_EQ(trans.size(), 1u);
-    EXPECT_EQ(dateOf(trans[0]), DateTime(c.year, c.month, c.day));
+    if (c.year == 0) {
+        // Unreadable: the zero date, and the reader counts it.
+        EXPECT_EQ(trans[0].DTPOSTED, 0);
+        EXPECT_EQ(reader.UndatedCount(), 1);
+    } else {
+        EXPECT_EQ(dateOf(trans[0]), DateTime(c.year, c.month, c.day));
+        EXPECT_EQ(reader.UndatedCount(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, QIFDateLine,
                          ::testing::Values(LineCase{"D31/01/2024", 2024, 1, 31}, LineCase{"d05/03/2024", 2024, 3, 5},
-                                           LineCase{"D1/02/2024", 24, 2, 1}, LineCase{"D05/03/24", 24, 3, 5},
-                                           // Not a calendar date: the date type carries the excess.
-                                           LineCase{"D31/04/2024", 2024, 5, 1}, LineCase{"Dxx/yy/zzzz", 0, 0, 0},
-                                           LineCase{"D9", 0, 0, 9}));
+                                           LineCase{"D1/02/2024", 2024, 2, 1}, LineCase{"D05/03/24", 2024, 3, 5},
+                                           // Month/day/year where only that makes a date.
+                                           LineCase{"D03/25/2024", 2024, 3, 25}, LineCase{"D3/25'24", 2024, 3, 25},
+                                           // Year first.
+                                           LineCase{"D2024-03-05", 2024, 3, 5}, LineCase{"D2024/12/31", 2024, 12, 31},
+                                           // The year after an apostrophe, blanks as padding.
+                                           LineCase{"D 5/ 3'2024", 2024, 3, 5}, LineCase{"D05.03.2024", 2024, 3, 5},
+                                           // No calendar date: the zero date.
+                                           LineCase{"D31/04/2024", 0, 0, 0}, LineCase{"Dxx/yy/zzzz", 0, 0, 0},
+                                           LineCase{"D9", 0, 0, 0}, LineCase{"D", 0, 0, 0},
+                                           LineCase{"D13/13/2024", 0, 0, 0}, LineCase{"D00/01/2024", 0, 0, 0},
+                                           LineCase{"D29/02/2023", 0, 0, 0}, LineCase{"D01/01/1776", 0, 0, 0},
+                                           LineCase{"D1/2/3/4", 0, 0, 0}));
 
 struct AmountCase
 {
@@ -149,6 +166,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, QIFAmountLine,
                                            AmountCase{"t-12.50", -125000}, AmountCase{"T12.34565", 123457},
                                            AmountCase{"T-0.00004", 0}, AmountCase{"T.5", 5000}, AmountCase{"T", 0},
                                            AmountCase{"T12abc", 120000}, AmountCase{"T1e5", 10000},
+                                           // A decimal comma, and grouping either way round.
+                                           AmountCase{"T-12,50", -125000}, AmountCase{"T0,5", 5000},
+                                           AmountCase{"T1.234,56", 12345600}, AmountCase{"T-1,234,567.8", -12345678000},
+                                           // Ambiguous: commas dropped as before.
+                                           AmountCase{"T1,234", 12340000}, AmountCase{"T1,2,3", 1230000},
                                            // Beyond what money holds: no number.
                                            AmountCase{"T99999999999999999999999", 0}));
 
@@ -200,7 +222,7 @@ TEST(QIFIn, ByteOrderMarksAreHonoured)
     }
 }
 
-TEST(QIFIn, IdsCountRunsOfOneDate)
+TEST(QIFIn, IdsCountEachDateOverTheFile)
 {
     QIFFile f;
     const auto trans = f.Read("!Type:Bank\nT1\n^\nT2\n^\nD05/03/2024\nT3\n^\nD06/03/2024\nT4\n^\nD05/03/2024\nT5\n^\n"
@@ -208,8 +230,9 @@ TEST(QIFIn, IdsCountRunsOfOneDate)
     std::vector<QString> ids;
     for (const auto &t : trans)
         ids.push_back(t.FITID);
+    // 5 March comes back after 6 March: its count goes on, so no id repeats.
     EXPECT_EQ(ids, (std::vector<QString>{"1904010100001", "1904010100002", "2024030500001", "2024030600001",
-                                         "2024030500001", "2024030500002"}));
+                                         "2024030500002", "2024030500003"}));
     // Read again: the same ids.
     const auto again = f.Read("!Type:Bank\nT1\n^\nT2\n^\nD05/03/2024\nT3\n^\nD06/03/2024\nT4\n^\nD05/03/2024\nT5\n"
                               "^\nD05/03/2024\nT6\n^\n");

@@ -160,7 +160,14 @@ void tst_Filters::edit(int row, const QString &text)
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, text);
+    // Letters beyond ASCII have no key to click: they arrive as an input method commits them.
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        QTest::keyClicks(editor, text);
+    else
+        editor->insert(text);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!grid.IsEditing());
     QTest::qWait(10);
@@ -214,10 +221,16 @@ void tst_Filters::editTextAppliesFilter_data()
 
     QTest::newRow("words") << "corner shop"
                            << "CORNER SHOP" << QList<int>{0, 1};
-    QTest::newRow("underscore wildcard") << "a_c"
-                                         << "A_C" << QList<int>{3};
-    QTest::newRow("percent wildcard") << "city%12"
-                                      << "CITY%12" << QList<int>{4};
+    // "_" and "%" are characters like any other.
+    QTest::newRow("underscore literal") << "a_c"
+                                        << "A_C" << QList<int>{7};
+    QTest::newRow("percent literal") << "city%12"
+                                     << "CITY%12" << QList<int>{8};
+    // Letter case folded in full, the same on every engine.
+    QTest::newRow("accented letters") << "café"
+                                      << "CAFÉ" << QList<int>{9};
+    QTest::newRow("sharp s") << "strasse"
+                             << "STRASSE" << QList<int>{10};
     QTest::newRow("backslash literal") << "k\\s"
                                        << "K\\S" << QList<int>{5};
     QTest::newRow("quote") << "o'neil"
@@ -232,11 +245,14 @@ void tst_Filters::editTextAppliesFilter()
     QFETCH(QString, stored);
     QFETCH(QList<int>, matched);
 
-    const QStringList payees{"CORNER SHOP 12", "Corner Shop Deli", "CITY GARAGE", "xABCx",
-                             "CITY HALL 12",   "BACK\\SLASH",      "O'Neil's"};
+    const QStringList payees{"CORNER SHOP 12", "Corner Shop Deli", "CITY GARAGE",  "xABCx",
+                             "CITY HALL 12",   "BACK\\SLASH",      "O'Neil's",     "PAY A_C LTD",
+                             "CITY%12 SALE",   "Café Nero",        "Hauptstraße 5"};
     QList<qint64> keys;
     // Unposted, another category, the reserved key: all take the filter's category.
-    const qint64 starts[] = {UnpostedCategoryKey, m_fuel, UnpostedCategoryKey, 0, m_fuel, UnpostedCategoryKey, m_fuel};
+    const qint64 starts[] = {
+        UnpostedCategoryKey, m_fuel, UnpostedCategoryKey, 0,     m_fuel, UnpostedCategoryKey, m_fuel,
+        UnpostedCategoryKey, m_fuel, UnpostedCategoryKey, m_fuel};
     for (int i = 0; i < payees.size(); ++i)
         keys << addTrans(payees.at(i), starts[i]);
     exec(QStringLiteral(

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void unreadableFileIsReportedAndOthersImported();
     void stagingRule_data();
     void stagingRule();
+    void stagingIsAllOrNothingPerFile();
     void processPostsWithFilterCategories();
     void processIsAllOrNothing();
     void processWithoutConnectionChangesNothing();
@@ -218,7 +219,11 @@ void tst_ImportData::importStagesEachTransactionOnce()
                         statement(QStringLiteral("Y")) + QStringLiteral("</BANKMSGSRSV1></OFX>"))});
     QCOMPARE(rows(QStringLiteral("SELECT AcctID, FITID FROM ImportTrans ORDER BY mKey")),
              (QStringList{"9X|SAME", "9Y|SAME"}));
-    QVERIFY(m_modal->messages.isEmpty());
+    // Neither account id names an account: the import says so, naming them.
+    QCOMPARE(m_modal->messages.size(), 1);
+    QVERIFY2(m_modal->messages.first().startsWith(
+                 QStringLiteral("2 staged transactions belong to account ids that no account has: \"9X\", \"9Y\".")),
+             qPrintable(m_modal->messages.first()));
 }
 
 void tst_ImportData::cancelledDialogsDoNothing()
@@ -276,9 +281,52 @@ void tst_ImportData::stagingRule()
                          transactions + QStringLiteral("</BANKTRANLIST></STMTRS></BANKMSGSRSV1></OFX>");
     clickOFX({writeFile(file)});
     QCOMPARE(rows(QStringLiteral("SELECT AcctID, FITID, TrnAmt FROM ImportTrans ORDER BY mKey")), staged);
-    // No account has the id "1A": staged, yet not listed.
+    // No account has the id "1A": staged, yet not listed, and the user is told.
     QCOMPARE(m_page->lbImp()->ListCount(), 0);
     QVERIFY(!m_page->btnProcess()->isEnabled());
+    QCOMPARE(m_modal->messages.size(), 1);
+    QVERIFY(m_modal->messages.first().contains(QStringLiteral("\"1A\"")));
+}
+
+// A file is staged in one transaction: a refused row leaves nothing of its file staged, with one
+// message naming the file and the reason; the other files of the import are staged.
+void tst_ImportData::stagingIsAllOrNothingPerFile()
+{
+    addAccount(QStringLiteral("Bank"), QStringLiteral("1A"));
+    const auto file = [this](const QString &payees) {
+        QString trns;
+        int i = 0;
+        for (const QString &payee : payees.split(QLatin1Char(',')))
+            trns += QStringLiteral("<STMTTRN><TRNAMT>-1<FITID>%1%2<NAME>%1</STMTTRN>").arg(payee).arg(++i);
+        return writeFile(QStringLiteral("<OFX><BANKMSGSRSV1><STMTRS><BANKACCTFROM><BANKID>1<ACCTID>A</BANKACCTFROM>"
+                                        "<BANKTRANLIST>") +
+                         trns + QStringLiteral("</BANKTRANLIST></STMTRS></BANKMSGSRSV1></OFX>"));
+    };
+    if (m_engine == QLatin1String("SQLite")) {
+        exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ImportTrans WHEN NEW.Payee = 'BOOM' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.Payee = 'BOOM' THEN "
+                            "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        exec(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON ImportTrans FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+    const QString bad = file(QStringLiteral("FIRST,BOOM,THIRD"));
+    const QString good = file(QStringLiteral("ONE,TWO"));
+    clickOFX({bad, good});
+    QCOMPARE(m_modal->messages.size(), 1);
+    QVERIFY2(m_modal->messages[0].contains(bad) && m_modal->messages[0].contains(QStringLiteral("refused")),
+             qPrintable(m_modal->messages[0]));
+    QCOMPARE(rows(QStringLiteral("SELECT Payee FROM ImportTrans ORDER BY mKey")), (QStringList{"ONE", "TWO"}));
+    QCOMPARE(m_page->lbImp()->ListCount(), 2);
+
+    // Once the cause is gone, the same file stages whole.
+    exec(m_engine == QLatin1String("SQLite") ? QStringLiteral("DROP TRIGGER refuse")
+                                             : QStringLiteral("DROP TRIGGER refuse ON ImportTrans"));
+    clickOFX({bad});
+    QCOMPARE(rows(QStringLiteral("SELECT Payee FROM ImportTrans ORDER BY mKey")),
+             (QStringList{"ONE", "TWO", "FIRST", "BOOM", "THIRD"}));
+    QCOMPARE(m_modal->messages.size(), 1);
 }
 
 void tst_ImportData::processPostsWithFilterCategories()
@@ -286,8 +334,9 @@ void tst_ImportData::processPostsWithFilterCategories()
     addAccount(QStringLiteral("Bank"), QStringLiteral("A1"));
     exec(QStringLiteral("INSERT INTO PostAcs (mKey, AcName, AcType) VALUES (5, 'Food', 'Expense'), "
                         "(6, 'Fuel', 'Expense'), (7, 'Other', 'Expense'), (8, 'Odd', 'Expense')"));
+    // Filter texts are matched literally ("%" and "_" are characters), letter case folded in full.
     exec(QStringLiteral("INSERT INTO Filters (mKey, Contains, SecAc) VALUES (1, 'GROCER', 5), (2, 'grocer', 7), "
-                        "(3, 'p_trol', 6), (4, '100%', 8)"));
+                        "(3, 'p_trol', 6), (4, '100%', 8), (5, 'CAFÉ', 5), (6, 'STRASSE', 6)"));
     stageRow(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("the Grocer's shop"), -10);
     stageRow(QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("PETROL 24"), -20);
     stageRow(QStringLiteral("NOACCOUNT"), QStringLiteral("3"), QStringLiteral("Nobody"), 30);
@@ -295,15 +344,20 @@ void tst_ImportData::processPostsWithFilterCategories()
     stageRow(QStringLiteral("A1"), QStringLiteral("5"), QStringLiteral("FLAGGED"), -50, 1);
     stageRow(QStringLiteral("A1"), QStringLiteral("6"), QStringLiteral("grocer again"), -60);
     stageRow(QStringLiteral("A1"), QStringLiteral("7"), QStringLiteral("100 percent"), -70);
+    stageRow(QStringLiteral("A1"), QStringLiteral("8"), QStringLiteral("JUICE 100% ORANGE"), -80);
+    stageRow(QStringLiteral("A1"), QStringLiteral("9"), QStringLiteral("Café Nero"), -90);
+    stageRow(QStringLiteral("A1"), QStringLiteral("10"), QStringLiteral("Hauptstraße 5"), -100);
     m_page->Update();
-    QCOMPARE(m_page->lbImp()->ListCount(), 6);
+    QCOMPARE(m_page->lbImp()->ListCount(), 9);
 
     m_page->btnProcess()->click();
     QCOMPARE(rows(QStringLiteral("SELECT AcctID, FITID, Payee, TrnAmt, SecAc, DtPosted, BankOrCredit, TrnType "
                                  "FROM Trans ORDER BY mKey")),
-             (QStringList{"A1|1|the Grocer's shop|-10|5|2019-05-01|B|DEBIT", "A1|2|PETROL 24|-20|6|2019-05-01|B|DEBIT",
-                          "NOACCOUNT|3|Nobody|30|999999999|2019-05-01|B|DEBIT",
-                          "A1|6|grocer again|-60|5|2019-05-01|B|DEBIT", "A1|7|100 percent|-70|8|2019-05-01|B|DEBIT"}));
+             (QStringList{
+                 "A1|1|the Grocer's shop|-10|5|2019-05-01|B|DEBIT", "A1|2|PETROL 24|-20|999999999|2019-05-01|B|DEBIT",
+                 "NOACCOUNT|3|Nobody|30|999999999|2019-05-01|B|DEBIT", "A1|6|grocer again|-60|5|2019-05-01|B|DEBIT",
+                 "A1|7|100 percent|-70|999999999|2019-05-01|B|DEBIT", "A1|8|JUICE 100% ORANGE|-80|8|2019-05-01|B|DEBIT",
+                 "A1|9|Café Nero|-90|5|2019-05-01|B|DEBIT", "A1|10|Hauptstraße 5|-100|6|2019-05-01|B|DEBIT"}));
     QCOMPARE(count(QStringLiteral("ImportTrans")), 0);
     QCOMPARE(m_page->lbImp()->ListCount(), 0);
     QVERIFY(!m_page->btnProcess()->isEnabled());
@@ -311,7 +365,7 @@ void tst_ImportData::processPostsWithFilterCategories()
 
     // With nothing staged, posting stores nothing.
     m_page->btnProcess()->click();
-    QCOMPARE(count(QStringLiteral("Trans")), 5);
+    QCOMPARE(count(QStringLiteral("Trans")), 8);
 }
 
 void tst_ImportData::processIsAllOrNothing()

@@ -212,18 +212,27 @@ void tst_ImportQIF::laterStatementAddsOnlyNewOnes()
 void tst_ImportQIF::placeWithinDateDecides()
 {
     import({write("!Type:Bank\nD05/03/2024\nPA\nT-1\n^\n")}, choose(QStringLiteral("ACC1")));
-    // Another transaction in the first place of the date counts as known.
+    // Another transaction in the first place of the date counts as known; the date coming back
+    // after another is the date's second transaction, not its first again.
     import({write("!Type:Bank\nD05/03/2024\nPNEW\nT-9\n^\nD06/03/2024\nPB\nT-2\n^\nD05/03/2024\nPC\nT-3\n^\n")},
            choose(QStringLiteral("ACC1")));
-    QCOMPARE(staged(), (QStringList{"ACC1|2024030500001|2024-03-05|A|-1|||", "ACC1|2024030600001|2024-03-06|B|-2|||"}));
+    QCOMPARE(staged(), (QStringList{"ACC1|2024030500001|2024-03-05|A|-1|||", "ACC1|2024030600001|2024-03-06|B|-2|||",
+                                    "ACC1|2024030500002|2024-03-05|C|-3|||"}));
 }
 
 void tst_ImportQIF::amountsAndMissingDates()
 {
-    import({write("!Type:Bank\nD01/01/2024\nPNO AMOUNT\n^\nD01/01/2024\nPZERO\nT0.00\n^\nPNO DATE\nT4.5\n^\n"
-                  "D02/01/2024\nPTINY\nT0.00004\n^\n")},
-           choose(QStringLiteral("ACC2")));
-    QCOMPARE(staged(), QStringList{"ACC2|1904010100001|1904-01-01|NO DATE|4.5|||"});
+    const QString file =
+        write("!Type:Bank\nD01/01/2024\nPNO AMOUNT\n^\nD01/01/2024\nPZERO\nT0.00\n^\nPNO DATE\nT4.5\n^\n"
+              "D02/01/2024\nPTINY\nT0.00004\n^\nD31/02/2024\nPBAD DATE\nT-3\n^\n"
+              "D03/25/2024\nPMONTH FIRST\nT-2,50\n^\n");
+    import({file}, choose(QStringLiteral("ACC2")));
+    // A date that cannot be read is the zero date here and once posted, and the user is told.
+    QCOMPARE(staged(), (QStringList{"ACC2|1904010100001|1904-01-01|NO DATE|4.5|||",
+                                    "ACC2|1904010100002|1904-01-01|BAD DATE|-3|||",
+                                    "ACC2|2024032500001|2024-03-25|MONTH FIRST|-2.5|||"}));
+    QCOMPARE(m_modal->messages.size(), 1);
+    QVERIFY(m_modal->messages.first().contains(QStringLiteral("2 transactions of ") + file));
 }
 
 void tst_ImportQIF::severalFilesAtOnce()
