@@ -3,13 +3,51 @@
 #include "fuzz/FuzzSupport.h"
 #include "import/TOFXIn.h"
 
+#include "platform/Clock.h"
+
+#include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+template <typename T> bool same(const T &a, const T &b)
+{
+    return a == b || (a != a && b != b); // NaN never comes, but would equal itself
+}
+
+bool sameHeader(const OFXModule::OFXBankHeaderRec &a, const OFXModule::OFXBankHeaderRec &b)
+{
+    return a.STMTINDEX == b.STMTINDEX && a.CURR.Text() == b.CURR.Text() && a.BANKID.Text() == b.BANKID.Text() &&
+           a.ACCTID.Text() == b.ACCTID.Text() && a.ACCTTYPE.Text() == b.ACCTTYPE.Text() && same(a.DTSTART, b.DTSTART) &&
+           same(a.DTEND, b.DTEND) && same(a.LEDGERBAL, b.LEDGERBAL) && same(a.LEDGERDTASOF, b.LEDGERDTASOF) &&
+           same(a.AVAILBAL, b.AVAILBAL) && same(a.AVAILDTASOF, b.AVAILDTASOF);
+}
+
+bool sameTransaction(const OFXModule::TTransaction &a, const OFXModule::TTransaction &b)
+{
+    return a.STMTINDEX == b.STMTINDEX && a.BankOrCredit.Text() == b.BankOrCredit.Text() &&
+           a.ACCTID.Text() == b.ACCTID.Text() && a.FITID.Text() == b.FITID.Text() &&
+           a.TRNTYPE.Text() == b.TRNTYPE.Text() && same(a.DTPOSTED, b.DTPOSTED) && same(a.TRNAMT, b.TRNAMT) &&
+           a.REFNUM.Text() == b.REFNUM.Text() && a.SIC.Text() == b.SIC.Text() && a.PAYEEID.Text() == b.PAYEEID.Text() &&
+           a.NAME.Text() == b.NAME.Text() && a.PAYEE.Text() == b.PAYEE.Text() &&
+           a.EXTDNAME.Text() == b.EXTDNAME.Text() && a.BANKACCTTO.Text() == b.BANKACCTTO.Text() &&
+           a.CCACCTTO.Text() == b.CCACCTTO.Text() && a.MEMO.Text() == b.MEMO.Text() && a.CURR.Text() == b.CURR.Text() &&
+           a.ORIGCURR.Text() == b.ORIGCURR.Text();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString path = FuzzSupport::WriteInput(data, size, QStringLiteral("ofx"));
     if (path.isEmpty())
         return 0;
+    // The clock fixed, so that both reads give dates the same time of day.
+    static const bool fixed = [] {
+        Clock::SetFixed(DateTime(2024, 3, 31, 10, 11, 12));
+        return true;
+    }();
+    (void)fixed;
     TOFXIn reader;
     try {
         reader.Filename(path);
@@ -31,5 +69,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (t.PAYEE.Text().toUtf8().size() > 120 || t.FITID.Text().toUtf8().size() > 30)
             std::abort();
     }
+
+    // The byte scanner reads exactly what the text steps read. (The time of day of dates comes
+    // from the clock, so it is fixed for both reads.)
+    TOFXIn text;
+    TOFXIn::UseByteScanner = false;
+    text.Filename(path);
+    TOFXIn::UseByteScanner = true;
+    const auto fail = [](const char *what) {
+        std::fprintf(stderr, "byte scanner and text steps differ: %s\n", what);
+        std::abort();
+    };
+    if (text.Header.OFXHEADER.Text() != reader.Header.OFXHEADER.Text() ||
+        text.Header.VERSION.Text() != reader.Header.VERSION.Text() ||
+        text.Header.NEWFILEUID.Text() != reader.Header.NEWFILEUID.Text())
+        fail("header");
+    if (text.BankStatement.size() != reader.BankStatement.size() ||
+        text.CCStatement.size() != reader.CCStatement.size())
+        fail("statement count");
+    for (size_t i = 0; i < text.BankStatement.size(); ++i)
+        if (!sameHeader(text.BankStatement[i], reader.BankStatement[i]))
+            fail("bank statement header");
+    for (size_t i = 0; i < text.CCStatement.size(); ++i)
+        if (!sameHeader(text.CCStatement[i], reader.CCStatement[i]))
+            fail("card statement header");
+    if (text.Transactions.size() != reader.Transactions.size())
+        fail("transaction count");
+    for (size_t i = 0; i < text.Transactions.size(); ++i)
+        if (!sameTransaction(text.Transactions[i], reader.Transactions[i]))
+            fail("transaction");
+    for (size_t i = 0; i < text.FinancialTransactions.size(); ++i)
+        if (text.FinancialTransactions[i].PAYEE.Text() != reader.FinancialTransactions[i].PAYEE.Text())
+            fail("payee");
     return 0;
 }

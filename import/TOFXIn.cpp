@@ -9,9 +9,17 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <QByteArrayView>
+#include <QHash>
+
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
 
 using namespace OFXModule;
 
@@ -84,6 +92,239 @@ int dateGroup(const QString &group, bool &hasDigits)
     return int(std::trunc(value));
 }
 
+// ---- the byte scanner ----
+//
+// The same reading as the element readers and statement steps above, on the file's UTF-8 bytes
+// in one pass, without copying the body as text: the body is normalised in place; statements,
+// transactions and elements are found as tag tokens. It holds for a body in which every "<"
+// opens a tag closed by ">" before the next "<" (every file a bank writes); then no cut can join
+// two pieces into a new tag, so the first element of a name is the first tag of that name, and
+// a value runs on over the elements read before it. Any other body goes the text way above.
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+}
+
+// Case-insensitive (ASCII letters) search for needle (upper case) in [from, to) of text.
+qsizetype findNoCase(const QByteArray &text, qsizetype from, qsizetype to, const char *needle, qsizetype length)
+{
+    const char *data = text.constData();
+    for (qsizetype i = from; i + length <= to; ++i) {
+        const void *lt = std::memchr(data + i, needle[0], size_t(to - length - i + 1));
+        if (lt == nullptr)
+            return -1;
+        i = static_cast<const char *>(lt) - data;
+        qsizetype k = 1;
+        while (k < length && upper(data[i + k]) == needle[k])
+            ++k;
+        if (k == length)
+            return i;
+    }
+    return -1;
+}
+
+struct Tag
+{
+    const char *text; // "<NAME>" in upper case
+    qsizetype length;
+};
+
+constexpr Tag tag(const char *text)
+{
+    return {text, qsizetype(std::char_traits<char>::length(text))};
+}
+
+qsizetype findTag(const QByteArray &text, qsizetype from, qsizetype to, const Tag &t)
+{
+    return findNoCase(text, from, to, t.text, t.length);
+}
+
+// A piece of the body that an earlier read removed: its opening tag, value and closing tag.
+struct Cut
+{
+    qsizetype start;
+    qsizetype end;
+};
+
+// Reads elements one after another from [from, to) of the body as the text readers do with a
+// copy of that piece: each read takes the first element of its name and removes it. The names
+// are given at once: one pass finds the first tag of each (a read never removes a tag of another
+// name, so these stay the first).
+class ElementReader
+{
+public:
+    static constexpr size_t kMaxNames = 16;
+
+    ElementReader(const QByteArray &body, qsizetype from, qsizetype to, std::initializer_list<const char *> names)
+        : m_body(body), m_from(from), m_to(to)
+    {
+        for (const char *name : names) {
+            if (m_count == kMaxNames)
+                break;
+            m_names[m_count] = name;
+            m_lengths[m_count] = qsizetype(std::strlen(name));
+            m_first[m_count] = -1;
+            ++m_count;
+        }
+        const char *data = m_body.constData();
+        size_t missing = m_count;
+        for (qsizetype p = m_from; p < m_to && missing > 0;) {
+            const void *lt = std::memchr(data + p, '<', size_t(m_to - p));
+            if (lt == nullptr)
+                break;
+            p = static_cast<const char *>(lt) - data;
+            const void *gt = std::memchr(data + p, '>', size_t(m_to - p));
+            if (gt == nullptr)
+                break;
+            const qsizetype close = static_cast<const char *>(gt) - data;
+            const qsizetype length = close - p - 1;
+            const char first = upper(data[p + 1]);
+            for (size_t i = 0; i < m_count; ++i) {
+                if (m_first[i] >= 0 || m_lengths[i] != length || m_names[i][0] != first)
+                    continue;
+                qsizetype k = 1;
+                while (k < length && upper(data[p + 1 + k]) == m_names[i][k])
+                    ++k;
+                if (k == length) {
+                    m_first[i] = p;
+                    --missing;
+                    break;
+                }
+            }
+            p = close + 1;
+        }
+    }
+
+    // The raw value of the first element of the i-th name; nullopt when there is none. A value
+    // in one piece refers to the body's bytes (no copy).
+    std::optional<QByteArray> Take(size_t i)
+    {
+        const qsizetype at = m_first[i];
+        if (at < 0)
+            return std::nullopt;
+        const char *data = m_body.constData();
+        // The value runs to the next "<" that does not start an element already removed.
+        QByteArray value;
+        bool pieces = false;
+        qsizetype p = at + m_lengths[i] + 2;
+        const qsizetype valueStart = p;
+        qsizetype next = m_to;
+        for (;;) {
+            const void *lt = p < m_to ? std::memchr(data + p, '<', size_t(m_to - p)) : nullptr;
+            const qsizetype q = lt == nullptr ? m_to : static_cast<const char *>(lt) - data;
+            const Cut *cut = q < m_to ? cutAt(q) : nullptr;
+            if (cut == nullptr && !pieces) {
+                value = QByteArray::fromRawData(data + valueStart, q - valueStart);
+                next = q;
+                break;
+            }
+            pieces = true;
+            if (q > p)
+                value.append(data + p, q - p);
+            if (cut == nullptr) {
+                next = q;
+                break;
+            }
+            p = cut->end;
+        }
+        // One closing tag right after the value goes with it.
+        qsizetype end = next;
+        if (next + 1 < m_to && data[next + 1] == '/') {
+            const void *gt = std::memchr(data + next, '>', size_t(m_to - next));
+            end = gt == nullptr ? m_to : static_cast<const char *>(gt) - data + 1;
+        }
+        if (m_cutCount < kMaxNames)
+            m_cuts[m_cutCount++] = {at, end};
+        return value;
+    }
+
+    // The text of the first section "<name>" ... "</name>" as GetSection gives it from the copy
+    // the reads have cut (an unclosed one is its opening tag alone); empty when absent.
+    QString Section(const char *name) const
+    {
+        const QByteArray open = '<' + QByteArray(name) + '>';
+        const QByteArray close = "</" + QByteArray(name) + '>';
+        const qsizetype at = findNoCase(m_body, m_from, m_to, open.constData(), open.size());
+        if (at < 0)
+            return QString();
+        qsizetype from = at;
+        for (;;) {
+            const qsizetype b = findNoCase(m_body, from, m_to, close.constData(), close.size());
+            if (b < 0)
+                return QString::fromLatin1(open);
+            if (const Cut *cut = cutCovering(b)) {
+                from = cut->end;
+                continue;
+            }
+            // The section without the pieces earlier reads removed.
+            QByteArray text;
+            qsizetype p = at;
+            const qsizetype end = b + close.size();
+            for (const Cut &cut : sortedCuts()) {
+                if (cut.end <= p || cut.start >= end)
+                    continue;
+                text.append(m_body.constData() + p, cut.start - p);
+                p = cut.end;
+            }
+            text.append(m_body.constData() + p, end - p);
+            return QString::fromUtf8(text);
+        }
+    }
+
+private:
+    const Cut *cutAt(qsizetype p) const
+    {
+        for (size_t k = 0; k < m_cutCount; ++k)
+            if (m_cuts[k].start == p)
+                return &m_cuts[k];
+        return nullptr;
+    }
+    const Cut *cutCovering(qsizetype p) const
+    {
+        for (size_t k = 0; k < m_cutCount; ++k)
+            if (m_cuts[k].start <= p && p < m_cuts[k].end)
+                return &m_cuts[k];
+        return nullptr;
+    }
+    std::vector<Cut> sortedCuts() const
+    {
+        std::vector<Cut> cuts(m_cuts.begin(), m_cuts.begin() + qsizetype(m_cutCount));
+        std::sort(cuts.begin(), cuts.end(), [](const Cut &a, const Cut &b) { return a.start < b.start; });
+        return cuts;
+    }
+
+    const QByteArray &m_body;
+    qsizetype m_from;
+    qsizetype m_to;
+    size_t m_count = 0;
+    std::array<const char *, kMaxNames> m_names{};
+    std::array<qsizetype, kMaxNames> m_lengths{};
+    std::array<qsizetype, kMaxNames> m_first{};
+    size_t m_cutCount = 0;
+    std::array<Cut, kMaxNames> m_cuts{};
+};
+
+// How many times the tag (upper case) stands in text, letter case ignored.
+qsizetype countTag(const QByteArray &text, const char *needle)
+{
+    const qsizetype length = qsizetype(std::strlen(needle));
+    qsizetype count = 0;
+    for (qsizetype at = 0; (at = findNoCase(text, at, text.size(), needle, length)) >= 0; at += length)
+        ++count;
+    return count;
+}
+
+QString utf8Value(const std::optional<QByteArray> &raw)
+{
+    return raw ? QString::fromUtf8(*raw) : QString();
+}
+
 } // namespace
 
 OFXReadError::OFXReadError(const QString &file) : std::runtime_error("cannot read " + file.toStdString()), m_file(file)
@@ -99,6 +340,7 @@ void TOFXIn::Filename(const QString &file)
 {
     fFName = file;
     Reset();
+    QByteArray text;
     if (!file.isEmpty()) {
         QFile stream(file);
         if (!stream.open(QIODevice::ReadOnly))
@@ -108,24 +350,37 @@ void TOFXIn::Filename(const QString &file)
         stream.close();
         if (failed)
             throw OFXReadError(file);
-        // A byte-order mark names the encoding (UTF-16 exports); else UTF-8, or Latin-1
-        // when the bytes are not UTF-8 (older exports in a single-byte character set).
-        fText = ReaderText::Decode(content);
+        // A byte-order mark names the encoding (UTF-16 exports); else UTF-8, or Latin-1 when
+        // the bytes are not UTF-8 (older exports in a single-byte character set). Read as UTF-8.
+        if (content.startsWith("\xEF\xBB\xBF") && QByteArrayView(content).sliced(3).isValidUtf8())
+            text = content.mid(3);
+        else if (!QStringConverter::encodingForData(content) && QByteArrayView(content).isValidUtf8())
+            text = std::move(content);
+        else
+            text = ReaderText::Decode(content).toUtf8();
     }
-    GetHeader();
-    TrimOFX();
-    GetBankMessageServer();
-    GetCreditCardMessageServer();
-    if (!fBankMessageServer.isEmpty())
-        ProcessBank();
-    if (!fCreditCardMessageServer.isEmpty())
-        ProcessCreditCard();
+    // Reserved at once: a growing list would hold two copies of itself at its peak.
+    Transactions.reserve(size_t(countTag(text, "<STMTTRN>")));
+    if (!UseByteScanner || !ParseBytes(text)) {
+        // Left untouched for the text steps.
+        fText = QString::fromUtf8(text);
+        text.clear();
+        GetHeader();
+        TrimOFX();
+        GetBankMessageServer();
+        GetCreditCardMessageServer();
+        if (!fBankMessageServer.isEmpty())
+            ProcessBank();
+        if (!fCreditCardMessageServer.isEmpty())
+            ProcessCreditCard();
+    }
+    text = QByteArray();
     ProcessFinancialTrans();
 }
 
 qint64 TOFXIn::NumBankTransByStatement(qint64 n) const
 {
-    if (n <= 0 || n > qint64(fBankStatement.size()))
+    if (n <= 0 || n > qint64(BankStatement.size()))
         return 0;
     qint64 count = 0;
     for (const TTransaction &t : Transactions) {
@@ -137,7 +392,7 @@ qint64 TOFXIn::NumBankTransByStatement(qint64 n) const
 
 qint64 TOFXIn::NumCCTransByStatement(qint64 n) const
 {
-    if (n <= 0 || n > qint64(fCreditStatement.size()))
+    if (n <= 0 || n > qint64(CCStatement.size()))
         return 0;
     qint64 count = 0;
     for (const TTransaction &t : Transactions) {
@@ -169,6 +424,11 @@ void TOFXIn::GetHeader()
     const qsizetype p = std::max<qsizetype>(fText.indexOf(kOFX, 0, kNoCase), 0);
     const QString header = fText.left(p).trimmed() + QChar(13);
     fText = fText.mid(p).trimmed();
+    readHeader(header);
+}
+
+void TOFXIn::readHeader(const QString &header)
+{
     Header.OFXHEADER = headerValue(header, QStringLiteral("OFXHEADER"));
     Header.DATA = headerValue(header, QStringLiteral("DATA"));
     Header.VERSION = headerValue(header, QStringLiteral("VERSION"));
@@ -293,6 +553,11 @@ QString TOFXIn::GetSection(const QString &text, const QString &name)
 
 double TOFXIn::OFXDateOut(const QString &text)
 {
+    return OFXDateAt(text, Clock::Now());
+}
+
+double TOFXIn::OFXDateAt(const QString &text, const DateTime &now)
+{
     const QString t = text.trimmed();
     bool yearDigits = false;
     bool monthDigits = false;
@@ -303,7 +568,6 @@ double TOFXIn::OFXDateOut(const QString &text)
     // No usable year: the date is missing. Month and day out of range carry as the calendar does.
     if (!yearDigits || year < 1)
         return 0;
-    const DateTime now = Clock::Now();
     const DateTime date(year, month, day, now.Hour(), now.Minute(), now.Second());
     if (date.Year() < 1904 || date.Year() > 9999)
         return 0;
@@ -336,8 +600,9 @@ std::vector<QString> TOFXIn::CutStatements(QString &messageServer, const QString
             break;
         // A statement without its closing tag ends where the next one begins, or (cut short by
         // the end of the file) at the end; its complete transactions are still taken.
-        const qsizetype b = messageServer.indexOf(close, a + open.size(), kNoCase);
         const qsizetype next = messageServer.indexOf(open, a + open.size(), kNoCase);
+        const qsizetype b =
+            QStringView(messageServer).left(next < 0 ? n : next).indexOf(close, a + open.size(), kNoCase);
         qsizetype end = n;
         if (b >= 0 && (next < 0 || b < next))
             end = b + close.size();
@@ -421,13 +686,14 @@ void TOFXIn::TakeTransactions(std::vector<QString> &statements, const std::vecto
             // its list or statement, begins; one that runs into the end of the file (cut short)
             // is incomplete and not taken.
             const qsizetype from = a + kTrnOpen.size();
-            const qsizetype b = work.indexOf(kTrnClose, from, kNoCase);
             qsizetype boundary = -1;
             for (const QString *tag : {&kTrnOpen, &kListClose, &kStmtClose, &kCardStmtClose}) {
-                const qsizetype at = work.indexOf(*tag, from, kNoCase);
+                const qsizetype limit = boundary < 0 ? n : boundary;
+                const qsizetype at = QStringView(work).left(limit).indexOf(*tag, from, kNoCase);
                 if (at >= 0 && (boundary < 0 || at < boundary))
                     boundary = at;
             }
+            const qsizetype b = QStringView(work).left(boundary < 0 ? n : boundary).indexOf(kTrnClose, from, kNoCase);
             qsizetype end = 0;
             if (b >= 0 && (boundary < 0 || b < boundary))
                 end = b + kTrnClose.size();
@@ -498,4 +764,307 @@ void TOFXIn::ProcessFinancialTrans()
         f.PAYEE = payee.trimmed();
         FinancialTransactions.push_back(std::move(f));
     }
+}
+
+bool TOFXIn::ParseBytes(QByteArray &text)
+{
+    // The header: everything before "<OFX>", read as the text way does.
+    const qsizetype root = findTag(text, 0, text.size(), tag("<OFX>"));
+    if (root < 0)
+        return false;
+    {
+        QString header = QString::fromUtf8(text.constData(), root).trimmed() + QChar(13);
+        readHeader(header);
+    }
+    // The body, trimmed: a blank beyond ASCII at its end is left to the text way.
+    qsizetype n = text.size();
+    while (n > root && isBlankByte(text.at(n - 1)))
+        --n;
+    if (n > root && quint8(text.at(n - 1)) >= 0x80)
+        return false;
+    // Every "<" opens a tag that ">" closes before the next "<".
+    {
+        const char *data = text.constData();
+        const qsizetype size = n;
+        for (qsizetype p = root; p < size;) {
+            const void *lt = std::memchr(data + p, '<', size_t(size - p));
+            if (lt == nullptr)
+                break;
+            p = static_cast<const char *>(lt) - data + 1;
+            for (; p < size && data[p] != '>'; ++p) {
+                if (data[p] == '<')
+                    return false;
+            }
+            if (p >= size)
+                return false;
+        }
+    }
+
+    // Nothing is changed before this point: the text steps may still take the whole file.
+    text.truncate(n);
+    text.remove(0, root);
+
+    // Normalised in place: no tab or line break, no blank next to a tag, single blanks.
+    {
+        char *data = text.data();
+        const qsizetype size = text.size();
+        qsizetype out = 0;
+        qsizetype i = 0;
+        while (i < size) {
+            const char c = data[i];
+            if (c == '\t' || c == '\r' || c == '\n') {
+                ++i;
+                continue;
+            }
+            if (c != ' ') {
+                data[out++] = c;
+                ++i;
+                continue;
+            }
+            // A run of blanks, tabs and line breaks between them vanish too.
+            qsizetype end = i;
+            while (end < size && (data[end] == ' ' || data[end] == '\t' || data[end] == '\r' || data[end] == '\n'))
+                ++end;
+            const bool afterTag = out > 0 && data[out - 1] == '>';
+            const bool beforeTag = end < size && data[end] == '<';
+            if (!afterTag && !beforeTag)
+                data[out++] = ' ';
+            i = end;
+        }
+        text.truncate(out);
+    }
+    // The message sets: the first bank one, then the first card one outside it.
+    const qsizetype size = text.size();
+    qsizetype bankFrom = -1;
+    qsizetype bankTo = -1;
+    if (const qsizetype a = findTag(text, 0, size, tag("<BANKMSGSRSV1>")); a >= 0) {
+        const qsizetype b = findTag(text, a + 14, size, tag("</BANKMSGSRSV1>"));
+        bankFrom = a;
+        bankTo = b < 0 ? size : b + 15;
+    }
+    qsizetype cardFrom = -1;
+    qsizetype cardTo = -1;
+    {
+        const Tag open = tag("<CREDITCARDMSGSRSV1>");
+        const Tag close = tag("</CREDITCARDMSGSRSV1>");
+        qsizetype a = findTag(text, 0, bankFrom < 0 ? size : bankFrom, open);
+        if (a >= 0) {
+            // Before the bank set: it must close before it too, else the text way decides.
+            const qsizetype b = findTag(text, a + open.length, bankFrom < 0 ? size : bankFrom, close);
+            if (b < 0 && bankFrom >= 0) {
+                // A card set that opens before the bank set and closes after it: the text steps
+                // cut it as they do, from the normalised body.
+                fText = QString::fromUtf8(text);
+                text = QByteArray();
+                GetBankMessageServer();
+                GetCreditCardMessageServer();
+                if (!fBankMessageServer.isEmpty())
+                    ProcessBank();
+                if (!fCreditCardMessageServer.isEmpty())
+                    ProcessCreditCard();
+                return true;
+            }
+            cardFrom = a;
+            cardTo = b < 0 ? size : b + close.length;
+        } else if (bankFrom >= 0 && (a = findTag(text, bankTo, size, open)) >= 0) {
+            const qsizetype b = findTag(text, a + open.length, size, close);
+            cardFrom = a;
+            cardTo = b < 0 ? size : b + close.length;
+        }
+    }
+
+    // Statements of a message set, as CutStatements takes them.
+    const auto statements = [&](qsizetype from, qsizetype to, const Tag &open, const Tag &close) {
+        std::vector<std::pair<qsizetype, qsizetype>> found;
+        qsizetype pos = from;
+        while (pos < to) {
+            const qsizetype a = findTag(text, pos, to, open);
+            if (a < 0)
+                break;
+            const qsizetype next = findTag(text, a + open.length, to, open);
+            const qsizetype b = findTag(text, a + open.length, next < 0 ? to : next, close);
+            qsizetype end = to;
+            if (b >= 0 && (next < 0 || b < next))
+                end = b + close.length;
+            else if (next >= 0)
+                end = next;
+            found.emplace_back(a, end);
+            pos = end;
+        }
+        return found;
+    };
+    const DateTime now = Clock::Now();
+    const auto date = [&now](const std::optional<QByteArray> &raw) {
+        if (!raw)
+            return 0.0;
+        // The usual form, eight digits first, read directly; any other the text way.
+        const char *d = raw->constData();
+        if (raw->size() >= 8 && std::all_of(d, d + 8, [](char c) { return c >= '0' && c <= '9'; })) {
+            const auto digits = [d](int at, int count) {
+                int value = 0;
+                for (int k = 0; k < count; ++k)
+                    value = value * 10 + (d[at + k] - '0');
+                return value;
+            };
+            const int year = digits(0, 4);
+            if (year < 1)
+                return 0.0;
+            const DateTime at(year, digits(4, 2), digits(6, 2), now.Hour(), now.Minute(), now.Second());
+            return at.Year() < 1904 || at.Year() > 9999 ? 0.0 : double(at.TotalSeconds());
+        }
+        return OFXDateAt(QString::fromUtf8(*raw).trimmed(), now);
+    };
+    const auto number = [](const std::optional<QByteArray> &raw) {
+        if (!raw)
+            return 0.0;
+        // Plain digits with an optional sign and decimal point, read directly; any other the text way.
+        const char *d = raw->constData();
+        const qsizetype n = raw->size();
+        qsizetype i = n > 0 && (d[0] == '-' || d[0] == '+') ? 1 : 0;
+        const qsizetype digitsFrom = i;
+        while (i < n && d[i] >= '0' && d[i] <= '9')
+            ++i;
+        const qsizetype whole = i - digitsFrom;
+        qsizetype fraction = 0;
+        if (i < n && d[i] == '.') {
+            ++i;
+            const qsizetype from = i;
+            while (i < n && d[i] >= '0' && d[i] <= '9')
+                ++i;
+            fraction = i - from;
+        }
+        if (i == n && whole > 0 && whole + fraction < 30) {
+            double value = 0;
+            std::from_chars(d + (d[0] == '+' ? 1 : 0), d + n, value);
+            return value;
+        }
+        const double value = Val(ReaderText::DecimalPoint(QString::fromUtf8(*raw).trimmed()));
+        return std::isfinite(value) ? value : 0.0;
+    };
+    // Values that repeat from transaction to transaction are kept once (a few hundred at most).
+    QHash<QByteArray, QString> shared;
+    const auto sharedText = [&shared](const std::optional<QByteArray> &raw) {
+        if (!raw || raw->isEmpty())
+            return QString();
+        auto it = shared.find(*raw);
+        if (it != shared.end())
+            return it.value();
+        const QString value = QString::fromUtf8(*raw);
+        if (shared.size() < 1024)
+            shared.insert(QByteArray(raw->constData(), raw->size()), value); // a copy: the body goes
+        return value;
+    };
+
+    const auto readStatements = [&](qsizetype from, qsizetype to, bool creditCard) {
+        if (from < 0)
+            return;
+        const auto found = creditCard ? statements(from, to, tag("<CCSTMTRS>"), tag("</CCSTMTRS>"))
+                                      : statements(from, to, tag("<STMTRS>"), tag("</STMTRS>"));
+        std::vector<OFXBankHeaderRec> &headers = creditCard ? CCStatement : BankStatement;
+        const qint64 first = qint64(headers.size());
+        for (size_t s = 0; s < found.size(); ++s) {
+            const auto [sFrom, sTo] = found[s];
+            OFXBankHeaderRec rec;
+            rec.STMTINDEX = qint64(s);
+            ElementReader head(text, sFrom, sTo, {"CURDEF", "BANKID", "ACCTID", "ACCTTYPE", "DTSTART", "DTEND"});
+            rec.CURR = utf8Value(head.Take(0));
+            rec.BANKID = utf8Value(head.Take(1));
+            rec.ACCTID = utf8Value(head.Take(2));
+            rec.ACCTTYPE = utf8Value(head.Take(3));
+            if (creditCard && rec.ACCTTYPE.Text().isEmpty())
+                rec.ACCTTYPE = QStringLiteral("CCARD");
+            rec.DTSTART = date(head.Take(4));
+            rec.DTEND = date(head.Take(5));
+            QString ledger = head.Section("LEDGERBAL");
+            QString available = head.Section("AVAILBAL");
+            rec.LEDGERDTASOF =
+                OFXDateAt(takeElement(ledger, QStringLiteral("DTASOF")).value_or(QString()).trimmed(), now);
+            rec.LEDGERBAL = GetNumber(ledger, QStringLiteral("BALAMT"));
+            rec.AVAILDTASOF =
+                OFXDateAt(takeElement(available, QStringLiteral("DTASOF")).value_or(QString()).trimmed(), now);
+            rec.AVAILBAL = GetNumber(available, QStringLiteral("BALAMT"));
+            headers.push_back(rec);
+        }
+        for (size_t s = 0; s < found.size(); ++s) {
+            const auto [sFrom, sTo] = found[s];
+            const OFXBankHeaderRec &header = headers[size_t(first) + s];
+            QString acctID = header.ACCTID.Text();
+            if (!creditCard)
+                acctID.prepend(header.BANKID.Text());
+            Text30 acct;
+            acct = acctID;
+            const QString bankOrCredit = creditCard ? QStringLiteral("C") : QStringLiteral("B");
+            qsizetype pos = sFrom;
+            while (pos < sTo) {
+                const qsizetype a = findTag(text, pos, sTo, tag("<STMTTRN>"));
+                if (a < 0)
+                    break;
+                // Walks the tags after it: its own closing tag ends it; the next transaction or
+                // the end of its list or statement ends it unclosed.
+                const qsizetype from = a + 9;
+                qsizetype end = -1;
+                const char *data = text.constData();
+                for (qsizetype p = from; p < sTo;) {
+                    const void *lt = std::memchr(data + p, '<', size_t(sTo - p));
+                    if (lt == nullptr)
+                        break;
+                    p = static_cast<const char *>(lt) - data;
+                    const void *gt = std::memchr(data + p, '>', size_t(sTo - p));
+                    if (gt == nullptr)
+                        break;
+                    const qsizetype close = static_cast<const char *>(gt) - data;
+                    const qsizetype length = close + 1 - p;
+                    const auto is = [&](const Tag &t) {
+                        if (t.length != length)
+                            return false;
+                        for (qsizetype k = 1; k < length; ++k)
+                            if (upper(data[p + k]) != t.text[k])
+                                return false;
+                        return true;
+                    };
+                    if (is(tag("</STMTTRN>"))) {
+                        end = close + 1;
+                        break;
+                    }
+                    if (is(tag("<STMTTRN>")) || is(tag("</BANKTRANLIST>")) || is(tag("</STMTRS>")) ||
+                        is(tag("</CCSTMTRS>"))) {
+                        end = p;
+                        break;
+                    }
+                    p = close + 1;
+                }
+                if (end < 0)
+                    break;
+                pos = end;
+
+                ElementReader trn(text, a, end,
+                                  {"FITID", "TRNTYPE", "REFNUM", "SIC", "PAYEEID", "NAME", "PAYEE", "EXTDNAME",
+                                   "BANKACCTTO", "CCACCTTO", "MEMO", "CURRENCY", "ORIGCURRENCY", "DTPOSTED", "TRNAMT"});
+                TTransaction t;
+                t.STMTINDEX = qint64(s);
+                t.BankOrCredit = bankOrCredit;
+                t.ACCTID = acct;
+                t.FITID = utf8Value(trn.Take(0));
+                t.TRNTYPE = sharedText(trn.Take(1));
+                t.REFNUM = utf8Value(trn.Take(2));
+                t.SIC = sharedText(trn.Take(3));
+                t.PAYEEID = utf8Value(trn.Take(4));
+                t.NAME = utf8Value(trn.Take(5));
+                t.PAYEE = utf8Value(trn.Take(6));
+                t.EXTDNAME = utf8Value(trn.Take(7));
+                t.BANKACCTTO = utf8Value(trn.Take(8));
+                t.CCACCTTO = utf8Value(trn.Take(9));
+                t.MEMO = sharedText(trn.Take(10));
+                t.CURR = sharedText(trn.Take(11));
+                t.ORIGCURR = sharedText(trn.Take(12));
+                t.DTPOSTED = date(trn.Take(13));
+                t.TRNAMT = number(trn.Take(14));
+                Transactions.push_back(std::move(t));
+                ++fTotTrans;
+            }
+        }
+    };
+    readStatements(bankFrom, bankTo, false);
+    readStatements(cardFrom, cardTo, true);
+    return true;
 }

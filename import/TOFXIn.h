@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/OFXModule.h"
+#include "platform/DateTime.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -31,14 +32,18 @@ public:
 
     TOFXIn();
 
+    // Whether files are read by the byte scanner where it applies (the default) or every file by
+    // the text steps; the tests and the fuzz target read files both ways and compare.
+    static inline bool UseByteScanner = true;
+
     QString Filename() const { return fFName; }
     // Reads and parses the file; an empty name parses nothing. Throws OFXReadError when the
     // file cannot be read, leaving the results empty.
     void Filename(const QString &file);
 
     // Index of the last statement / raw transaction: one less than the count, -1 for none.
-    qint64 NumBankStatements() const { return qint64(fBankStatement.size()) - 1; }
-    qint64 NumCreditCardStatements() const { return qint64(fCreditStatement.size()) - 1; }
+    qint64 NumBankStatements() const { return qint64(BankStatement.size()) - 1; }
+    qint64 NumCreditCardStatements() const { return qint64(CCStatement.size()) - 1; }
     qint64 NumTransactions() const { return qint64(Transactions.size()) - 1; }
 
     // Transactions of statement n, counted from 1; 0 for a statement that does not exist.
@@ -62,6 +67,8 @@ public:
     // The calendar date of an OFX date text (YYYYMMDD...) at the clock's time of day, as seconds
     // since 1904; 0 when the text holds no usable date.
     static double OFXDateOut(const QString &text);
+    // The same with the time of day of the given moment.
+    static double OFXDateAt(const QString &text, const DateTime &now);
     // Every occurrence replaced, again and again until none is left.
     static QString DoReplace(const QString &text, const QString &find, const QString &replacement);
     // The body as TrimOFX leaves it: tabs and line breaks gone, no blank next to a tag, single blanks.
@@ -70,6 +77,10 @@ public:
 private:
     void Reset();
     void GetHeader();
+    void readHeader(const QString &header);
+    // The whole parse on the file's UTF-8 bytes (normalised in place); false, with nothing
+    // taken, for a body it leaves to the text steps.
+    bool ParseBytes(QByteArray &text);
     void TrimOFX();
     void GetBankMessageServer();
     void GetCreditCardMessageServer();

@@ -268,34 +268,44 @@ void ccImportData::btnDDM_Action()
 void ccImportData::ImportOFX(const QStringList &files)
 {
     QHash<QString, qint64> stagedPerAccount;
-    for (const QString &file : files) {
-        std::vector<DBImportTrans> lines;
-        try {
-            TOFXIn reader;
-            reader.Filename(file);
-            lines.resize(reader.FinancialTransactions.size());
-            for (size_t i = 0; i < lines.size(); ++i) {
-                const OFXModule::TFinTran &tran = reader.FinancialTransactions[i];
-                DBImportTrans &staged = lines[i];
-                staged.AcctID = tran.ACCTID;
-                staged.BankOrCredit = tran.BankOrCredit;
-                staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
-                staged.FITID = tran.FITID;
-                staged.Payee = tran.PAYEE;
-                staged.RefNum = tran.REFNUM;
-                staged.TrnAmt = tran.TRNAMT;
-                staged.TrnType = tran.TRNTYPE;
-            }
-        } catch (const std::exception &) {
-            // Unreadable (OFXReadError) or beyond the memory at hand (std::bad_alloc). The other
-            // files are still imported; what was staged before stays staged.
-            Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file);
-            continue;
-        }
-        StageFile(file, lines, stagedPerAccount);
-    }
+    for (const QString &file : files)
+        importOFXFile(file, stagedPerAccount);
     ReportImport(stagedPerAccount, {});
     UpdateInput();
+}
+
+bool ccImportData::StageOFXFile(const QString &file)
+{
+    QHash<QString, qint64> stagedPerAccount;
+    return importOFXFile(file, stagedPerAccount);
+}
+
+bool ccImportData::importOFXFile(const QString &file, QHash<QString, qint64> &stagedPerAccount)
+{
+    std::vector<DBImportTrans> lines;
+    try {
+        TOFXIn reader;
+        reader.Filename(file);
+        lines.resize(reader.FinancialTransactions.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const OFXModule::TFinTran &tran = reader.FinancialTransactions[i];
+            DBImportTrans &staged = lines[i];
+            staged.AcctID = tran.ACCTID;
+            staged.BankOrCredit = tran.BankOrCredit;
+            staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
+            staged.FITID = tran.FITID;
+            staged.Payee = tran.PAYEE;
+            staged.RefNum = tran.REFNUM;
+            staged.TrnAmt = tran.TRNAMT;
+            staged.TrnType = tran.TRNTYPE;
+        }
+    } catch (const std::exception &) {
+        // Unreadable (OFXReadError) or beyond the memory at hand (std::bad_alloc). The other
+        // files are still imported; what was staged before stays staged.
+        Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file);
+        return false;
+    }
+    return StageFile(file, lines, stagedPerAccount);
 }
 
 namespace {

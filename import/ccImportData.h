@@ -37,6 +37,11 @@ public:
     QToolButton *btnDDM() const { return m_btnDDM; }
     ListBoxHeading *lbHead() const { return m_lbHead; }
 
+    // One file read and staged as the import buttons do it, without the list being rebuilt or
+    // the closing note; true when it was staged. (The benchmarks time these.)
+    bool StageOFXFile(const QString &file);
+    bool StageQIFFile(const QString &file, const QString &acctID);
+
     void btnOFX_Action();
     void btnQIF_Action();
     void btnProcess_Action();
@@ -48,6 +53,9 @@ protected:
 
 private:
     void ImportOFX(const QStringList &files);
+    bool importOFXFile(const QString &file, QHash<QString, qint64> &stagedPerAccount);
+    bool importQIFFile(const QString &file, const QString &acctID, QHash<QString, qint64> &stagedPerAccount,
+                       QStringList &notes);
     void UpdateInput();
     void processInput();
     // The QIF import and the direct-debit import live in their own source files.

@@ -32,37 +32,51 @@ void ccImportData::ImportQIF(const QStringList &files)
 
     QHash<QString, qint64> stagedPerAccount;
     QStringList notes;
-    for (const QString &file : files) {
-        TQIFIn reader;
-        reader.FileName(file);
-        if (!reader.ReadError().isEmpty()) {
-            // The other files are still imported; what was staged before stays staged.
-            Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file + QLatin1Char('\n') +
-                                reader.ReadError());
-            continue;
-        }
-        reader.AcctID(acctID);
-        std::vector<DBImportTrans> lines(reader.FinancialTrans.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const TQIFIn::TFinTran &tran = reader.FinancialTrans[i];
-            // A QIF line is neither a bank nor a card statement line: no letter, type or reference.
-            DBImportTrans &staged = lines[i];
-            staged.AcctID = tran.ACCTID;
-            staged.BankOrCredit = QString();
-            staged.FITID = tran.FITID;
-            staged.TrnType = tran.TRNTYPE;
-            staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
-            staged.RefNum = tran.REFNUM;
-            staged.Payee = tran.PAYEE;
-            staged.TrnAmt = tran.TRNAMT.ToDouble();
-        }
-        if (StageFile(file, lines, stagedPerAccount) && reader.UndatedCount() > 0) {
-            const qint64 n = reader.UndatedCount();
-            notes << QString::number(n) + (n == 1 ? QStringLiteral(" transaction") : QStringLiteral(" transactions")) +
-                         QStringLiteral(" of ") + file + (n == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) +
-                         QStringLiteral(" a date that could not be read; staged without a date.");
-        }
-    }
+    for (const QString &file : files)
+        importQIFFile(file, acctID, stagedPerAccount, notes);
     ReportImport(stagedPerAccount, notes);
     UpdateInput();
+}
+
+bool ccImportData::StageQIFFile(const QString &file, const QString &acctID)
+{
+    QHash<QString, qint64> stagedPerAccount;
+    QStringList notes;
+    return importQIFFile(file, acctID, stagedPerAccount, notes);
+}
+
+bool ccImportData::importQIFFile(const QString &file, const QString &acctID, QHash<QString, qint64> &stagedPerAccount,
+                                 QStringList &notes)
+{
+    TQIFIn reader;
+    reader.FileName(file);
+    if (!reader.ReadError().isEmpty()) {
+        // The other files are still imported; what was staged before stays staged.
+        Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file + QLatin1Char('\n') +
+                            reader.ReadError());
+        return false;
+    }
+    reader.AcctID(acctID);
+    std::vector<DBImportTrans> lines(reader.FinancialTrans.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TQIFIn::TFinTran &tran = reader.FinancialTrans[i];
+        // A QIF line is neither a bank nor a card statement line: no letter, type or reference.
+        DBImportTrans &staged = lines[i];
+        staged.AcctID = tran.ACCTID;
+        staged.BankOrCredit = QString();
+        staged.FITID = tran.FITID;
+        staged.TrnType = tran.TRNTYPE;
+        staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
+        staged.RefNum = tran.REFNUM;
+        staged.Payee = tran.PAYEE;
+        staged.TrnAmt = tran.TRNAMT.ToDouble();
+    }
+    if (!StageFile(file, lines, stagedPerAccount))
+        return false;
+    if (const qint64 n = reader.UndatedCount(); n > 0) {
+        notes << QString::number(n) + (n == 1 ? QStringLiteral(" transaction") : QStringLiteral(" transactions")) +
+                     QStringLiteral(" of ") + file + (n == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) +
+                     QStringLiteral(" a date that could not be read; staged without a date.");
+    }
+    return true;
 }

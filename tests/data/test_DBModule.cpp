@@ -191,13 +191,17 @@ TEST_P(SharedQueries, FilterLookupTakesTheFirstFilterThatOccursInThePayee)
     } cases[] = {
         {"Tesco Stores 123", 7}, // both occur: the first filter wins
         {"tesco express", 5},
-        {"xx abcz yy", 8},
-        {"BxD", 9},
+        // "%" and "_" are characters like any other.
+        {"xx abcz yy", UnpostedCategoryKey},
+        {"xx a%z yy", 8},
+        {"BxD", UnpostedCategoryKey},
+        {"pay b_d", 9},
         {"BD", UnpostedCategoryKey},
         {"o'brien & sons", 10},
         {"PAY C:\\X NOW", 11},
         {"PAY C:X NOW", UnpostedCategoryKey},
-        {"100\\ percent", 12}, // the backslash is an ordinary character, "%" a wildcard
+        {"100\\ percent", UnpostedCategoryKey},
+        {"100\\% juice", 12}, // the backslash is an ordinary character too
         {"nothing here", UnpostedCategoryKey},
         {"", UnpostedCategoryKey},
     };
@@ -205,6 +209,13 @@ TEST_P(SharedQueries, FilterLookupTakesTheFirstFilterThatOccursInThePayee)
         SCOPED_TRACE(c.payee);
         EXPECT_EQ(DBModule::PostAcFromFilters(QString::fromUtf8(c.payee)), c.category);
     }
+
+    // Letter case folds in full, the same on every engine.
+    filter(QStringLiteral("CAFÉ"), 14);
+    filter(QStringLiteral("STRASSE"), 15);
+    EXPECT_EQ(DBModule::PostAcFromFilters(QStringLiteral("Café Nero")), 14);
+    EXPECT_EQ(DBModule::PostAcFromFilters(QStringLiteral("CAFE NERO")), UnpostedCategoryKey);
+    EXPECT_EQ(DBModule::PostAcFromFilters(QStringLiteral("Hauptstraße 5")), 15);
 
     filter(QString(), 13); // an empty filter matches every payee
     EXPECT_EQ(DBModule::PostAcFromFilters(QStringLiteral("nothing here")), 13);

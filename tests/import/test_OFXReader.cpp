@@ -456,7 +456,7 @@ TEST(OFXFiles, Utf16FilesWithByteOrderMark)
 // neither swallows the next one nor is lost; one cut off by the end of the file is not taken.
 TEST(OFXFiles, UnclosedTransactionsAndStatementsEndAtTheNext)
 {
-    const auto trn = [](int i, bool closed) {
+    const auto trn = [](int i, bool closed) -> QString {
         return QStringLiteral("<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>20240105\r\n<TRNAMT>-%1.00\r\n"
                               "<FITID>F%1\r\n<NAME>SHOP %1\r\n")
                    .arg(i) +
@@ -575,4 +575,87 @@ TEST(OFXFiles, LargeFilesReadInOnePass)
     EXPECT_EQ(s(reader.FinancialTransactions.back().FITID), "T19999");
     EXPECT_EQ(reader.FinancialTransactions.back().TRNAMT, -19999.25);
     EXPECT_EQ(s(reader.BankStatement[0].ACCTID), "1");
+}
+
+// The byte scanner (the usual way) and the text steps read every file alike: the samples, their
+// prefixes and damaged copies, and odd element layouts.
+TEST(OFXFiles, ByteScannerReadsAsTheTextSteps)
+{
+    Clock::SetFixed(DateTime(2019, 3, 31, 10, 11, 12));
+    const auto read = [](const QString &path, bool bytes) {
+        TOFXIn::UseByteScanner = bytes;
+        TOFXIn reader;
+        reader.Filename(path);
+        TOFXIn::UseByteScanner = true;
+        QStringList out;
+        for (const auto &h : reader.BankStatement)
+            out << QStringLiteral("B|%1|%2|%3|%4|%5|%6|%7|%8")
+                       .arg(h.CURR.Text(), h.BANKID.Text(), h.ACCTID.Text(), h.ACCTTYPE.Text())
+                       .arg(h.DTSTART)
+                       .arg(h.LEDGERBAL)
+                       .arg(h.AVAILDTASOF)
+                       .arg(h.AVAILBAL);
+        for (const auto &h : reader.CCStatement)
+            out << QStringLiteral("C|%1|%2|%3").arg(h.ACCTID.Text(), h.ACCTTYPE.Text()).arg(h.LEDGERBAL);
+        for (const auto &t : reader.Transactions)
+            out << QStringList{t.BankOrCredit.Text(),
+                               t.ACCTID.Text(),
+                               t.FITID.Text(),
+                               t.TRNTYPE.Text(),
+                               t.REFNUM.Text(),
+                               t.SIC.Text(),
+                               t.PAYEEID.Text(),
+                               t.NAME.Text(),
+                               t.PAYEE.Text(),
+                               t.EXTDNAME.Text(),
+                               t.BANKACCTTO.Text(),
+                               t.CCACCTTO.Text(),
+                               t.MEMO.Text(),
+                               t.CURR.Text(),
+                               t.ORIGCURR.Text(),
+                               QString::number(t.DTPOSTED),
+                               QString::number(t.TRNAMT),
+                               QString::number(t.STMTINDEX)}
+                       .join(QLatin1Char('|'));
+        for (const auto &f : reader.FinancialTransactions)
+            out << f.PAYEE.Text();
+        return out;
+    };
+    Files files;
+    QStringList texts;
+    for (const QString &name : QDir(QStringLiteral(OSTREL_TEST_SAMPLES)).entryList({QStringLiteral("*.ofx")})) {
+        QFile f(QStringLiteral(OSTREL_TEST_SAMPLES "/") + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        texts << QString::fromUtf8(f.readAll());
+    }
+    // Values running over elements read before them, closing tags of other names, borrowed tags.
+    texts << bankFile(QStringLiteral("<BANKACCTFROM><ACCTID>7</BANKACCTFROM>"),
+                      QStringLiteral("<STMTTRN><NAME>BOB<FITID>1</FITID>SMITH<MEMO>M</STMTTRN>"
+                                     "<STMTTRN><MEMO>RENT</STMTTRN><STMTTRN><FITID>3<BANKACCTTO><BANKID>99"
+                                     "</BANKACCTTO><PAYEE><NAME>P</NAME></PAYEE><TRNAMT> 1,5 </STMTTRN>"))
+          << QStringLiteral("<OFX><CREDITCARDMSGSRSV1><CCSTMTRS><ACCTID>5<STMTTRN><TRNAMT>2<FITID>X</STMTTRN>"
+                            "<BANKMSGSRSV1><STMTRS><BANKID>1<STMTTRN><TRNAMT>3</STMTTRN></STMTRS></BANKMSGSRSV1>"
+                            "</CCSTMTRS></CREDITCARDMSGSRSV1></OFX>")
+          << QStringLiteral("<ofx>\r\n<bankmsgsrsv1><stmtrs><bankid> 1  2 <acctid>\t3<ledgerbal><balamt>5<dtstart>"
+                            "20190101</ledgerbal><stmttrn><trnamt>-0,45<dtposted>20191340</stmttrn></stmtrs>");
+    QRandomGenerator random(11);
+    for (const QString &text : std::as_const(texts)) {
+        const QByteArray bytes = text.toUtf8();
+        std::vector<QByteArray> variants{bytes};
+        for (qsizetype n = 0; n < bytes.size(); n += 37)
+            variants.push_back(bytes.left(n));
+        const char pool[] = "<>/ \r\n\tSTMTRNBAKGOFX0123456789.-,";
+        for (int round = 0; round < 40; ++round) {
+            QByteArray damaged = bytes;
+            for (int k = 0; k < 4 && !damaged.isEmpty(); ++k)
+                damaged[qsizetype(random.bounded(quint32(damaged.size())))] =
+                    pool[random.bounded(quint32(sizeof pool - 1))];
+            variants.push_back(damaged);
+        }
+        for (const QByteArray &variant : variants) {
+            const QString path = files.write(variant);
+            ASSERT_EQ(read(path, true), read(path, false)) << variant.toStdString();
+        }
+    }
+    Clock::SetFixed(std::nullopt);
 }

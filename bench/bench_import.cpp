@@ -1,0 +1,391 @@
+// Statement import against raw SQLite, and the OFX reader against a generic OFX library's dump
+// tool. Goals, on 50,000-transaction files made here:
+//  - read + duplicate test + stage an OFX or QIF file (the import's own per-file path) costs at
+//    most 3 times a raw prepared insert of the same rows into ImportTrans in one transaction;
+//  - posting 50,000 staged rows with 10 filters ("Process Input") costs at most 2 times a raw
+//    insert of the same rows into Trans;
+//  - the OFX reader alone is at least 100 times faster than `ofxdump` on the same file (the
+//    Debian package "ofx", installed by scripts/bench.sh), with a peak memory of at most 3 times
+//    the file's size.
+// Each benchmark runs both sides in every iteration, one after the other, with the set-up outside
+// the timed part; the counters give the medians of the per-iteration times and of their ratio.
+#include "app/xFolders.h"
+#include "data/imDB.h"
+#include "data/imDB_SQLITE.h"
+#include "import/TOFXIn.h"
+#include "import/TQIFIn.h"
+#include "import/ccImportData.h"
+#include "platform/ScriptedModal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTransactions = 50000;
+constexpr int kFilters = 10;
+const QString kAccount = QStringLiteral("40123412345678");
+
+const char *const kPayees[] = {
+    "TESCO STORES 3021", "SHELL KINGS LANGLEY", "AMAZON MKTPLACE PMTS", "NETFLIX.COM",      "SAINSBURYS S/MKTS",
+    "TFL TRAVEL CH",     "COSTA COFFEE 4412",   "BOOTS 1123",           "CITY COUNCIL TAX", "WATER PLC",
+    "SALARY ACME LTD",   "JOHN LEWIS",          "PRET A MANGER",        "UBER *TRIP",       "SPOTIFY",
+    "WAITROSE 551"};
+const char *const kMemos[] = {"CARD PAYMENT", "DIRECT DEBIT", "CONTACTLESS", "STANDING ORDER", "ONLINE PAYMENT", ""};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QString amountText(int i)
+{
+    const int cents = (i * 7919) % 250000 + 1;
+    return (i % 9 == 0 ? QString() : QStringLiteral("-")) + QString::number(cents / 100) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+// A bank statement in the tag-per-line form most banks send: header, sign-on, one statement.
+QByteArray ofxFile()
+{
+    QByteArray out = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\n"
+                     "CHARSET:1252\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"
+                     "<OFX>\r\n<SIGNONMSGSRSV1>\r\n<SONRS>\r\n<STATUS>\r\n<CODE>0\r\n<SEVERITY>INFO\r\n</STATUS>\r\n"
+                     "<DTSERVER>20240301120000[0:GMT]\r\n<LANGUAGE>ENG\r\n</SONRS>\r\n</SIGNONMSGSRSV1>\r\n"
+                     "<BANKMSGSRSV1>\r\n<STMTTRNRS>\r\n<TRNUID>1\r\n<STATUS>\r\n<CODE>0\r\n<SEVERITY>INFO\r\n"
+                     "</STATUS>\r\n<STMTRS>\r\n<CURDEF>GBP\r\n<BANKACCTFROM>\r\n<BANKID>401234\r\n"
+                     "<ACCTID>12345678\r\n<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n<BANKTRANLIST>\r\n"
+                     "<DTSTART>20100101\r\n<DTEND>20240301\r\n";
+    out.reserve(kTransactions * 190);
+    for (int i = 0; i < kTransactions; ++i) {
+        const int day = i / 12; // about a dozen a day
+        const QDate date = QDate(2010, 1, 1).addDays(day);
+        const QByteArray memo = kMemos[i % 6];
+        out += "<STMTTRN>\r\n<TRNTYPE>" + QByteArray(i % 9 == 0 ? "CREDIT" : "DEBIT") + "\r\n<DTPOSTED>" +
+               date.toString(QStringLiteral("yyyyMMdd")).toUtf8() + "120000[0:GMT]\r\n<TRNAMT>" +
+               amountText(i).toUtf8() + "\r\n<FITID>" + QByteArray::number(2010000000000LL + i) + "\r\n<NAME>" +
+               kPayees[i % 16] + "\r\n" + (memo.isEmpty() ? QByteArray() : "<MEMO>" + memo + "\r\n") + "</STMTTRN>\r\n";
+    }
+    out += "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>1234.56\r\n<DTASOF>20240301\r\n</LEDGERBAL>\r\n</STMTRS>\r\n"
+           "</STMTTRNRS>\r\n</BANKMSGSRSV1>\r\n</OFX>\r\n";
+    return out;
+}
+
+QByteArray qifFile()
+{
+    QByteArray out = "!Type:Bank\r\n";
+    out.reserve(kTransactions * 60);
+    for (int i = 0; i < kTransactions; ++i) {
+        const QDate date = QDate(2010, 1, 1).addDays(i / 12);
+        out += "D" + date.toString(QStringLiteral("dd/MM/yyyy")).toUtf8() + "\r\nP" + kPayees[i % 16] + "\r\nT" +
+               amountText(i).toUtf8() + "\r\n" +
+               (i % 6 == 5 ? QByteArray() : "M" + QByteArray(kMemos[i % 6]) + "\r\n") + "^\r\n";
+    }
+    return out;
+}
+
+// Everything the benchmarks share: the folder, the database, the two files.
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString ofx;
+    QString qif;
+    QString dbPath;
+    qint64 ofxBytes = 0;
+
+    Fixture()
+    {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        imDB::DBName = QStringLiteral("Bench.db");
+        auto db = std::make_shared<imDB_SQLITE>();
+        imDB::db = db;
+        if (!db->Connect())
+            std::fprintf(stderr, "the benchmark database could not be created\n");
+        dbPath = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(imDB::DBName);
+        const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(QStringLiteral("PRAGMA database_list")));
+        if (rs && !rs->AfterLastRow())
+            dbPath = rs->Field(QStringLiteral("file")).StringValue();
+        exec(QStringLiteral("INSERT INTO Accounts (AcctID, AcName, AcType, OpBal, CreditLimit, Notes) VALUES ('") +
+             kAccount + QStringLiteral("', 'Current', 'CHECKING', 0, 0, '')"));
+        for (int i = 0; i < kFilters; ++i)
+            exec(QStringLiteral("INSERT INTO Filters (Contains, SecAc) VALUES ('%1', %2)")
+                     .arg(QString::fromLatin1(kPayees[i * 3 % 16]).left(6))
+                     .arg(i + 1));
+        ofx = write(QStringLiteral("statement.ofx"), ofxFile());
+        qif = write(QStringLiteral("statement.qif"), qifFile());
+        ofxBytes = QFileInfo(ofx).size();
+    }
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return path;
+    }
+
+    static void exec(const QString &sql)
+    {
+        imDB::db->SQLExecute(SQLStatement(sql));
+        if (imDB::db->Error())
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(imDB::db->ErrorMessage()));
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// The rows a staging stores, read back as the raw side binds them.
+struct RawRow
+{
+    QString bankOrCredit, acctID, fitID, trnType, dtPosted, refNum, payee;
+    double amount = 0;
+};
+
+std::vector<RawRow> stagedRows()
+{
+    std::vector<RawRow> rows;
+    const RecordSetPtr rs =
+        imDB::db->SQLSelect(SQLStatement(QStringLiteral("SELECT BankOrCredit, AcctID, FITID, TrnType, DtPosted, "
+                                                        "RefNum, Payee, TrnAmt FROM ImportTrans ORDER BY mKey")));
+    for (; rs && !rs->AfterLastRow(); rs->MoveNext())
+        rows.push_back({rs->IdxField(1).StringValue(), rs->IdxField(2).StringValue(), rs->IdxField(3).StringValue(),
+                        rs->IdxField(4).StringValue(), rs->IdxField(5).StringValue(), rs->IdxField(6).StringValue(),
+                        rs->IdxField(7).StringValue(), rs->IdxField(8).DoubleValue()});
+    return rows;
+}
+
+// A raw prepared insert of the rows in one transaction, on a connection of its own.
+double rawInsert(const std::vector<RawRow> &rows, bool intoTrans)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(fixture().dbPath.toUtf8().constData(), &db);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       intoTrans ? "insert into Trans(BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, Payee, "
+                                   "TrnAmt, SecAc) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                                 : "insert into ImportTrans(BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, "
+                                   "Payee, TrnAmt, DoesExist) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    for (const RawRow &r : rows) {
+        const QByteArray texts[] = {r.bankOrCredit.toUtf8(), r.acctID.toUtf8(), r.fitID.toUtf8(), r.trnType.toUtf8(),
+                                    r.dtPosted.toUtf8(),     r.refNum.toUtf8(), r.payee.toUtf8()};
+        for (int k = 0; k < 7; ++k)
+            sqlite3_bind_text(insert, k + 1, texts[k].constData(), int(texts[k].size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 8, r.amount);
+        sqlite3_bind_int64(insert, 9, intoTrans ? 999999999 : 0);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    sqlite3_close(db);
+    return seconds;
+}
+
+void clearTables()
+{
+    Fixture::exec(QStringLiteral("DELETE FROM ImportTrans"));
+    Fixture::exec(QStringLiteral("DELETE FROM Trans"));
+}
+
+void report(benchmark::State &state, const std::vector<double> &ours, const std::vector<double> &raw)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back(ours[i] / raw[i]);
+    state.counters["ours_ms"] = median(ours) * 1000;
+    state.counters["raw_ms"] = median(raw) * 1000;
+    state.counters["ratio"] = median(ratios);
+}
+
+// Reads, tests for duplicates and stages one file as the import does, then the raw insert of the
+// very rows it staged.
+void stageBenchmark(benchmark::State &state, bool ofx)
+{
+    Fixture &f = fixture();
+    ScriptedModal modal;
+    ccImportData page;
+    std::vector<double> ours, raw;
+    for (auto _ : state) {
+        clearTables();
+        QElapsedTimer timer;
+        timer.start();
+        const bool staged = ofx ? page.StageOFXFile(f.ofx) : page.StageQIFFile(f.qif, kAccount);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const std::vector<RawRow> rows = stagedRows();
+        if (!staged || rows.size() != size_t(kTransactions)) {
+            state.SkipWithError("the file was not staged whole");
+            return;
+        }
+        clearTables();
+        raw.push_back(rawInsert(rows, false));
+        ours.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    report(state, ours, raw);
+    clearTables();
+}
+
+void BM_StageOFX(benchmark::State &state)
+{
+    stageBenchmark(state, true);
+}
+
+void BM_StageQIF(benchmark::State &state)
+{
+    stageBenchmark(state, false);
+}
+
+// "Process Input" on 50,000 staged rows with 10 filters, then the raw insert of the same rows into Trans.
+void BM_PostStaged(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    ScriptedModal modal;
+    ccImportData page;
+    clearTables();
+    page.StageOFXFile(f.ofx);
+    const std::vector<RawRow> rows = stagedRows();
+    std::vector<double> ours, raw;
+    for (auto _ : state) {
+        clearTables();
+        // The same staged rows each time, put back outside the timed part.
+        rawInsert(rows, false);
+        page.Update();
+        QElapsedTimer timer;
+        timer.start();
+        page.btnProcess()->click();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(QStringLiteral("SELECT count(*) FROM Trans")));
+        if (!rs || rs->IdxField(1).IntegerValue() != kTransactions) {
+            state.SkipWithError("the staged rows were not posted");
+            return;
+        }
+        clearTables();
+        raw.push_back(rawInsert(rows, true));
+        ours.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    report(state, ours, raw);
+    clearTables();
+}
+
+// Peak resident memory while fn runs, above what the process held before it (Linux: the peak is
+// reset through /proc/self/clear_refs).
+template <typename Fn> qint64 peakBytesOf(Fn fn)
+{
+    malloc_trim(0);
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+    }
+    const auto field = [](const char *name) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind(name, 0) == 0)
+                return qint64(std::stoll(line.substr(std::string(name).size()))) * 1024;
+        return qint64(0);
+    };
+    const qint64 before = field("VmRSS:");
+    fn();
+    return field("VmHWM:") - before;
+}
+
+void BM_OFXReaderVsOfxdump(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString ofxdump = QStandardPaths::findExecutable(QStringLiteral("ofxdump"));
+    if (ofxdump.isEmpty()) {
+        state.SkipWithError("ofxdump is not installed (scripts/bench.sh installs the package \"ofx\")");
+        return;
+    }
+    std::vector<double> ours, theirs;
+    size_t count = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            TOFXIn reader;
+            reader.Filename(f.ofx);
+            count = reader.FinancialTransactions.size();
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        QProcess dump;
+        dump.setStandardOutputFile(QProcess::nullDevice());
+        dump.setStandardErrorFile(QProcess::nullDevice());
+        timer.restart();
+        dump.start(ofxdump, {f.ofx});
+        dump.waitForFinished(-1);
+        theirs.push_back(double(timer.nsecsElapsed()) / 1e9);
+        ours.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    if (count != size_t(kTransactions)) {
+        state.SkipWithError("the reader did not read every transaction");
+        return;
+    }
+    std::vector<double> speedups;
+    for (size_t i = 0; i < ours.size(); ++i)
+        speedups.push_back(theirs[i] / ours[i]);
+    state.counters["ours_ms"] = median(ours) * 1000;
+    state.counters["ofxdump_ms"] = median(theirs) * 1000;
+    state.counters["speedup"] = median(speedups);
+    const qint64 peak = peakBytesOf([&] {
+        TOFXIn reader;
+        reader.Filename(f.ofx);
+        benchmark::DoNotOptimize(reader.FinancialTransactions.data());
+    });
+    state.counters["file_MB"] = double(f.ofxBytes) / 1e6;
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.counters["peak_per_file"] = double(peak) / double(f.ofxBytes);
+}
+
+} // namespace
+
+BENCHMARK(BM_StageOFX)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_StageQIF)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_PostStaged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_OFXReaderVsOfxdump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    xFolders::SetResourcesOverride(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../resources")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    imDB::db.reset();
+    return 0;
+}
