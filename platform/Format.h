@@ -12,6 +12,11 @@
 // "." and "," are fixed, never taken from the locale.
 QString Format(double value, const QString &mask);
 
+class Currency;
+// The same text as Format(value.ToDouble(), mask), worked out from the fixed-point units
+// without going through the double's digits.
+QString FormatCurrency(Currency value, const QString &mask);
+
 // The lenient reader of typed numbers: leading blanks skipped, optional sign, digits with at
 // most one decimal point and an optional exponent; reading stops at the first character that
 // cannot continue the number; text without a leading number reads as 0.
