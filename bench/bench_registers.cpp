@@ -9,6 +9,7 @@
 // alternate inside one benchmark (which goes first alternates too), the book is made before
 // any timing, and each figure is the median of the runs.
 #include "app/xFolders.h"
+#include "bench/BookGenerator.h"
 #include "controls/SpecialLB.h"
 #include "controls/dropButton.h"
 #include "data/imDB.h"
@@ -34,94 +35,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
 #include <vector>
-
-// A stand-in for the shared book generator: 20 accounts, 60 categories, ten years of dated
-// transactions up to today.
-namespace BookGenerator {
-
-struct Book
-{
-    DateTime firstDate;
-    qint64 largestAccountKey = -1;
-    QString largestAccountName;
-    qint64 largestCategoryKey = -1;
-    QString largestCategoryName;
-    QString broadPayeeTerm;
-};
-
-Book Generate(const QString &path, int transactions)
-{
-    Book book;
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Accounts (AcctID, AcName, AcType, OpBal, CreditLimit, Notes) VALUES (?, ?, 'CHECKING', 100, 500, '')", -1, &st, nullptr);
-    for (int a = 0; a < 20; ++a) {
-        const QByteArray id = QByteArray("11-22-") + QByteArray::number(10 + a) + " 1234";
-        const QByteArray name = QByteArray("Account ") + QByteArray::number(a);
-        sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, "INSERT INTO PostAcs (AcName, AcType) VALUES (?, 'Expense')", -1, &st, nullptr);
-    for (int c = 0; c < 60; ++c) {
-        const QByteArray name = QByteArray("Category ") + QByteArray::number(c);
-        sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, "INSERT INTO Trans (BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, Payee, TrnAmt, SecAc) VALUES ('B', ?, ?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
-    const QDate today = QDate::currentDate();
-    const QDate first = today.addYears(-10);
-    const qint64 days = first.daysTo(today);
-    book.firstDate = DateTime::FromQDate(first);
-    quint64 seed = 12345;
-    const auto next = [&seed] { seed = seed * 6364136223846793005ULL + 1442695040888963407ULL; return seed >> 33; };
-    const char *words[] = {"TESCO", "SHELL", "AMAZON", "COUNCIL", "WATER", "CAFE", "BOOKS", "GARAGE", "PHARMACY", "RAIL"};
-    for (int i = 0; i < transactions; ++i) {
-        const int account = next() % 100 < 28 ? 0 : 1 + int(next() % 19);
-        const QByteArray id = QByteArray("11-22-") + QByteArray::number(10 + account) + " 1234";
-        const QByteArray date = first.addDays(qint64(next() % quint64(days + 1))).toString(Qt::ISODate).toLatin1() + " 00:00:00";
-        const bool broad = next() % 100 < 16;
-        const QByteArray payee = broad ? QByteArray( QByteArray("SUPERSTORE ") + QByteArray::number(int(next() % 40)))
-                                       : QByteArray(QByteArray(words[next() % 10]) + ' ' + QByteArray::number(int(next() % 300)));
-        const QByteArray fit = QByteArray::number(i);
-        const QByteArray ref = next() % 10 == 0 ? QByteArray::number(100000 + i) : QByteArray();
-        const double amount = (next() % 10 == 0 ? 1.0 : -1.0) * double(next() % 500000) / 100.0;
-        const int category = next() % 100 < 20 ? 1 : 1 + int(next() % 60);
-        sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, fit.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, amount < 0 ? "DEBIT" : "CREDIT", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 4, date.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 5, ref.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 6, payee.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(st, 7, amount);
-        sqlite3_bind_int64(st, 8, category);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    book.largestAccountKey = 1;
-    book.largestAccountName = QStringLiteral("Account 0");
-    book.largestCategoryKey = 1;
-    book.largestCategoryName = QStringLiteral("Category 0");
-    book.broadPayeeTerm = QStringLiteral("superstore");
-    return book;
-}
-
-} // namespace BookGenerator
 
 namespace {
 
@@ -198,12 +118,19 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-// One generated book, opened the way the application opens its database.
+// One generated book, opened the way the application opens its database, with what the
+// benchmarks list from it.
 struct OpenBook
 {
     std::unique_ptr<QTemporaryDir> dir;
     QString path;
     BookGenerator::Book book;
+    qint64 largestAccountKey = -1;
+    QString largestAccountName;
+    qint64 largestCategoryKey = -1;
+    QString largestCategoryName;
+    QString broadPayeeTerm; // found in about 16 % of the payees
+    double broadShare = 0;
 };
 
 std::map<int, std::unique_ptr<OpenBook>> &books()
@@ -212,27 +139,66 @@ std::map<int, std::unique_ptr<OpenBook>> &books()
     return all;
 }
 
+// The first row's first column of a query on the book, as text.
+QString scalar(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    QString value;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return value;
+}
+
 OpenBook &bookOf(int transactions)
 {
     auto &slot = books()[transactions];
     if (slot)
         return *slot;
-    // One book open at a time: the other's grid and caches are gone first.
+    // One book open at a time.
     imDB::db.reset();
     books().clear();
     auto open = std::make_unique<OpenBook>();
     open->dir = std::make_unique<QTemporaryDir>();
     qputenv("XDG_DATA_HOME", open->dir->path().toUtf8());
     imDB::DBName = QStringLiteral("Bench.db");
-    auto db = std::make_shared<imDB_SQLITE>();
-    imDB::db = db;
-    if (!db->Connect())
-        std::fprintf(stderr, "the benchmark database could not be created\n");
-    open->path = QDir(open->dir->path()).filePath(QStringLiteral("Bench/Data/Bench.db"));
-    db->Close();
-    open->book = BookGenerator::Generate(open->path, transactions);
-    if (!db->Connect())
-        std::fprintf(stderr, "the benchmark database could not be opened\n");
+    const QString folder = QDir(open->dir->path()).filePath(QStringLiteral("Bench/Data"));
+    QDir().mkpath(folder);
+    open->path = QDir(folder).filePath(QStringLiteral("Bench.db"));
+    QString error;
+    if (!BookGenerator::Write(open->path, BookGenerator::Transactions(transactions), &open->book, &error))
+        std::fprintf(stderr, "the book could not be written: %s\n", qPrintable(error));
+
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(open->path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray busiest = open->book.accountIDs.value(0).toUtf8().replace('\'', "''");
+    open->largestAccountKey = scalar(db, "SELECT mKey FROM Accounts WHERE AcctID = '" + busiest + "'").toLongLong();
+    open->largestAccountName = scalar(db, "SELECT AcName FROM Accounts WHERE AcctID = '" + busiest + "'");
+    open->largestCategoryKey =
+        scalar(db, "SELECT SecAc FROM Trans INNER JOIN PostAcs ON PostAcs.mKey = Trans.SecAc GROUP BY SecAc "
+                   "ORDER BY count(*) DESC LIMIT 1")
+            .toLongLong();
+    open->largestCategoryName =
+        scalar(db, "SELECT AcName FROM PostAcs WHERE mKey = " + QByteArray::number(open->largestCategoryKey));
+    // The broad search: of a few words, the one whose share of the rows is nearest 16 %.
+    const double rows = scalar(db, "SELECT count(*) FROM Trans").toDouble();
+    double bestDistance = 1;
+    for (const char *word : {"er ", "sto", "ford", "bri", "ndo", "der", "london", "store", "amazon", "tes"}) {
+        const double share =
+            scalar(db, QByteArray("SELECT count(*) FROM Trans WHERE lower(Payee) LIKE '%") + word + "%'").toDouble() /
+            rows;
+        if (std::abs(share - 0.16) < bestDistance) {
+            bestDistance = std::abs(share - 0.16);
+            open->broadPayeeTerm = QString::fromLatin1(word);
+            open->broadShare = share;
+        }
+    }
+    sqlite3_close(db);
+
+    auto connection = std::make_shared<imDB_SQLITE>();
+    imDB::db = connection;
+    if (!connection->Connect())
+        std::fprintf(stderr, "the book could not be opened\n");
     books()[transactions] = std::move(open);
     return *books()[transactions];
 }
@@ -356,9 +322,8 @@ void runPair(benchmark::State &state, const char *name, QWidget &pane, Open open
     state.counters["bare_ms"] = median(theirs) * 1e3;
     state.counters["ratio"] = median(ratios);
     state.counters["peak_KB_per_row"] = peakPerRow;
-    std::printf("%s: %d rows, %.1f ms / bare %.1f ms = %.2f x (goal <= 2), peak %.3f KB per row (goal <= 0.6)\n",
-                name, shown, median(ours) * 1e3, median(theirs) * 1e3, median(ratios),
-                peakPerRow);
+    std::printf("%s: %d rows, %.1f ms / bare %.1f ms = %.2f x (goal <= 2), peak %.3f KB per row (goal <= 0.6)\n", name,
+                shown, median(ours) * 1e3, median(theirs) * 1e3, median(ratios), peakPerRow);
 }
 
 void BM_AccountRegister(benchmark::State &state)
@@ -368,9 +333,9 @@ void BM_AccountRegister(benchmark::State &state)
     pane.resize(1000, 700);
     pane.show();
     pane.Update();
-    Q_EMIT pane.ddAccount()->ItemSelected(open.book.largestAccountName);
+    Q_EMIT pane.ddAccount()->ItemSelected(open.largestAccountName);
     BareQuery bare(open.path);
-    const QDate first = open.book.firstDate.ToQDate();
+    const QDate first = open.book.first;
     const QDate last = pane.toDate()->date();
     runPair(
         state, "account register", pane,
@@ -380,7 +345,7 @@ void BM_AccountRegister(benchmark::State &state)
         },
         [&] { pane.fromDate()->setDate(last); },
         [&] {
-            return bare.Run(kAccountListing, {{":k", open.book.largestAccountKey},
+            return bare.Run(kAccountListing, {{":k", open.largestAccountKey},
                                               {":fromdate", first.toString(Qt::ISODate)},
                                               {":todate", last.toString(Qt::ISODate)}});
         });
@@ -393,9 +358,9 @@ void BM_CategoryRegister(benchmark::State &state)
     pane.resize(1000, 700);
     pane.show();
     pane.Update();
-    Q_EMIT pane.ddAccount()->ItemSelected(open.book.largestCategoryName);
+    Q_EMIT pane.ddAccount()->ItemSelected(open.largestCategoryName);
     BareQuery bare(open.path);
-    const QDate first = open.book.firstDate.ToQDate();
+    const QDate first = open.book.first;
     const QDate last = pane.toDate()->date();
     runPair(
         state, "category register", pane,
@@ -405,7 +370,7 @@ void BM_CategoryRegister(benchmark::State &state)
         },
         [&] { pane.fromDate()->setDate(last); },
         [&] {
-            return bare.Run(kCategoryListing, {{":key", open.book.largestCategoryKey},
+            return bare.Run(kCategoryListing, {{":key", open.largestCategoryKey},
                                                {":fromdate", first.toString(Qt::ISODate)},
                                                {":todate", last.toString(Qt::ISODate)}});
         });
@@ -419,7 +384,8 @@ void BM_PayeeSearch(benchmark::State &state)
     pane.show();
     pane.Update();
     BareQuery bare(open.path);
-    const QString term = open.book.broadPayeeTerm;
+    const QString term = open.broadPayeeTerm;
+    state.counters["share_of_rows"] = open.broadShare;
     runPair(
         state, "payee search", pane,
         [&] {
@@ -428,7 +394,9 @@ void BM_PayeeSearch(benchmark::State &state)
             return pane.lbTrans()->ListCount();
         },
         [&] { pane.Update(); },
-        [&] { return bare.Run(kSearch, {{":search", QVariant(QLatin1Char('%') + term + QLatin1Char('%'))}}); });
+        [&] {
+            return bare.Run(kSearch, {{":search", QVariant(QLatin1Char('%') + term + QLatin1Char('%'))}});
+        });
 }
 
 } // namespace

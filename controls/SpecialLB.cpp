@@ -466,17 +466,26 @@ bool SpecialLB::CellCheckBoxValue(qint64 row, qint64 column) const
 
 void SpecialLB::DropDownList(qint64 row, qint64 column, const QStringList &choices)
 {
-    // Pages give every row the same list; joined once, the rows share one text.
-    if (choices != m_lastChoices || m_lastChoicesText.isNull()) {
+    // Pages give every row the same list; converted once, the rows share one list.
+    if (choices != m_lastChoices || m_lastChoiceEntries.size() != choices.size()) {
         m_lastChoices = choices;
-        m_lastChoicesText = choices.join(QLatin1Char(','));
-        if (m_lastChoicesText.isNull())
-            m_lastChoicesText = QLatin1String("");
+        m_lastChoiceEntries.clear();
+        m_lastChoiceEntries.reserve(choices.size());
+        for (const QString &text : choices)
+            m_lastChoiceEntries.append(DropChoice{text, text});
     }
-    DropDownList(row, column, m_lastChoicesText);
+    DropDownList(row, column, m_lastChoiceEntries);
 }
 
 void SpecialLB::DropDownList(qint64 row, qint64 column, const QString &choices)
+{
+    QStringList texts;
+    if (!choices.isNull())
+        texts = choices.split(QLatin1Char(','));
+    DropDownList(row, column, texts);
+}
+
+void SpecialLB::DropDownList(qint64 row, qint64 column, const DropChoices &choices)
 {
     if (row < 0 || column < 0 || column >= ColumnCount())
         return;
@@ -487,15 +496,16 @@ void SpecialLB::DropDownList(qint64 row, qint64 column, const QString &choices)
     }
     // A column added to the grid after the store was made widens the store.
     m_dropColumns = std::max(m_dropColumns, column + 1);
-    // Rows are given the same text one after another: known at once by its data.
+    // Rows are given the same list one after another: known at once by its data.
     qint32 number = m_lastChoiceNumber;
-    if (number == 0 || m_choiceTexts.at(number - 1).constData() != choices.constData() ||
-        m_choiceTexts.at(number - 1).size() != choices.size()) {
-        number = m_choiceNumbers.value(choices, 0);
+    if (number == 0 || m_choiceLists.at(number - 1).constData() != choices.constData() ||
+        m_choiceLists.at(number - 1).size() != choices.size()) {
+        number = choices.isEmpty() ? 0 : m_choiceNumbers.value(choices.constData(), 0);
         if (number == 0) {
-            m_choiceTexts.append(choices);
-            number = qint32(m_choiceTexts.size());
-            m_choiceNumbers.insert(choices, number);
+            m_choiceLists.append(choices);
+            number = qint32(m_choiceLists.size());
+            if (!choices.isEmpty())
+                m_choiceNumbers.insert(m_choiceLists.constLast().constData(), number);
         }
         m_lastChoiceNumber = number;
     }
@@ -512,13 +522,25 @@ bool SpecialLB::HasDropDownChoices(qint64 row, qint64 column) const
     return row >= 0 && row < m_dropRows && column >= 0 && column < m_dropColumns;
 }
 
-QString SpecialLB::DropDownChoices(qint64 row, qint64 column) const
+DropChoices SpecialLB::DropDownChoiceList(qint64 row, qint64 column) const
 {
     if (!HasDropDownChoices(row, column) || size_t(column) >= m_dropList.size())
         return {};
     const std::vector<qint32> &cells = m_dropList[size_t(column)];
     const qint32 number = size_t(row) < cells.size() ? cells[size_t(row)] : 0;
-    return number > 0 ? m_choiceTexts.at(number - 1) : QString();
+    return number > 0 ? m_choiceLists.at(number - 1) : DropChoices();
+}
+
+QString SpecialLB::DropDownChoices(qint64 row, qint64 column) const
+{
+    QString text;
+    const DropChoices choices = DropDownChoiceList(row, column);
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += choices.at(i).text;
+    }
+    return text;
 }
 
 QColor SpecialLB::OpColor(const QColor &color)

@@ -192,7 +192,7 @@ RecordSet::RecordSet(QStringList columns, std::vector<int> columnTypes, std::vec
 {
 }
 
-RecordSet::RecordSet(QStringList columns, std::vector<int> columnTypes, RowSource source)
+RecordSet::RecordSet(Streamed, QStringList columns, std::vector<int> columnTypes, RowSource source)
     : m_columns(std::move(columns)), m_columnTypes(std::move(columnTypes)), m_source(std::move(source)),
       m_streaming(true)
 {

@@ -96,7 +96,10 @@ public:
     // A streamed set: only the current row is held, each read from source as MoveNext asks
     // for it. It is read once, first to last (MoveFirst does nothing), and RecordCount counts
     // the rows read so far.
-    RecordSet(QStringList columns, std::vector<int> columnTypes, RowSource source);
+    struct Streamed
+    {
+    };
+    RecordSet(Streamed, QStringList columns, std::vector<int> columnTypes, RowSource source);
 
     bool AfterLastRow() const { return m_current >= m_rows.size(); }
     void MoveNext();

@@ -317,20 +317,20 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
         types.push_back(declared == SQLColumnType::Unknown ? SQLColumnType::Null : declared);
     }
     sqlite3 *db = m_db;
-    auto rs = std::make_shared<RecordSet>(
-        columns, types, [stream, count, db](std::vector<SQLValue> &row, QString &error) {
-            const int rc = sqlite3_step(stream->stmt);
-            if (rc == SQLITE_ROW) {
-                row.resize(size_t(count));
-                for (int i = 0; i < count; ++i)
-                    row[size_t(i)] = columnValue(stream->stmt, i);
-                return 1;
-            }
-            if (rc == SQLITE_DONE)
-                return 0;
-            error = QString::fromUtf8(sqlite3_errmsg(db));
-            return -1;
-        });
+    auto rs = std::make_shared<RecordSet>(RecordSet::Streamed{}, columns, types,
+                                          [stream, count, db](std::vector<SQLValue> &row, QString &error) {
+                                              const int rc = sqlite3_step(stream->stmt);
+                                              if (rc == SQLITE_ROW) {
+                                                  row.resize(size_t(count));
+                                                  for (int i = 0; i < count; ++i)
+                                                      row[size_t(i)] = columnValue(stream->stmt, i);
+                                                  return 1;
+                                              }
+                                              if (rc == SQLITE_DONE)
+                                                  return 0;
+                                              error = QString::fromUtf8(sqlite3_errmsg(db));
+                                              return -1;
+                                          });
     if (rs->Failed() && rs->RecordCount() == 0) {
         setError(SQLITE_ERROR, rs->FailureMessage());
         return nullptr;

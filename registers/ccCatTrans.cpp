@@ -9,6 +9,7 @@
 #include "data/DBModule.h"
 #include "data/imDB.h"
 #include "platform/DecimalRounding.h"
+#include "platform/Modal.h"
 #include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
 
@@ -21,6 +22,11 @@
 #include <QVBoxLayout>
 
 namespace {
+
+void reportDatabaseError()
+{
+    Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + (imDB::db ? imDB::db->ErrorMessage() : QString()));
+}
 
 const QString kDefaults = QStringLiteral("Defaults");
 const QString kCatTrans = QStringLiteral("CatTrans");
@@ -187,11 +193,21 @@ void ccCatTrans::btnSaveExcel_Action()
 
 void ccCatTrans::UpdateListbox()
 {
+    const auto finish = [this] {
+        m_lbTrans->ColumnResize();
+        m_lbHead->Refresh();
+    };
     m_lbTrans->DeleteAllRows();
     const DateTime from = DateTime::FromQDate(m_fromDate->date());
     const DateTime to = DateTime::FromQDate(m_toDate->date());
 
     Currency balance = DBModule::CategoryBalanceAsAt(acKey, from);
+    // Balances built on a refused query would be wrong figures: show none, and say why.
+    if (imDB::db && imDB::db->Error()) {
+        reportDatabaseError();
+        finish();
+        return;
+    }
     m_lbTrans->AddRow();
     int row = m_lbTrans->LastIndex();
     m_lbTrans->RowTag(row, qint64(-1));
@@ -205,33 +221,45 @@ void ccCatTrans::UpdateListbox()
         query.Bind(QStringLiteral("fromdate"), from.SQLDate());
         query.Bind(QStringLiteral("todate"), to.SQLDate());
         // Rows are put into the grid as the engine reads them; the listing is never held twice.
-        if (const RecordSetPtr rs = imDB::db->SQLSelectStream(query)) {
-            const int fKey = rs->FieldIndex(QStringLiteral("mKey"));
-            const int fDate = rs->FieldIndex(QStringLiteral("DtPosted"));
-            const int fRef = rs->FieldIndex(QStringLiteral("RefNum"));
-            const int fPayee = rs->FieldIndex(QStringLiteral("Payee"));
-            const int fType = rs->FieldIndex(QStringLiteral("TrnType"));
-            const int fAmount = rs->FieldIndex(QStringLiteral("TrnAmt"));
-            const int fAccount = rs->FieldIndex(QStringLiteral("AcName"));
-            RegisterGrid::DateReader dates;
-            for (; !rs->AfterLastRow(); rs->MoveNext()) {
-                const double amount = rs->IdxField(fAmount).DoubleValue();
-                const Currency debit = amount < 0.0 ? roundToCents(-amount) : Currency();
-                const Currency credit = amount > 0.0 ? roundToCents(amount) : Currency();
-                balance += credit;
-                balance -= debit;
-                m_lbTrans->AddRow();
-                row = m_lbTrans->LastIndex();
-                m_lbTrans->RowTag(row, rs->IdxField(fKey).IntegerValue());
-                m_lbTrans->CellDateValue(row, 0, dates.Read(rs->IdxField(fDate)));
-                m_lbTrans->CellStringValue(row, 1, rs->IdxField(fRef).StringValue());
-                m_lbTrans->CellStringValue(row, 2, rs->IdxField(fPayee).StringValue());
-                m_lbTrans->CellStringValue(row, 3, rs->IdxField(fType).StringValue());
-                m_lbTrans->CellCurrencyValue(row, 4, debit);
-                m_lbTrans->CellCurrencyValue(row, 5, credit);
-                m_lbTrans->CellCurrencyValue(row, 6, balance);
-                m_lbTrans->CellStringValue(row, 7, rs->IdxField(fAccount).StringValue());
-            }
+        const RecordSetPtr rs = imDB::db->SQLSelectStream(query);
+        if (!rs) {
+            m_lbTrans->DeleteAllRows();
+            reportDatabaseError();
+            finish();
+            return;
+        }
+        const int fKey = rs->FieldIndex(QStringLiteral("mKey"));
+        const int fDate = rs->FieldIndex(QStringLiteral("DtPosted"));
+        const int fRef = rs->FieldIndex(QStringLiteral("RefNum"));
+        const int fPayee = rs->FieldIndex(QStringLiteral("Payee"));
+        const int fType = rs->FieldIndex(QStringLiteral("TrnType"));
+        const int fAmount = rs->FieldIndex(QStringLiteral("TrnAmt"));
+        const int fAccount = rs->FieldIndex(QStringLiteral("AcName"));
+        RegisterGrid::DateReader dates;
+        for (; !rs->AfterLastRow(); rs->MoveNext()) {
+            const double amount = rs->IdxField(fAmount).DoubleValue();
+            const Currency debit = amount < 0.0 ? roundToCents(-amount) : Currency();
+            const Currency credit = amount > 0.0 ? roundToCents(amount) : Currency();
+            balance += credit;
+            balance -= debit;
+            m_lbTrans->AddRow();
+            row = m_lbTrans->LastIndex();
+            m_lbTrans->RowTag(row, rs->IdxField(fKey).IntegerValue());
+            m_lbTrans->CellDateValue(row, 0, dates.Read(rs->IdxField(fDate)));
+            m_lbTrans->CellStringValue(row, 1, rs->IdxField(fRef).StringValue());
+            m_lbTrans->CellStringValue(row, 2, rs->IdxField(fPayee).StringValue());
+            m_lbTrans->CellStringValue(row, 3, rs->IdxField(fType).StringValue());
+            m_lbTrans->CellCurrencyValue(row, 4, debit);
+            m_lbTrans->CellCurrencyValue(row, 5, credit);
+            m_lbTrans->CellCurrencyValue(row, 6, balance);
+            m_lbTrans->CellStringValue(row, 7, rs->IdxField(fAccount).StringValue());
+        }
+        // A listing the engine broke off would give a wrong closing balance.
+        if (rs->Failed()) {
+            m_lbTrans->DeleteAllRows();
+            Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + rs->FailureMessage());
+            finish();
+            return;
         }
     }
 
@@ -241,7 +269,5 @@ void ccCatTrans::UpdateListbox()
     m_lbTrans->CellDateValue(row, 0, to);
     m_lbTrans->CellStringValue(row, 2, QStringLiteral("Closing Balance"));
     m_lbTrans->CellCurrencyValue(row, 6, balance);
-
-    m_lbTrans->ColumnResize();
-    m_lbHead->Refresh();
+    finish();
 }

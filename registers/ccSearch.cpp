@@ -109,7 +109,11 @@ void ccSearch::DoListbox(const QString &text)
         escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         query.Bind(QStringLiteral("search"), QLatin1Char('%') + escaped + QLatin1Char('%'));
         // Rows are put into the grid as the engine reads them; the listing is never held twice.
-        if (const RecordSetPtr rs = imDB::db->SQLSelectStream(query)) {
+        const RecordSetPtr rs = imDB::db->SQLSelectStream(query);
+        // A refused query is no empty result: say so.
+        if (!rs)
+            reportDatabaseError(imDB::db->ErrorMessage());
+        if (rs) {
             const int fKey = rs->FieldIndex(QStringLiteral("mKey"));
             const int fAccount = rs->FieldIndex(QStringLiteral("FromAccount"));
             const int fDate = rs->FieldIndex(QStringLiteral("DatePosted"));
@@ -128,6 +132,11 @@ void ccSearch::DoListbox(const QString &text)
                 m_lbTrans->CellStringValue(row, 3, rs->IdxField(fPayee).StringValue());
                 m_lbTrans->CellCurrencyValue(row, 4, rs->IdxField(fAmount).CurrencyValue());
                 m_lbTrans->CellStringValue(row, 5, rs->IdxField(fPostedTo).StringValue());
+            }
+            // Half a list would pass for the whole result: show none, and say why.
+            if (rs->Failed()) {
+                m_lbTrans->DeleteAllRows();
+                reportDatabaseError(rs->FailureMessage());
             }
         }
     }
