@@ -10,6 +10,7 @@
 #include "controls/SpecialLB.h"
 #include "controls/qxPlusMinus.h"
 #include "data/DBConstants.h"
+#include "import/ccFilters.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/ScriptedModal.h"
@@ -129,6 +130,7 @@ private Q_SLOTS:
     void categoryNamesWithCommas();
     void sameNamedCategories();
     void unpostedChoiceByKey();
+    void filterCategoryByKey();
     void acctIdStaysUnique();
     void newAccountsGetTheirOwnId();
     void refusedListQueriesAreReported_data();
@@ -389,6 +391,48 @@ void tst_EditExactness::unpostedChoiceByKey()
     }
     QCOMPARE(Scalar(QStringLiteral("SELECT SecAc FROM Trans WHERE mKey = %1").arg(b)), QString::number(second));
     QCOMPARE(pane.lbTrans()->ListCount(), 0);
+}
+
+// The filters page: a comma name and the second of two equal names are given to the filter and
+// its transactions; a dismissed pop-up changes nothing.
+void tst_EditExactness::filterCategoryByKey()
+{
+    AddAccount(QStringLiteral("111"), QStringLiteral("Current"), QStringLiteral("CHECKING"));
+    const qint64 comma = AddCategory(QStringLiteral("Food, Drink"));
+    const qint64 first = AddCategory(QStringLiteral("Gas"));
+    const qint64 second = AddCategory(QStringLiteral("Gas"));
+    const qint64 trans = AddTrans(QStringLiteral("111"), QStringLiteral("2026-12-10"), QStringLiteral("TESCO 123"),
+                                  -3.0, UnpostedCategoryKey);
+    Exec(SQLStatement(QStringLiteral("INSERT INTO Filters (Contains, SecAc) VALUES ('TESCO', %1)").arg(second)));
+    const QString filterKey = Scalar(QStringLiteral("SELECT mKey FROM Filters"));
+    ccFilters page;
+    page.resize(700, 400);
+    page.show();
+    page.Update();
+    SpecialLB &grid = *page.lbFil();
+    const auto filterSecAc = [&] { return Scalar(QStringLiteral("SELECT SecAc FROM Filters")); };
+    const auto transSecAc = [&] {
+        return Scalar(QStringLiteral("SELECT SecAc FROM Trans WHERE mKey = %1").arg(trans));
+    };
+    {
+        MenuPick dismiss{QString()};
+        clickCell(grid, rowOfTag(grid, filterKey.toLongLong()), 1);
+    }
+    QCOMPARE(filterSecAc(), QString::number(second));
+    QCOMPARE(transSecAc(), QString::number(UnpostedCategoryKey));
+    {
+        MenuPick menu(QStringLiteral("Food, Drink"));
+        clickCell(grid, rowOfTag(grid, filterKey.toLongLong()), 1);
+    }
+    QCOMPARE(filterSecAc(), QString::number(comma));
+    QCOMPARE(transSecAc(), QString::number(comma));
+    {
+        MenuPick menu(QStringLiteral("Gas"), 1);
+        clickCell(grid, rowOfTag(grid, filterKey.toLongLong()), 1);
+    }
+    QCOMPARE(filterSecAc(), QString::number(second));
+    QCOMPARE(transSecAc(), QString::number(second));
+    Q_UNUSED(first)
 }
 
 // An AcctID another account holds is refused with a message; the cell shows the stored ID again.
