@@ -3,6 +3,7 @@
 #include "platform/SQLTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <list>
 #include <vector>
@@ -22,6 +23,8 @@ public:
 
     QString DatabaseFile; // path of the file
     QString DatabaseName; // informative only
+    // Tables an existing file must hold to be opened by Connect; empty: any database will do.
+    QStringList RequiredTables;
 
     // Opens DatabaseFile, which must exist.
     bool Connect();
@@ -36,6 +39,10 @@ public:
     void SQLExecute(const SQLStatement &statement);
     // The rows of the first statement of the text, or nullptr when the engine rejects it.
     RecordSetPtr SQLSelect(const SQLStatement &query);
+    // The same rows streamed: each read from the engine as the caller moves to it, so a long
+    // listing is never held whole. nullptr when the engine rejects the query or fails before
+    // the first row; a later failure ends the set early with Failed().
+    RecordSetPtr SQLSelectStream(const SQLStatement &query);
 
     bool Error() const { return m_errorCode != 0; }
     qint64 ErrorCode() const { return m_errorCode; }
@@ -50,6 +57,9 @@ public:
 
 private:
     void clearError();
+    static QString headerProblem(const QString &path);
+    QString checkIntegrity();
+    QString missingTable();
     void setError(int code, const QString &message);
     void setEngineError(int code);
     // A prepared statement with the lower-case names of its placeholders (empty for "?").
