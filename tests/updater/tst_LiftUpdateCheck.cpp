@@ -349,9 +349,16 @@ void tst_LiftUpdateCheck::liftCheckUsesTheUserOverride()
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write(QByteArray(R"({"UpdateURL": ")") + m_server->Url(QString::fromLatin1(kPath)).toUtf8() + "\"}");
     settings.close();
+    // The check does not wait for the server: it returns at once and the answer comes later.
+    QElapsedTimer timer;
+    timer.start();
+    m_server->Set(kPath, {404, {}, {}, 1500, -1, {}});
     Lift::LiftCheck(QStringLiteral("Ostrel"));
-    QCOMPARE(m_server->Requests().size(), 1);
-    QVERIFY(QFile::exists(QDir(m_prefsFolder).filePath(QStringLiteral("Lift_Preferences"))));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!QFile::exists(QDir(m_prefsFolder).filePath(QStringLiteral("Lift_Preferences"))));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->Requests().size(), 1, 5000);
+    // The checker ends once the answer is handled, and writes its file.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(m_prefsFolder).filePath(QStringLiteral("Lift_Preferences"))), 5000);
 
     // A blank address there turns the check off: the error is raised, no request is made.
     QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
