@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
+#include "tests/support/SmallDisk.h"
 #include "updater/LiftFiles.h"
 #include "updater/LiftLocale.h"
 #include "updater/LiftUpdateChecker.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -36,8 +36,6 @@
 #include <QUrl>
 #include <QWindow>
 #include <QtEndian>
-
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -738,16 +736,10 @@ void tst_LiftUpdateWindow::installOnASmallFileSystem_data()
 void tst_LiftUpdateWindow::installOnASmallFileSystem()
 {
     QFETCH(int, payload);
-    if (::geteuid() != 0)
-        QSKIP("mounting a small file system (tmpfs) needs root");
-    const QString small = m_home->filePath(QStringLiteral("small"));
-    QVERIFY(QDir().mkpath(small));
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=1m"), QStringLiteral("tmpfs"), small}) != 0)
-        QSKIP("this machine does not allow mounting a small file system (tmpfs)");
-    const auto unmount = qScopeGuard([&small] {
-        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), small});
-    });
+    const SmallDisk disk(1024);
+    if (!disk.Mounted())
+        QSKIP(qPrintable(disk.SkipReason()));
+    const QString small = disk.Path();
 
     // Installed on the small file system: programs that write which one started, and how.
     const QString record = m_home->filePath(QStringLiteral("started.txt"));
