@@ -211,6 +211,10 @@ void SpecialLB::ColumnResize()
     const QStringList titles = InitialValue().isEmpty() ? QStringList() : InitialValue().split(QLatin1Char('\t'));
     for (int c = 0; c < columns && c < titles.size(); ++c)
         widths[size_t(c)] = std::max(widths[size_t(c)], int(boldMetrics.horizontalAdvance(titles.at(c)) + 8));
+    // A title drawn by a heading strip in a font of its own gets what the strip needs.
+    const QList<int> titleNeeds = TitleMinimumWidths();
+    for (int c = 0; c < columns && c < titleNeeds.size(); ++c)
+        widths[size_t(c)] = std::max(widths[size_t(c)], titleNeeds.at(c));
 
     const QFontMetricsF metrics(plain);
     // A cheap upper bound of a Latin-1 text's width (its glyphs' advances plus a margin for
@@ -230,14 +234,25 @@ void SpecialLB::ColumnResize()
     };
     const int rows = ListCount();
     for (int c = 0; c < columns; ++c) {
-        const int extra = ColumnTypeCode(c) == ctDropdown ? 30 : 8;
+        const int extra = ColumnTypeCode(c) == ctDropdown ? 30 : ColumnTypeCode(c) == ctCheckbox ? 8 + RowHeight() : 8;
+        // A decimal-aligned text stands with its separator at the offset from the right edge:
+        // it needs its part up to the separator, the offset's room and the left padding.
+        const int decimalRoom = ColumnAlignment(c) == AlignDecimal
+                                    ? 4 - ColumnAlignmentOffset(c) + DecimalExtraRoom(QFontMetrics(plain))
+                                    : 0;
         int widest = widths[size_t(c)];
         for (int r = 0; r < rows; ++r) {
             const QString &text = Model()->At(r, c)->text;
             const std::optional<qreal> most = bound(text);
-            if (most && int(*most + extra) <= widest)
+            if (most && int(*most + std::max(extra, decimalRoom)) <= widest)
                 continue;
             widest = std::max(widest, int(metrics.horizontalAdvance(text) + extra));
+            if (decimalRoom > 0) {
+                const qsizetype point = text.indexOf(QLatin1Char('.'));
+                const qreal before =
+                    point >= 0 ? metrics.horizontalAdvance(text.left(point + 1)) : metrics.horizontalAdvance(text);
+                widest = std::max(widest, int(std::ceil(before)) + decimalRoom);
+            }
         }
         widths[size_t(c)] = widest;
     }
@@ -255,6 +270,9 @@ void SpecialLB::ColumnResize()
             text += QString::number(double(widths[size_t(c)]) / double(total) * 100.0) + QStringLiteral("%,");
     }
     text += QStringLiteral("*");
+    // Each column keeps at least the width of its widest text: the shares of a list too narrow
+    // for all it holds would cut every text, so such a list scrolls sideways instead.
+    ColumnMinimumWidths(QList<int>(widths.begin(), widths.end()));
     ColumnWidths(text);
     ListIndex(selected);
     viewport()->update();

@@ -86,6 +86,7 @@ class tst_ListBoxHeading final : public QObject
 private Q_SLOTS:
     void opensAboveItsGrid();
     void followsTheGridSideways();
+    void takesTheLayoutPlaceAboveAGridInABoxLayout_data();
     void takesTheLayoutPlaceAboveAGridInABoxLayout();
     void movesWithItsGridInASplitter();
     void keepsAboveItsGridInAGridLayout();
@@ -131,10 +132,20 @@ void tst_ListBoxHeading::followsTheGridSideways()
     QCOMPARE(page.strip->geometry(), QRect(20, page.grid->y() - h + 1, 300, h));
 }
 
+void tst_ListBoxHeading::takesTheLayoutPlaceAboveAGridInABoxLayout_data()
+{
+    QTest::addColumn<int>("spacing");
+    QTest::newRow("no spacing") << 0;
+    QTest::newRow("spacing") << 6;
+    QTest::newRow("style's spacing") << -1;
+}
+
 void tst_ListBoxHeading::takesTheLayoutPlaceAboveAGridInABoxLayout()
 {
+    QFETCH(int, spacing);
     QWidget window;
     auto *box = new QVBoxLayout(&window);
+    box->setSpacing(spacing);
     auto *above = new QLabel(QStringLiteral("above"));
     auto *grid = new SpecialLB;
     box->addWidget(above);
@@ -143,8 +154,16 @@ void tst_ListBoxHeading::takesTheLayoutPlaceAboveAGridInABoxLayout()
     window.resize(300, 300);
     window.show();
     QTRY_VERIFY(strip->IsOpened());
-    QCOMPARE(box->indexOf(strip), 1);
-    QCOMPARE(box->indexOf(grid), 2);
+    if (spacing == 0) {
+        QCOMPARE(box->indexOf(strip), 1);
+        QCOMPARE(box->indexOf(grid), 2);
+    } else {
+        // A box that spaces its items would leave a gap: strip and grid share the grid's place.
+        QWidget *place = grid->parentWidget();
+        QCOMPARE(strip->parentWidget(), place);
+        QCOMPARE(box->indexOf(place), 1);
+        QTRY_COMPARE(strip->y() + strip->height(), grid->y());
+    }
     QCOMPARE(strip->height(), stripHeightFor(strip->TextFont(), strip->TextSize()));
     QTRY_COMPARE(strip->width(), grid->width());
     QVERIFY(strip->isVisible());
@@ -338,8 +357,16 @@ void tst_ListBoxHeading::longTitleIsCutToItsColumn()
 {
     const QString longTitle = QStringLiteral("A very long title that cannot fit");
     Page page(longTitle + QStringLiteral("\t\t"));
-    page.grid->ColumnWidths(QStringLiteral("60,60,*"));
     page.grid->ColumnAlignment(0, ListBox::AlignLeft);
+    // The strip tells the grid what each title needs: the column keeps at least that much.
+    page.strip->Refresh();
+    page.grid->ColumnWidths(QStringLiteral("60,60,*"));
+    QFont titleFont(page.strip->TextFont());
+    titleFont.setPixelSize(page.strip->TextSize());
+    QCOMPARE(page.grid->ColumnPixelWidth(0), QFontMetrics(titleFont).horizontalAdvance(longTitle) + 12);
+    // A grid told nothing of its titles' needs: the title is cut to its column.
+    page.grid->TitleMinimumWidths({});
+    QCOMPARE(page.grid->ColumnPixelWidth(0), 60);
     QImage image = page.image();
     auto [l, r] = inkSpan(image, 0, image.width());
     QVERIFY(l >= 6);
