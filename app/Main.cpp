@@ -98,7 +98,7 @@ void Main::Layout()
     setMenuBar(m_menus);
     setWindowTitle(QStringLiteral("Ostrel"));
     // Smaller than this, the pages' lists and panels would lose their controls off the window.
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setMinimumSize(kMinimumWidth, kMinimumHeight + MenuBarHeight());
     setMaximumSize(32000, 32000);
     resize(kWindowWidth, kWindowHeight + MenuBarHeight());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

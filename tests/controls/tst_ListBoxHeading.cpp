@@ -19,10 +19,8 @@ constexpr QRgb kOutline = 0x80FF80; // light: never taken for ink
 constexpr QRgb kTop = 0xFFFFB6;
 constexpr QRgb kBottom = 0xFFFFEA;
 
-int stripHeightFor(const QString &family, int size)
+int stripHeightFor(const QFont &font)
 {
-    QFont font(family);
-    font.setPixelSize(size);
     QImage scratch(10, 10, QImage::Format_ARGB32);
     return int(2 * QFontMetricsF(font, &scratch).height());
 }
@@ -109,7 +107,7 @@ private Q_SLOTS:
 void tst_ListBoxHeading::opensAboveItsGrid()
 {
     Page page;
-    const int h = stripHeightFor(QStringLiteral("Sans"), 12);
+    const int h = stripHeightFor(page.strip->TitleFont());
     QCOMPARE(page.strip->AssociatedListbox(), page.grid);
     QCOMPARE(page.strip->parentWidget(), &page.window);
     QCOMPARE(page.grid->geometry(), QRect(10, 50 + h, 380, 200 - h));
@@ -164,7 +162,7 @@ void tst_ListBoxHeading::takesTheLayoutPlaceAboveAGridInABoxLayout()
         QCOMPARE(box->indexOf(place), 1);
         QTRY_COMPARE(strip->y() + strip->height(), grid->y());
     }
-    QCOMPARE(strip->height(), stripHeightFor(strip->TextFont(), strip->TextSize()));
+    QCOMPARE(strip->height(), stripHeightFor(strip->TitleFont()));
     QTRY_COMPARE(strip->width(), grid->width());
     QVERIFY(strip->isVisible());
     QVERIFY(strip->y() < grid->y());
