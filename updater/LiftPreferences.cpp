@@ -1,10 +1,10 @@
 #include "updater/LiftPreferences.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace Lift {
 
@@ -49,10 +49,10 @@ bool LiftPreferences::SaveIgnoreVersions(const QStringList &ignoreVersionsPref) 
     object[kIgnoreVersionsPref] = StringArrayToJSON(ignoreVersionsPref);
     const std::string text = object.dump(2) + "\n";
 
-    QSaveFile file(m_prefFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit()) {
-        SystemLog::Write(QStringLiteral("Lift: cannot write ") + m_prefFile);
+    // Whole or not at all: a full disk leaves the versions skipped so far as they were.
+    QString error;
+    if (!AtomicFile::Write(m_prefFile, QByteArray::fromStdString(text), &error)) {
+        SystemLog::Write(QStringLiteral("Lift: cannot write ") + error);
         return false;
     }
     return true;
