@@ -98,6 +98,8 @@ private Q_SLOTS:
     void titlePlacement();
     void longTitleIsCutToItsColumn();
     void hiddenColumnShowsNoTitle();
+    void repaintsWhenTheColumnsAreLaidOutAnew();
+    void titlesScrollSidewaysWithTheGrid();
     void pressIsAccepted();
     void resizeColumns_data();
     void resizeColumns();
@@ -376,6 +378,51 @@ void tst_ListBoxHeading::longTitleIsCutToItsColumn()
     std::tie(l, r) = inkSpan(image, 0, image.width());
     QVERIFY2(l >= 0 && l <= 1, qPrintable(QString::number(l)));
     QVERIFY(r < 60);
+}
+
+void tst_ListBoxHeading::repaintsWhenTheColumnsAreLaidOutAnew()
+{
+    // A pop-up choice re-fits the widths without the page refreshing the strip: the strip must
+    // still be drawn again, or its titles stand over the old columns.
+    Page page;
+    QTRY_VERIFY(page.strip->isVisible());
+    QCoreApplication::processEvents();
+    int paints = 0;
+    struct Counter final : QObject
+    {
+        int *count;
+        explicit Counter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    page.strip->installEventFilter(&counter);
+    page.grid->ColumnWidths(QStringLiteral("150,100,*"));
+    QTRY_VERIFY(paints > 0);
+    page.strip->removeEventFilter(&counter);
+}
+
+void tst_ListBoxHeading::titlesScrollSidewaysWithTheGrid()
+{
+    // A grid whose columns pass its width scrolls sideways; the titles go with their columns.
+    Page page(QStringLiteral("Date\tPayee\tAmount"));
+    page.grid->ColumnAlignment(0, ListBox::AlignLeft);
+    page.grid->AddRow();
+    page.grid->ColumnMinimumWidths({300, 300, 300});
+    QCoreApplication::processEvents();
+    QVERIFY(page.grid->horizontalScrollBar()->maximum() > 0);
+    QImage image = page.image();
+    const int before = inkSpan(image, 0, 100).first;
+    QVERIFY2(before >= 6 && before <= 8, qPrintable(QString::number(before)));
+    page.grid->horizontalScrollBar()->setValue(250);
+    QCoreApplication::processEvents();
+    image = page.image();
+    // "Payee" now starts 250 pixels further left: at 300 + 6 - 250.
+    const auto [l, r] = inkSpan(image, 0, 120);
+    QVERIFY2(l >= 56 - 1 && l <= 56 + 2, qPrintable(QString::number(l)));
 }
 
 void tst_ListBoxHeading::hiddenColumnShowsNoTitle()
