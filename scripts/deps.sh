@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev llvm
     postgresql postgresql-client
-    fonts-dejavu-core unzip zip xvfb xauth
+    fonts-dejavu-core fonts-dejavu-extra unzip zip xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
