@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <sqlite3.h>
 
 #include <type_traits>
@@ -79,6 +81,51 @@ SQLValue columnValue(sqlite3_stmt *stmt, int column)
     }
 }
 
+// The header's user version holds the change counter of the file as the program left it after a
+// checked session, mixed with this mark so that no other program's value passes for it.
+constexpr quint32 kCheckedMark = 0x4F53544C;
+
+quint32 bigEndian32(const QByteArray &bytes, int offset)
+{
+    return quint32(quint8(bytes[offset])) << 24 | quint32(quint8(bytes[offset + 1])) << 16 |
+           quint32(quint8(bytes[offset + 2])) << 8 | quint32(quint8(bytes[offset + 3]));
+}
+
+// The file's change counter, or nullopt when the header cannot be read.
+std::optional<quint32> changeCounter(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return std::nullopt;
+    return bigEndian32(header, 24);
+}
+
+// True when nothing has written to the file since this program closed it after a session whose
+// opening checked it: the counter every write transaction moves is still the one marked, the
+// file has the size its header gives, it uses the rollback journal and no journal is left over.
+bool unchangedSinceCheckedClose(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || QFileInfo::exists(path + QStringLiteral("-journal")) ||
+        QFileInfo::exists(path + QStringLiteral("-wal")))
+        return false;
+    const quint32 counter = bigEndian32(header, 24);
+    const quint32 pages = bigEndian32(header, 28);
+    const quint32 validFor = bigEndian32(header, 92);
+    const quint32 userVersion = bigEndian32(header, 60);
+    const quint32 pageSizeField = quint32(quint8(header[16])) << 8 | quint32(quint8(header[17]));
+    const qint64 pageSize = pageSizeField == 1 ? 65536 : qint64(pageSizeField);
+    const bool rollbackJournal = header[18] == 1 && header[19] == 1;
+    return rollbackJournal && counter != 0 && validFor == counter && (userVersion ^ kCheckedMark) == counter &&
+           qint64(pages) * pageSize == file.size();
+}
+
 } // namespace
 
 SQLiteDatabase::~SQLiteDatabase()
@@ -112,10 +159,12 @@ bool SQLiteDatabase::Connect()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
-    // A damaged page would otherwise show only later, in the middle of some action.
-    QString problem = checkIntegrity();
+    // A damaged page would otherwise show only later, in the middle of some action. The whole file
+    // is read for that, so a file left exactly as a checked session closed it is not read again.
+    QString problem = unchangedSinceCheckedClose(DatabaseFile) ? QString() : checkIntegrity();
     if (problem.isEmpty() && !RequiredTables.isEmpty())
         problem = missingTable();
+    m_checked = problem.isEmpty();
     if (!problem.isEmpty()) {
         const qint64 code = m_errorCode != 0 ? m_errorCode : SQLITE_NOTADB;
         Close();
@@ -205,12 +254,22 @@ bool SQLiteDatabase::CreateDatabaseFile()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
+    m_checked = true; // made here
     return true;
 }
 
 void SQLiteDatabase::Close()
 {
     finalizeCache();
+    if (m_db != nullptr && m_checked && sqlite3_get_autocommit(m_db) != 0 && sqlite3_db_readonly(m_db, "main") == 0) {
+        // The mark is itself a write: it names the counter that write leaves in the file.
+        if (const auto counter = changeCounter(DatabaseFile)) {
+            const QByteArray mark =
+                "PRAGMA user_version = " + QByteArray::number(qint32((*counter + 1) ^ kCheckedMark));
+            sqlite3_exec(m_db, mark.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+    m_checked = false;
     if (m_db != nullptr) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
