@@ -7,8 +7,8 @@
 #include "app/App.h"
 #include "app/Common.h"
 #include "app/Main.h"
-#include "app/xFolders.h"
 #include "data/imDB.h"
+#include "platform/xFolders.h"
 
 #include <QApplication>
 #include <QDir>
