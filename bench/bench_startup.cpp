@@ -7,7 +7,7 @@
 #include "app/App.h"
 #include "app/Common.h"
 #include "app/Main.h"
-#include "data/imDB.h"
+#include "bench/BookGenerator.h"
 #include "platform/xFolders.h"
 
 #include <QApplication>
@@ -20,13 +20,12 @@
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 
 namespace {
 
-constexpr int kTransactions = 100000;
+qint64 g_transactions = 100000; // OSTREL_BENCH_TRANSACTIONS sets another size
 const char kEmptyWindowChild[] = "--child-empty-window";
 const char kShellChild[] = "--child-shell";
 double g_emptyWindowSeconds = 0;
@@ -41,57 +40,18 @@ void waitUntilExposed(QWidget &w)
     QCoreApplication::processEvents();
 }
 
-bool exec(sqlite3 *db, const char *sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// Creates the database the way the application does, then fills it directly.
+// The application's database in the children's data folder: a generated book of realistic shape.
 bool prepareDatabase()
 {
-    if (!imDB::OpenJSONDb())
+    const QString folder = QDir(xFolders::ApplicationDataFolder()).filePath(QStringLiteral("Ostrel/Data"));
+    QDir().mkpath(folder);
+    QString error;
+    if (!BookGenerator::Write(QDir(folder).filePath(QStringLiteral("Ostrel.db")),
+                              BookGenerator::Transactions(g_transactions), nullptr, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
-    imDB::db->Close();
-    imDB::db.reset();
-
-    const QString path = QDir(xFolders::ApplicationDataFolder()).filePath(QStringLiteral("Ostrel/Data/Ostrel.db"));
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-        return false;
-    bool ok = exec(db, "BEGIN") &&
-              exec(db, "INSERT INTO Accounts (AcctID, AcName, AcType, OpBal, CreditLimit, Notes) VALUES "
-                       "('11-22-33 1234', 'Current', 'CHECKING', 100, 500, ''),"
-                       "('4000 1111', 'Card', 'CCARD', 0, 2000, '')") &&
-              exec(db, "INSERT INTO PostAcs (AcName, AcType) VALUES ('Food', 'Expense'), ('Salary', 'Income')");
-    sqlite3_stmt *insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db,
-                                  "INSERT INTO Trans (BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, Payee, "
-                                  "TrnAmt, SecAc) VALUES (?, ?, ?, 'DEBIT', ?, '', ?, ?, ?)",
-                                  -1, &insert, nullptr) == SQLITE_OK;
-    for (int i = 0; ok && i < kTransactions; ++i) {
-        const bool card = i % 4 == 0;
-        const QByteArray acct = card ? "4000 1111" : "11-22-33 1234";
-        const QByteArray fitid = QByteArray::number(i);
-        const QByteArray date = QStringLiteral("%1-%2-%3")
-                                    .arg(2010 + i / 7000)
-                                    .arg(1 + (i / 600) % 12, 2, 10, QLatin1Char('0'))
-                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                    .toLatin1();
-        const QByteArray payee = "PAYEE " + QByteArray::number(i % 500);
-        sqlite3_bind_text(insert, 1, card ? "C" : "B", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 2, acct.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, fitid.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, date.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, payee.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 6, (i % 2 ? -1 : 1) * (1.0 + i % 9000 / 100.0));
-        sqlite3_bind_int64(insert, 7, i % 10 == 0 ? 999999999 : 1 + i % 2);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
     }
-    sqlite3_finalize(insert);
-    ok = ok && exec(db, "COMMIT");
-    sqlite3_close(db);
-    return ok;
+    return true;
 }
 
 void BM_EmptyQtWindow(benchmark::State &state)
@@ -277,9 +237,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (g_emptyProcessSeconds > 0 && g_shellProcessSeconds > 0)
-        std::printf("process start-up to the main window with %d transactions: %.2f x an empty Qt window "
+        std::printf("process start-up to the main window with %lld transactions: %.2f x an empty Qt window "
                     "(goal: at most 1.5 x)\n",
-                    kTransactions, g_shellProcessSeconds / g_emptyProcessSeconds);
+                    qlonglong(g_transactions), g_shellProcessSeconds / g_emptyProcessSeconds);
     if (g_emptyWindowSeconds > 0 && g_shellSeconds > 0)
         std::printf("in-process, Qt already up: %.2f x an empty Qt window\n", g_shellSeconds / g_emptyWindowSeconds);
     return 0;
