@@ -38,6 +38,44 @@ const QString kSetNotes = QStringLiteral("UPDATE Accounts SET Notes = :value WHE
 const QString kAccountTypes = QStringLiteral("CHECKING|SAVINGS|CCARD|ASSET|LIABILITY");
 const QString kNewName = QStringLiteral("NEW-ACCOUNT-NAME");
 
+const QString kNewAcctID = QStringLiteral("NEW-ACCOUNT-ID");
+const QString kAcctIDOwner =
+    QStringLiteral("SELECT Accounts.AcName FROM Accounts WHERE Accounts.AcctID = :acctid AND Accounts.mKey <> :mkey");
+
+// Whether no account but the one with key holds acctID. Imports and registers find an account's
+// transactions by its AcctID, so two accounts must never share one; the user is told which
+// account holds it. A query the database refused is reported and counts as not free.
+bool acctIDFree(const QString &acctID, qint64 key, bool tellUser)
+{
+    if (!imDB::db)
+        return false;
+    SQLStatement query(kAcctIDOwner);
+    ParamByName(query, QStringLiteral("acctid"), acctID);
+    ParamByName(query, QStringLiteral("mkey"), key);
+    const RecordSetPtr rs = imDB::db->SQLSelect(query);
+    if (!rs) {
+        if (tellUser)
+            AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
+        return false;
+    }
+    if (rs->AfterLastRow())
+        return true;
+    if (tellUser)
+        Modal::Get().MsgBox(QStringLiteral("The Account ID \"%1\" is already used by the account \"%2\".\n\n"
+                                           "Each account needs an Account ID of its own.")
+                                .arg(acctID, rs->Field(QStringLiteral("AcName")).StringValue()));
+    return false;
+}
+
+// The placeholder ID of a new account: "NEW-ACCOUNT-ID", numbered when an account holds it.
+QString newAcctID()
+{
+    QString candidate = kNewAcctID;
+    for (int n = 2; n < 10000 && !acctIDFree(candidate, -1, false); ++n)
+        candidate = kNewAcctID + QStringLiteral("-%1").arg(n);
+    return candidate;
+}
+
 constexpr int kButtonRowHeight = 22;
 constexpr int kDividerWidth = 14;
 constexpr int kDesignDivider = 481;
@@ -257,14 +295,20 @@ void ccAccounts::lbAccounts_DropDownChanged(qint64 row, qint64 column, const QSt
 
 void ccAccounts::lbAccounts_TextChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)
 {
-    Q_UNUSED(oldValue)
     const qint64 key = rowKey(row);
     if (key == kTotalRowTag)
         return;
-    if (column == 0)
+    if (column == 0) {
         updateColumn(kSetName, key, newValue);
-    else if (column == 1)
+    } else if (column == 1) {
+        if (newValue != oldValue && !acctIDFree(newValue, key, true)) {
+            // Refused: the cell shows the stored ID again.
+            m_lbAccounts->CellStringValue(row, 1, oldValue);
+            m_lbAccounts->ListIndex(int(row));
+            return;
+        }
         updateColumn(kSetAcctID, key, newValue);
+    }
     m_lbAccounts->ListIndex(int(row));
     if (column != 0)
         return;
@@ -299,7 +343,7 @@ void ccAccounts::lbAccounts_CurrencyChanged(qint64 row, qint64 column, Currency 
 void ccAccounts::btnPM_ClickPlus()
 {
     DBAccounts record;
-    record.AcctID = QStringLiteral("NEW-ACCOUNT-ID");
+    record.AcctID = newAcctID();
     record.AcName = kNewName;
     record.AcType = QStringLiteral("ASSET");
     record.OpBal = 0;

@@ -5,6 +5,7 @@
 
 #include <xlsxwriter.h>
 
+#include <variant>
 #include <vector>
 
 namespace qxDatabaseExtends {
@@ -54,6 +55,20 @@ CellKind kindOf(int typeCode)
     }
 }
 
+// A column's type code may come from its first value alone (an undeclared or computed SQLite
+// column): the kind of each cell follows its own value. Numbers keep the column's money or
+// number format; a fraction is never written as an integer, text is never read as a number.
+CellKind cellKind(CellKind columnKind, const SQLValue &value)
+{
+    if (columnKind == CellKind::None || columnKind == CellKind::Date)
+        return columnKind;
+    if (std::holds_alternative<qint64>(value))
+        return columnKind == CellKind::Currency || columnKind == CellKind::Double ? columnKind : CellKind::Integer;
+    if (std::holds_alternative<double>(value))
+        return columnKind == CellKind::Currency ? CellKind::Currency : CellKind::Double;
+    return CellKind::Text;
+}
+
 } // namespace
 
 bool WriteRecordSet(RecordSet &records, const QString &file, QString *error)
@@ -88,7 +103,7 @@ bool WriteRecordSet(RecordSet &records, const QString &file, QString *error)
             // A NULL field is a value never set: its cell stays empty.
             if (field.IsNull())
                 continue;
-            switch (kinds[size_t(c)]) {
+            switch (cellKind(kinds[size_t(c)], field.Value())) {
             case CellKind::Text:
                 qxExtendsExcel::WriteText(sheet, row, quint32(c), field.StringValue());
                 break;

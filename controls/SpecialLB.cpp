@@ -408,17 +408,26 @@ bool SpecialLB::CellCheckBoxValue(qint64 row, qint64 column) const
 
 void SpecialLB::DropDownList(qint64 row, qint64 column, const QStringList &choices)
 {
-    // Pages give every row the same list; joined once, the rows share one text.
-    if (choices != m_lastChoices || m_lastChoicesText.isNull()) {
+    // Pages give every row the same list; converted once, the rows share one list.
+    if (choices != m_lastChoices || m_lastChoiceEntries.size() != choices.size()) {
         m_lastChoices = choices;
-        m_lastChoicesText = choices.join(QLatin1Char(','));
-        if (m_lastChoicesText.isNull())
-            m_lastChoicesText = QLatin1String("");
+        m_lastChoiceEntries.clear();
+        m_lastChoiceEntries.reserve(choices.size());
+        for (const QString &text : choices)
+            m_lastChoiceEntries.append(DropChoice{text, text});
     }
-    DropDownList(row, column, m_lastChoicesText);
+    DropDownList(row, column, m_lastChoiceEntries);
 }
 
 void SpecialLB::DropDownList(qint64 row, qint64 column, const QString &choices)
+{
+    QStringList texts;
+    if (!choices.isNull())
+        texts = choices.split(QLatin1Char(','));
+    DropDownList(row, column, texts);
+}
+
+void SpecialLB::DropDownList(qint64 row, qint64 column, const DropChoices &choices)
 {
     if (row < 0 || column < 0 || column >= ColumnCount())
         return;
@@ -437,11 +446,23 @@ bool SpecialLB::HasDropDownChoices(qint64 row, qint64 column) const
     return row >= 0 && row < m_dropRows && column >= 0 && column < m_dropColumns;
 }
 
-QString SpecialLB::DropDownChoices(qint64 row, qint64 column) const
+DropChoices SpecialLB::DropDownChoiceList(qint64 row, qint64 column) const
 {
     if (!HasDropDownChoices(row, column))
         return {};
     return m_dropList.value(dropKey(row, column));
+}
+
+QString SpecialLB::DropDownChoices(qint64 row, qint64 column) const
+{
+    QString text;
+    const DropChoices choices = DropDownChoiceList(row, column);
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += choices.at(i).text;
+    }
+    return text;
 }
 
 QColor SpecialLB::OpColor(const QColor &color)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/DropChoice.h"
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
 #include "platform/widgets/ListBox.h"
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 #include <vector>
@@ -114,11 +116,19 @@ public:
     bool CellCheckBoxValue(qint64 row, qint64 column, bool value);
     bool CellCheckBoxValue(qint64 row, qint64 column) const;
 
-    // Pop-up choices of one cell: a list, or one comma-separated text.
+    // Pop-up choices of one cell: entries with keys, a list of texts (each its own key), or one
+    // comma-separated text. Names may hold commas; only the one-text form splits at them.
+    void DropDownList(qint64 row, qint64 column, const DropChoices &choices);
     void DropDownList(qint64 row, qint64 column, const QStringList &choices);
     void DropDownList(qint64 row, qint64 column, const QString &choices);
-    // The stored choices text of a cell; empty when none was stored.
+    // The stored choices of a cell, joined by commas; empty when none was stored.
     QString DropDownChoices(qint64 row, qint64 column) const;
+    // The stored choices of a cell as entries.
+    DropChoices DropDownChoiceList(qint64 row, qint64 column) const;
+    // While DropDownChanged is raised: the key of the entry the user chose; invalid when the
+    // pop-up was dismissed without a choice (and outside the event). Pages resolve a choice by
+    // this key, never by its text, which two entries may share.
+    QVariant DropDownChosenKey() const { return m_dropChosenKey; }
     // Whether the cell lies inside the choices store (rows 0 to the highest row given choices).
     bool HasDropDownChoices(qint64 row, qint64 column) const;
     // Rows held by the choices store.
@@ -154,8 +164,10 @@ protected:
     QWidget *CreateCellEditor(QWidget *parent, int row, int column) override;
 
     // Shows the choices as a pop-up menu at the pointer and puts the chosen text into the cell.
+    // The entry form gives the index of the chosen entry, -1 when the menu was dismissed.
     void PopUpCellChoices(qint64 row, qint64 column, const QString &choices);
     void PopUpCellChoices(qint64 row, qint64 column, const QStringList &choices);
+    qsizetype PopUpCellChoices(qint64 row, qint64 column, const DropChoices &choices);
 
     void DrawRightArrow(QPainter &g, int width, int height) const;
     void DrawLeftArrow(QPainter &g, int width, int height) const;
@@ -190,11 +202,12 @@ private:
     QStringList m_colEdit;
     static quint64 dropKey(qint64 row, qint64 column) { return (quint64(row) << 20) ^ quint64(column); }
     // The choices store: by row and column, only the cells given choices are held.
-    QHash<quint64, QString> m_dropList;
+    QHash<quint64, DropChoices> m_dropList;
     qint64 m_dropRows = 0;
     qint64 m_dropColumns = 0;
     QStringList m_lastChoices;
-    QString m_lastChoicesText;
+    DropChoices m_lastChoiceEntries;
+    QVariant m_dropChosenKey;
     QString m_cbTrueText;
     QString m_cbFalseText;
     QImage m_xPic;

@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 using namespace SpecialLBTags;
 
@@ -264,10 +266,16 @@ bool SpecialLB::Event_CellClick(int row, int column, int, int)
                 logLine("CellClick ctDropdown Error");
                 return true;
             }
-            PopUpCellChoices(row, column, DropDownChoices(row, column));
+            // The list is held here: whatever the pop-up's event loop does to the grid, the
+            // chosen entry and its key stay the ones the user saw.
+            const DropChoices choices = DropDownChoiceList(row, column);
+            const qsizetype chosen = PopUpCellChoices(row, column, choices);
             const QString newText = Cell(row, column);
             CellTag(row, column, newText);
             ColumnResize();
+            const QVariant previousKey =
+                std::exchange(m_dropChosenKey, chosen >= 0 ? choices.at(chosen).key : QVariant());
+            const auto restoreKey = qScopeGuard([&] { m_dropChosenKey = previousKey; });
             Q_EMIT DropDownChanged(row, column, oldText, newText);
         } catch (const std::exception &) {
             logLine("CellClick ctDropdown Error");
@@ -287,29 +295,41 @@ void SpecialLB::PopUpCellChoices(qint64 row, qint64 column, const QString &choic
 
 void SpecialLB::PopUpCellChoices(qint64 row, qint64 column, const QStringList &choices)
 {
+    DropChoices entries;
+    entries.reserve(choices.size());
+    for (const QString &text : choices)
+        entries.append(DropChoice{text, text});
+    PopUpCellChoices(row, column, entries);
+}
+
+qsizetype SpecialLB::PopUpCellChoices(qint64 row, qint64 column, const DropChoices &choices)
+{
     const QString current = Cell(int(row), int(column));
     QMenu menu(this);
-    for (const QString &item : choices) {
-        if (item == QLatin1String("-")) {
+    // The menu's actions stand one for one with the entries, separators included.
+    for (const DropChoice &item : choices) {
+        if (item.text == QLatin1String("-")) {
             menu.addSeparator();
             continue;
         }
         // "&" in a name stands as it is, never as a shortcut mark.
-        QAction *action = menu.addAction(QString(item).replace(QLatin1Char('&'), QLatin1String("&&")));
-        action->setData(item);
-        if (TextEquals(item, current)) {
+        QAction *action = menu.addAction(QString(item.text).replace(QLatin1Char('&'), QLatin1String("&&")));
+        action->setData(item.text);
+        if (TextEquals(item.text, current)) {
             action->setCheckable(true);
             action->setChecked(true);
         }
     }
     QAction *chosen = ExecPopupMenu(menu, QCursor::pos());
     if (!chosen)
-        return;
+        return -1;
     // An answer that is none of the menu's entries is an error of the pop-up unit: the click
     // logs it and stops there, raising nothing.
-    if (!menu.actions().contains(chosen) || chosen->isSeparator())
+    const qsizetype index = menu.actions().indexOf(chosen);
+    if (index < 0 || index >= choices.size() || chosen->isSeparator())
         throw std::out_of_range("pop-up answer outside the menu");
-    Cell(int(row), int(column), chosen->data().toString());
+    Cell(int(row), int(column), choices.at(index).text);
+    return index;
 }
 
 void SpecialLB::Event_CellAction(int row, int column)
@@ -367,7 +387,8 @@ void SpecialLB::commitNumberCell(int row, int column, qint64 type)
             Q_EMIT DoubleChanged(row, column, oldValue, *entered);
         } else {
             const Currency oldValue = CellCurrencyValue(row, column);
-            const Currency newValue = Currency::FromDouble(*entered);
+            // The cell holds what it shows: rounded once, from the typed value, to the shown decimals.
+            const Currency newValue = Currency::FromDouble(RoundToMask(*entered, m_currencyFormat));
             CellTag(row, column, QVariant::fromValue(newValue));
             Cell(row, column, Format(newValue.ToDouble(), m_currencyFormat));
             Q_EMIT CurrencyChanged(row, column, oldValue, newValue);

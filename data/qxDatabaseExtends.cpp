@@ -1,25 +1,39 @@
 #include "data/qxDatabaseExtends.h"
 
-#include <charconv>
+#include "platform/DecimalRounding.h"
+
+#include <algorithm>
 #include <cmath>
-#include <string_view>
+#include <string>
 
 namespace qxDatabaseExtends {
 
 namespace {
 
-// The value with n decimals in plain notation, rounded from its exact binary value.
-std::string_view fixedText(double value, int decimals, char (&buffer)[400])
+// The value with n decimals in plain notation ("-##0.00"), rounded as the grid's number masks
+// round it: on the decimal value as written, halves away from zero (0.125 is 0.13, 1.005 is
+// 1.01). What a cell shows is what is stored. A value that rounds to zero has no minus sign.
+QString fixedText(double value, int decimals)
 {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        return {};
-    return std::string_view(buffer, size_t(result.ptr - buffer));
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    std::string grid;
+    const int intCount = RoundDecimalDigits(value, decimals, grid);
+    int first = 0;
+    while (first < intCount - 1 && grid[size_t(first)] == '0')
+        ++first;
+    QString text;
+    if (std::signbit(value) && grid.find_first_not_of('0') != std::string::npos)
+        text += QLatin1Char('-');
+    text += QString::fromLatin1(grid.data() + first, intCount - first);
+    if (decimals > 0)
+        text += QLatin1Char('.') + QString::fromLatin1(grid.data() + intCount, decimals);
+    return text;
 }
 
 int clampDecimals(qint64 decimals)
 {
-    return int(std::min<qint64>(decimals, 15));
+    return int(std::clamp<qint64>(decimals, 0, 15));
 }
 
 } // namespace
@@ -41,16 +55,13 @@ void ParamByName(SQLStatement &statement, const QString &name, const DateTime &v
 
 void ParamByName(SQLStatement &statement, const QString &name, qint64 decimals, double value)
 {
+    const QString text = fixedText(value, clampDecimals(decimals));
     if (decimals <= 0) {
-        statement.Bind(name, qint64(std::llround(value)));
+        statement.Bind(name, text.toLongLong());
         return;
     }
-    // Rounded through the decimal text, so the stored value is the nearest double to it.
-    char buffer[400];
-    const std::string_view text = fixedText(value, clampDecimals(decimals), buffer);
-    double rounded = value;
-    std::from_chars(text.data(), text.data() + text.size(), rounded);
-    statement.Bind(name, rounded + 0.0); // no negative zero
+    // The nearest double to the rounded decimal text.
+    statement.Bind(name, text.toDouble() + 0.0); // no negative zero
 }
 
 void ParamByName(SQLStatement &statement, const QString &name, qint64 value)
@@ -70,15 +81,7 @@ void ParamByName(SQLStatement &statement, const QString &name, bool value)
 
 QString NumberText(double value, qint64 decimals)
 {
-    if (decimals <= 0)
-        return QString::number(qint64(std::llround(value)));
-    char buffer[400];
-    const std::string_view fixed = fixedText(value, clampDecimals(decimals), buffer);
-    QString text = QString::fromLatin1(fixed.data(), qsizetype(fixed.size()));
-    // A value that rounds to zero carries no minus sign.
-    if (text.startsWith(QLatin1Char('-')) && text.toDouble() == 0.0)
-        text.remove(0, 1);
-    return text;
+    return fixedText(value, clampDecimals(decimals));
 }
 
 QString DateText(const DateTime &value)

@@ -134,9 +134,9 @@ void ccFilters::UpdateLB(qint64 keyToSelect)
 {
     m_lbFil->DeleteAllRows();
 
-    QStringList choices;
+    DropChoices choices;
     for (const Common::struct_KeyList &category : DBModule::CategoryList())
-        choices.append(category.Text());
+        choices.append(DropChoice{category.Text(), category.Key});
 
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kFilterList)) : nullptr;
     if (!rs)
@@ -249,9 +249,12 @@ void ccFilters::lbFil_DropDownChanged(qint64 row, qint64 column, const QString &
     Q_UNUSED(oldValue);
     if (row < 0 || row >= m_lbFil->ListCount())
         return;
-    const qint64 categoryKey = DBModule::CatKeyFromDesc(newValue);
-    if (categoryKey == -1)
+    Q_UNUSED(newValue);
+    // The chosen entry's key, never its name: names may repeat or hold commas.
+    const QVariant chosen = m_lbFil->DropDownChosenKey();
+    if (!chosen.isValid())
         return;
+    const qint64 categoryKey = chosen.toLongLong();
     DBFilters filter;
     filter.mKey(rowKey(row));
     if (!filter.Loaded()) {

@@ -232,6 +232,23 @@ QString Format(double value, const QString &mask)
     return render(zero, grid, intCount, false);
 }
 
+double RoundToMask(double value, const QString &mask)
+{
+    if (!std::isfinite(value) || mask.isEmpty())
+        return value;
+    const ParsedMask &parsed = parsedMask(mask);
+    const bool negative = value < 0;
+    const Section &chosen = negative && parsed.sections.size() >= 2 ? parsed.sections[1] : parsed.sections[0];
+    std::string grid;
+    const int intCount = RoundDecimalDigits(value, chosen.decimals, grid);
+    if (allZero(grid))
+        return 0.0;
+    grid.insert(size_t(intCount), 1, '.');
+    double rounded = 0;
+    std::from_chars(grid.data(), grid.data() + grid.size(), rounded);
+    return negative ? -rounded : rounded;
+}
+
 double Val(const QString &text)
 {
     std::string number;

@@ -12,6 +12,10 @@
 // "." and "," are fixed, never taken from the locale.
 QString Format(double value, const QString &mask);
 
+// The value as Format shows it with the mask: rounded in the same way to the decimals of the
+// section that applies (0 when it rounds to zero). An empty mask leaves the value as it is.
+double RoundToMask(double value, const QString &mask);
+
 // The lenient reader of typed numbers: leading blanks skipped, optional sign, digits with at
 // most one decimal point and an optional exponent; reading stops at the first character that
 // cannot continue the number; text without a leading number reads as 0.

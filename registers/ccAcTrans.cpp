@@ -226,7 +226,7 @@ void ccAcTrans::Update()
     }
 
     for (const Common::struct_KeyList &entry : DBModule::CategoryList())
-        CatList.append(entry.Text());
+        CatList.append(DropChoice{entry.Text(), entry.Key});
 
     // The range is reset at every refresh.
     const auto [from, today] = RegisterGrid::DefaultRange();
@@ -375,9 +375,12 @@ void ccAcTrans::lbTrans_DropDownChanged(qint64 row, qint64 column, const QString
     const qint64 key = rowKey(row);
     if (key == -1)
         return;
-    const qint64 category = DBModule::CatKey(newText);
-    if (category == -1)
+    Q_UNUSED(newText)
+    // The chosen entry's key, never its name: names may repeat. A dismissed list writes nothing.
+    const QVariant chosen = m_lbTrans->DropDownChosenKey();
+    if (!chosen.isValid())
         return;
+    const qint64 category = chosen.toLongLong();
     updateColumn(QStringLiteral("SecAc"), key, category);
 }
 

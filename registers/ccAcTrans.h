@@ -4,6 +4,8 @@
 #include "platform/DateTime.h"
 #include "platform/SQLTypes.h"
 
+#include "controls/DropChoice.h"
+
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -84,7 +86,8 @@ private:
     QList<qint64> mKeyList;
     QStringList mSelList;
     qint64 m_acKey = 0;
-    QStringList CatList;
+    // The category choices of the "Posted To" cells, keyed by PostAcs key.
+    DropChoices CatList;
 
     QLabel *m_label1 = nullptr;
     dropButton *m_ddAccount = nullptr;

@@ -9,6 +9,7 @@
 #include "data/DBModule.h"
 #include "data/imDB.h"
 #include "platform/DecimalRounding.h"
+#include "platform/Modal.h"
 #include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
 
@@ -21,6 +22,11 @@
 #include <QVBoxLayout>
 
 namespace {
+
+void reportDatabaseError()
+{
+    Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + (imDB::db ? imDB::db->ErrorMessage() : QString()));
+}
 
 const QString kDefaults = QStringLiteral("Defaults");
 const QString kCatTrans = QStringLiteral("CatTrans");
@@ -187,11 +193,21 @@ void ccCatTrans::btnSaveExcel_Action()
 
 void ccCatTrans::UpdateListbox()
 {
+    const auto finish = [this] {
+        m_lbTrans->ColumnResize();
+        m_lbHead->Refresh();
+    };
     m_lbTrans->DeleteAllRows();
     const DateTime from = DateTime::FromQDate(m_fromDate->date());
     const DateTime to = DateTime::FromQDate(m_toDate->date());
 
     Currency balance = DBModule::CategoryBalanceAsAt(acKey, from);
+    // Balances built on a refused query would be wrong figures: show none, and say why.
+    if (imDB::db && imDB::db->Error()) {
+        reportDatabaseError();
+        finish();
+        return;
+    }
     m_lbTrans->AddRow();
     int row = m_lbTrans->LastIndex();
     m_lbTrans->RowTag(row, qint64(-1));
@@ -204,25 +220,30 @@ void ccCatTrans::UpdateListbox()
         query.Bind(QStringLiteral("key"), acKey);
         query.Bind(QStringLiteral("fromdate"), from.SQLDate());
         query.Bind(QStringLiteral("todate"), to.SQLDate());
-        if (const RecordSetPtr rs = imDB::db->SQLSelect(query)) {
-            for (; !rs->AfterLastRow(); rs->MoveNext()) {
-                const double amount = rs->Field(QStringLiteral("TrnAmt")).DoubleValue();
-                const Currency debit = amount < 0.0 ? roundToCents(-amount) : Currency();
-                const Currency credit = amount > 0.0 ? roundToCents(amount) : Currency();
-                balance += credit;
-                balance -= debit;
-                m_lbTrans->AddRow();
-                row = m_lbTrans->LastIndex();
-                m_lbTrans->RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
-                m_lbTrans->CellDateValue(row, 0, rs->Field(QStringLiteral("DtPosted")).DateValue());
-                m_lbTrans->CellStringValue(row, 1, rs->Field(QStringLiteral("RefNum")).StringValue());
-                m_lbTrans->CellStringValue(row, 2, rs->Field(QStringLiteral("Payee")).StringValue());
-                m_lbTrans->CellStringValue(row, 3, rs->Field(QStringLiteral("TrnType")).StringValue());
-                m_lbTrans->CellCurrencyValue(row, 4, debit);
-                m_lbTrans->CellCurrencyValue(row, 5, credit);
-                m_lbTrans->CellCurrencyValue(row, 6, balance);
-                m_lbTrans->CellStringValue(row, 7, rs->Field(QStringLiteral("AcName")).StringValue());
-            }
+        const RecordSetPtr rs = imDB::db->SQLSelect(query);
+        if (!rs) {
+            m_lbTrans->DeleteAllRows();
+            reportDatabaseError();
+            finish();
+            return;
+        }
+        for (; !rs->AfterLastRow(); rs->MoveNext()) {
+            const double amount = rs->Field(QStringLiteral("TrnAmt")).DoubleValue();
+            const Currency debit = amount < 0.0 ? roundToCents(-amount) : Currency();
+            const Currency credit = amount > 0.0 ? roundToCents(amount) : Currency();
+            balance += credit;
+            balance -= debit;
+            m_lbTrans->AddRow();
+            row = m_lbTrans->LastIndex();
+            m_lbTrans->RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
+            m_lbTrans->CellDateValue(row, 0, rs->Field(QStringLiteral("DtPosted")).DateValue());
+            m_lbTrans->CellStringValue(row, 1, rs->Field(QStringLiteral("RefNum")).StringValue());
+            m_lbTrans->CellStringValue(row, 2, rs->Field(QStringLiteral("Payee")).StringValue());
+            m_lbTrans->CellStringValue(row, 3, rs->Field(QStringLiteral("TrnType")).StringValue());
+            m_lbTrans->CellCurrencyValue(row, 4, debit);
+            m_lbTrans->CellCurrencyValue(row, 5, credit);
+            m_lbTrans->CellCurrencyValue(row, 6, balance);
+            m_lbTrans->CellStringValue(row, 7, rs->Field(QStringLiteral("AcName")).StringValue());
         }
     }
 
@@ -232,7 +253,5 @@ void ccCatTrans::UpdateListbox()
     m_lbTrans->CellDateValue(row, 0, to);
     m_lbTrans->CellStringValue(row, 2, QStringLiteral("Closing Balance"));
     m_lbTrans->CellCurrencyValue(row, 6, balance);
-
-    m_lbTrans->ColumnResize();
-    m_lbHead->Refresh();
+    finish();
 }

@@ -108,7 +108,11 @@ void ccSearch::DoListbox(const QString &text)
         QString escaped = text;
         escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         query.Bind(QStringLiteral("search"), QLatin1Char('%') + escaped + QLatin1Char('%'));
-        if (const RecordSetPtr rs = imDB::db->SQLSelect(query)) {
+        const RecordSetPtr rs = imDB::db->SQLSelect(query);
+        // A refused query is no empty result: say so.
+        if (!rs)
+            reportDatabaseError(imDB::db->ErrorMessage());
+        if (rs) {
             for (; !rs->AfterLastRow(); rs->MoveNext()) {
                 m_lbTrans->AddRow();
                 const int row = m_lbTrans->LastIndex();

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 namespace {
 
 void reportDatabaseError(const QString &message)
@@ -76,7 +78,11 @@ void ccTransVals::btnTransfer_Action()
         Modal::Get().MsgBox(QStringLiteral("Destination Account not specified."));
         return;
     }
-    const Currency amount = Currency::FromDouble(Val(m_txtAmt->text()));
+    // Read as the grid reads a typed number: grouping is accepted ("1,500.00", "2 000"), and text
+    // that is not a number is refused rather than read up to its first odd character.
+    const std::optional<double> entered = ParseEnteredNumber(m_txtAmt->text());
+    // Rounded once to the cents the transfer writes: an amount that rounds to nothing moves nothing.
+    const Currency amount = entered ? Currency::FromDouble(RoundToMask(*entered, QStringLiteral("0.00"))) : Currency();
     if (amount == Currency()) {
         Modal::Get().MsgBox(QStringLiteral("Transfer Amount not specified."));
         return;

@@ -4,6 +4,7 @@
 #include "controls/SpecialLB.h"
 #include "data/imDB.h"
 #include "platform/Format.h"
+#include "platform/Modal.h"
 #include "platform/TextUtil.h"
 #include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
@@ -87,8 +88,11 @@ void ccTransfers::FillList(SpecialLB &list, const QString &skipID) const
     if (!imDB::db)
         return;
     const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountQuery));
-    if (!rs)
+    if (!rs) {
+        // Empty lists would read as "no accounts": say why they are empty.
+        Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + imDB::db->ErrorMessage());
         return;
+    }
     for (; !rs->AfterLastRow(); rs->MoveNext()) {
         const QString acctID = rs->Field(QStringLiteral("AcctID")).StringValue();
         if (!skipID.isNull() && TextEquals(acctID, skipID))
@@ -109,8 +113,11 @@ void ccTransfers::FillBoth()
     if (!imDB::db)
         return;
     const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountQuery));
-    if (!rs)
+    if (!rs) {
+        // Empty lists would read as "no accounts": say why they are empty.
+        Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + imDB::db->ErrorMessage());
         return;
+    }
     for (; !rs->AfterLastRow(); rs->MoveNext()) {
         const QString acctID = rs->Field(QStringLiteral("AcctID")).StringValue();
         const QString text =

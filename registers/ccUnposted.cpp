@@ -5,6 +5,7 @@
 #include "data/DBModule.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
+#include "platform/Modal.h"
 #include "platform/TextUtil.h"
 #include "registers/RegisterGrid.h"
 
@@ -52,12 +53,16 @@ void ccUnposted::Update()
     CatList.clear();
     mKeyList.clear();
     for (const Common::struct_KeyList &entry : DBModule::CategoryList()) {
-        CatList << entry.Text();
+        CatList << DropChoice{entry.Text(), entry.Key};
         mKeyList << entry.Key;
     }
 
     if (imDB::db) {
-        if (const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kUnpostedQuery))) {
+        const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kUnpostedQuery));
+        // A refused query is no empty result: say so.
+        if (!rs)
+            Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + imDB::db->ErrorMessage());
+        if (rs) {
             for (; !rs->AfterLastRow(); rs->MoveNext()) {
                 m_lbTrans->AddRow();
                 const int row = m_lbTrans->LastIndex();
@@ -77,14 +82,13 @@ void ccUnposted::Update()
 
 void ccUnposted::lbTrans_DropDownChanged(qint64 row, qint64, const QString &, const QString &newValue)
 {
+    Q_UNUSED(newValue)
     DBTrans record;
     record.mKey(m_lbTrans->RowTag(int(row)).toLongLong());
-    for (qsizetype i = 0; i < CatList.size(); ++i) {
-        if (TextEquals(CatList.at(i), newValue)) {
-            record.SecAc = mKeyList.at(i);
-            break;
-        }
-    }
+    // The chosen entry's key, never its name: names may repeat or hold commas.
+    const QVariant chosen = m_lbTrans->DropDownChosenKey();
+    if (chosen.isValid())
+        record.SecAc = chosen.toLongLong();
     // A transaction removed elsewhere since the list was built has nothing to save; the
     // rebuild below drops its row. A load the engine refused is reported by SaveData.
     const bool vanished = !record.Loaded() && imDB::db && !imDB::db->Error();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/DropChoice.h"
+
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -29,7 +31,8 @@ public:
 private:
     void lbTrans_DropDownChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue);
 
-    QStringList CatList;
+    // The category choices of the "Posted To" cells, keyed by PostAcs key.
+    DropChoices CatList;
     QList<qint64> mKeyList;
     QLabel *m_label1 = nullptr;
     SpecialLB *m_lbTrans = nullptr;

@@ -309,7 +309,7 @@ void tst_ccAccounts::plusAddsAndSelectsFirstNewAccount()
     ClickPlus(*p.pane.btnPM());
     QCOMPARE(Column(QStringLiteral("SELECT AcctID || '/' || AcType || '/' || OpBal || '/' || CreditLimit || '/' || "
                                    "Notes FROM Accounts WHERE AcName = 'NEW-ACCOUNT-NAME'")),
-             (QStringList{"NEW-ACCOUNT-ID/ASSET/0.0/0.0/", "NEW-ACCOUNT-ID/ASSET/0.0/0.0/"}));
+             (QStringList{"NEW-ACCOUNT-ID/ASSET/0.0/0.0/", "NEW-ACCOUNT-ID-2/ASSET/0.0/0.0/"}));
     QCOMPARE(ColumnTexts(p.grid(), 0),
              (QStringList{"Bank", "Card", "House", "NEW-ACCOUNT-NAME", "NEW-ACCOUNT-NAME", "Current Balance"}));
     QCOMPARE(p.grid().ListIndex(), 3);

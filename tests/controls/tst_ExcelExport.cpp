@@ -2,6 +2,7 @@
 #include "controls/SpecialLB.h"
 #include "controls/qxExtendsExcel.h"
 #include "platform/SQLTypes.h"
+#include "platform/SQLiteDatabase.h"
 #include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
 
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void unwritableFileIsReported();
     void recordSetCellsFollowTheTypeCodes();
     void recordSetWithoutRecords();
+    void recordSetCellsTakeTheirKindFromTheirValue();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -421,6 +423,34 @@ void tst_ExcelExport::recordSetWithoutRecords()
     QVERIFY(book.ok);
     QCOMPARE(book.cells.keys(), QStringList({QStringLiteral("A1"), QStringLiteral("B1")}));
     QCOMPARE(book.columnWidths.size(), 2);
+}
+
+// A column without a declared type takes its type code from its first value: the later rows'
+// fractions and texts must reach the sheet as they are.
+void tst_ExcelExport::recordSetCellsTakeTheirKindFromTheirValue()
+{
+    SQLiteDatabase db;
+    db.DatabaseFile = m_dir->filePath(QStringLiteral("values.db"));
+    QVERIFY(db.CreateDatabaseFile());
+    db.SQLExecute(SQLStatement(QStringLiteral("CREATE TABLE T (mKey INTEGER PRIMARY KEY, Name TEXT, Amount)")));
+    db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO T (Name, Amount) VALUES ('whole', 1234), "
+                                              "('fraction', 1234.75), ('negative', -0.5), ('text', 'n/a')")));
+    QVERIFY2(!db.Error(), qPrintable(db.ErrorMessage()));
+    const RecordSetPtr records = db.SQLSelect(SQLStatement(QStringLiteral("SELECT Name, Amount FROM T ORDER BY mKey")));
+    QVERIFY(records);
+    QCOMPARE(records->ColumnType(1), SQLColumnType::Int64);
+
+    const QString file = m_dir->filePath(QStringLiteral("values.xlsx"));
+    QVERIFY(qxDatabaseExtends::WriteRecordSet(*records, file, nullptr));
+    const Workbook book = readWorkbook(file);
+    QVERIFY(book.ok);
+    QCOMPARE(book.cells.value(QStringLiteral("B2")).value, QStringLiteral("1234"));
+    QCOMPARE(book.styleOf(QStringLiteral("B2")).numFmt, kIntegerFormat);
+    QCOMPARE(book.cells.value(QStringLiteral("B3")).value, QStringLiteral("1234.75"));
+    QVERIFY(!book.cells.value(QStringLiteral("B3")).isText());
+    QCOMPARE(book.cells.value(QStringLiteral("B4")).value, QStringLiteral("-0.5"));
+    QVERIFY(book.cells.value(QStringLiteral("B5")).isText());
+    QCOMPARE(book.cells.value(QStringLiteral("B5")).value, QStringLiteral("n/a"));
 }
 
 QTEST_MAIN(tst_ExcelExport)

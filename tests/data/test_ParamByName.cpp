@@ -44,7 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{1234567.891, 2, 1234567.89, "1234567.89"}, NumberCase{1234.5, 2, 1234.5, "1234.50"},
                       NumberCase{-0.75, 2, -0.75, "-0.75"}, NumberCase{12.5, 2, 12.5, "12.50"},
                       NumberCase{-0.001, 2, 0.0, "0.00"}, NumberCase{12.6, 0, qint64(13), "13"},
-                      NumberCase{-12.6, -1, qint64(-13), "-13"}, NumberCase{3.14159, 4, 3.1416, "3.1416"}));
+                      NumberCase{-12.6, -1, qint64(-13), "-13"}, NumberCase{3.14159, 4, 3.1416, "3.1416"},
+                      // Decimal halves round away from zero as the grid shows them, whether the
+                      // double lies just below (1.005, 2.675, 0.015) or on the half (0.125).
+                      NumberCase{0.125, 2, 0.13, "0.13"}, NumberCase{-0.125, 2, -0.13, "-0.13"},
+                      NumberCase{1.005, 2, 1.01, "1.01"}, NumberCase{2.675, 2, 2.68, "2.68"},
+                      NumberCase{0.015, 2, 0.02, "0.02"}, NumberCase{1234.565, 2, 1234.57, "1234.57"},
+                      NumberCase{1.00499, 2, 1.0, "1.00"}, NumberCase{2.5, 0, qint64(3), "3"},
+                      NumberCase{-2.5, 0, qint64(-3), "-3"}, NumberCase{-0.004, 2, 0.0, "0.00"}));
 
 struct DateCase
 {

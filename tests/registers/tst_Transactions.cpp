@@ -12,8 +12,10 @@
 #include "registers/ccUnposted.h"
 #include "tests/support/DbTestEngines.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,8 +173,17 @@ void tst_Transactions::newTransactionWaitsUnpostedUntilCategorised()
 
     p.mBar()->SelectItem(0, true);
     const int again = reg->ListCount() - 2; // the only transaction, above the closing row
-    reg->CellStringValue(again, ccAcTrans::colPostedTo, QStringLiteral("Food"));
-    Q_EMIT reg->DropDownChanged(again, ccAcTrans::colPostedTo, QString(), QStringLiteral("Food"));
+    // The person picks "Food" in the cell's pop-up.
+    ListBox::SetPopupMenuHook([](QMenu &menu, QPoint) -> QAction * {
+        for (QAction *action : menu.actions())
+            if (!action->isSeparator() && action->data().toString() == QLatin1String("Food"))
+                return action;
+        return nullptr;
+    });
+    QTest::mouseClick(reg->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      reg->CellRect(again, ccAcTrans::colPostedTo).center());
+    ListBox::SetPopupMenuHook({});
+    QCOMPARE(reg->CellStringValue(again, ccAcTrans::colPostedTo), QStringLiteral("Food"));
 
     p.mBar()->SelectItem(4, true);
     QCOMPARE(p.Unposted()->lbTrans()->ListCount(), 0);

@@ -179,9 +179,9 @@ void tst_ccTransfers::transferWritesTwoRows_data()
     QTest::newRow("negative accepted") << "-40.5"
                                        << "40.5"
                                        << "-40.5";
-    QTest::newRow("leading number read") << "7.25 EUR"
-                                         << "-7.25"
-                                         << "7.25";
+    QTest::newRow("grouping accepted") << "1,500.00"
+                                       << "-1500"
+                                       << "1500";
 }
 
 void tst_ccTransfers::transferWritesTwoRows()
@@ -245,6 +245,10 @@ void tst_ccTransfers::missingInputWritesNothing_data()
                                   << "S1"
                                   << "abc"
                                   << "Transfer Amount not specified.";
+    QTest::newRow("number with text after it") << "C1"
+                                               << "S1"
+                                               << "7.25 EUR"
+                                               << "Transfer Amount not specified.";
     QTest::newRow("below four decimals") << "C1"
                                          << "S1"
                                          << "0.00001"

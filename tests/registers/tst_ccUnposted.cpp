@@ -137,9 +137,9 @@ void tst_ccUnposted::choosingPostsAndRemovesRow_data()
                               << "Zoo";
     QTest::newRow("reserved category") << "Transfer"
                                        << "Transfer";
-    // Names equal but for case: the first in name order ("FOOD" sorts before "food") wins.
+    // Names equal but for case: the entry chosen wins, not the first of the name.
     QTest::newRow("case twin") << "food"
-                               << "FOOD";
+                               << "food";
     QTest::newRow("dismissed") << ""
                                << "";
 }
