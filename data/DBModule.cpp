@@ -4,6 +4,8 @@
 #include "data/imDB.h"
 #include "data/qxDatabaseExtends.h"
 
+#include <QHash>
+
 #include <optional>
 
 using qxDatabaseExtends::ParamByName;
@@ -50,6 +52,13 @@ const QString kExpense = QStringLiteral("SELECT COALESCE(SUM(Trans.TrnAmt), 0) A
                                         "WHERE substr(Trans.DtPosted, 1, 4) = :year AND Trans.TrnAmt < 0");
 const QString kProfLoss = QStringLiteral("SELECT COALESCE(SUM(Trans.TrnAmt), 0) AS \"ProfLoss\" FROM Trans "
                                          "WHERE substr(Trans.DtPosted, 1, 4) = :year");
+// The three sums of every year in one pass, years ordered as the report lists them.
+const QString kProfLossByYear =
+    QStringLiteral("SELECT substr(Trans.DtPosted, 1, 4) AS \"Yr\", "
+                   "COALESCE(SUM(CASE WHEN Trans.TrnAmt > 0 THEN Trans.TrnAmt END), 0) AS \"Revenue\", "
+                   "COALESCE(SUM(CASE WHEN Trans.TrnAmt < 0 THEN Trans.TrnAmt END), 0) AS \"Expense\", "
+                   "COALESCE(SUM(Trans.TrnAmt), 0) AS \"ProfLoss\" FROM Trans "
+                   "GROUP BY substr(Trans.DtPosted, 1, 4) ORDER BY substr(Trans.DtPosted, 1, 4) NULLS FIRST");
 
 // The rows, or nullptr without a connection or after a rejected query.
 RecordSetPtr select(const SQLStatement &statement)
@@ -211,14 +220,63 @@ bool TransactionExists(const QString &acctID, const QString &fitID)
     return anyRow(inImport);
 }
 
+namespace {
+
+// The year as the statements compare it with the stored text.
+QString yearText(qint64 year)
+{
+    return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+std::vector<struct_ProfLoss> ProfitLossByYear()
+{
+    // Each year's row carries the sums of the stored year text it is read back as, exactly as
+    // ProfitLossForYear asks for them: a year read from odd text (or no date) shows that text's sums.
+    struct Sums
+    {
+        Currency revenue;
+        Currency expense;
+        Currency profLoss;
+    };
+    std::vector<qint64> years;
+    QHash<QString, Sums> byText;
+    const RecordSetPtr rs = select(SQLStatement(kProfLossByYear));
+    if (!rs)
+        return {};
+    for (; !rs->AfterLastRow(); rs->MoveNext()) {
+        const DatabaseField year = rs->Field(QStringLiteral("Yr"));
+        years.push_back(year.IntegerValue());
+        if (!year.IsNull())
+            byText.insert(year.StringValue(), {rs->Field(QStringLiteral("Revenue")).CurrencyValue(),
+                                               rs->Field(QStringLiteral("Expense")).CurrencyValue(),
+                                               rs->Field(QStringLiteral("ProfLoss")).CurrencyValue()});
+    }
+    std::vector<struct_ProfLoss> result;
+    result.reserve(years.size());
+    for (const qint64 year : years) {
+        struct_ProfLoss row;
+        row.Year = year;
+        const auto it = byText.constFind(yearText(year));
+        if (it != byText.constEnd()) {
+            row.Revenue = it->revenue;
+            row.Expense = it->expense;
+            row.ProfLoss = it->profLoss;
+        }
+        result.push_back(row);
+    }
+    return result;
+}
+
 struct_ProfLoss ProfitLossForYear(qint64 year)
 {
     struct_ProfLoss result;
     result.Year = year;
-    const QString yearText = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
-    result.Revenue = yearSum(kRevenue, yearText);
-    result.Expense = yearSum(kExpense, yearText);
-    result.ProfLoss = yearSum(kProfLoss, yearText);
+    const QString text = yearText(year);
+    result.Revenue = yearSum(kRevenue, text);
+    result.Expense = yearSum(kExpense, text);
+    result.ProfLoss = yearSum(kProfLoss, text);
     return result;
 }
 

@@ -48,5 +48,7 @@ bool TransExistForCategory(qint64 categoryKey);
 bool TransactionExists(const QString &acctID, const QString &fitID);
 
 struct_ProfLoss ProfitLossForYear(qint64 year);
+// ProfitLossForYear of every year ReportQueries::TransactionYears lists, in its order, from one query.
+std::vector<struct_ProfLoss> ProfitLossByYear();
 
 } // namespace DBModule

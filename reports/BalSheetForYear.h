@@ -38,10 +38,16 @@ public:
 
     // "name|id" per account, by name.
     QStringList AccountList;
+    // The same accounts, name and id apart: an id may hold a "|".
+    std::vector<struct_bsheet> Accounts;
     // Years with transactions, ascending.
     std::vector<qint64> YearList;
 
 private:
+    // From one grouped statement; false (nothing kept) when a stored date is of another form.
+    bool readGrouped();
+    // Two statements per account and year.
+    void readPerAccount();
     // The first entry of an account id and year.
     const struct_amounts *find(const QString &acid, qint64 year) const;
 

@@ -41,16 +41,13 @@ void fill(SpecialLB &grid, const BalSheetForYear &sheet, const QStringList &head
     grid.DeleteAllRows();
 
     std::vector<Currency> totals(sheet.YearList.size());
-    for (const QString &entry : sheet.AccountList) {
+    // Rows keyed by each account's own id, never by text joined with a separator either may hold.
+    for (const BalSheetForYear::struct_bsheet &account : sheet.Accounts) {
         grid.AddRow();
         const int row = grid.LastIndex();
-        // The id follows the last "|": a name may hold one itself.
-        const qsizetype bar = entry.lastIndexOf(QLatin1Char('|'));
-        const QString name = entry.left(bar);
-        const QString acid = entry.mid(bar + 1);
-        grid.CellStringValue(row, 0, name);
+        grid.CellStringValue(row, 0, account.acName);
         for (size_t j = 0; j < sheet.YearList.size(); ++j) {
-            const Currency value = figure(acid, sheet.YearList[j]);
+            const Currency value = figure(account.acid, sheet.YearList[j]);
             grid.CellCurrencyValue(row, qint64(j) + 1, value);
             totals[j] += value;
         }

@@ -5,7 +5,6 @@
 #include "data/DBModule.h"
 #include "reports/ReportGrid.h"
 #include "reports/ReportPalette.h"
-#include "reports/ReportQueries.h"
 
 #include <QVBoxLayout>
 
@@ -32,9 +31,7 @@ ccPandL::ccPandL(QWidget *parent) : QWidget(parent)
 
 void ccPandL::Update()
 {
-    std::vector<DBModule::struct_ProfLoss> years;
-    for (const qint64 year : ReportQueries::TransactionYears())
-        years.push_back(DBModule::ProfitLossForYear(year));
+    const std::vector<DBModule::struct_ProfLoss> years = DBModule::ProfitLossByYear();
 
     m_lbPL->DeleteAllRows();
     for (const DBModule::struct_ProfLoss &year : years) {

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void profitAndLoss();
     void balanceSheet();
     void balanceSheetWithoutData();
+    void balanceSheetAccountIdWithBar();
     void updateRebuildsOnlyAccountMovements();
 
 private:
@@ -311,6 +312,21 @@ void tst_ccInfo::balanceSheetWithoutData()
     QCOMPARE(balances.ListCount(), 1);
     QCOMPARE(balances.Cell(0, 0), QStringLiteral("Totals"));
     QCOMPARE(balances.CellCurrencyValue(0, 1), Currency());
+}
+
+// The rows follow each account's own id: a "|" in the id is neither part of the name nor a cut.
+void tst_ccInfo::balanceSheetAccountIdWithBar()
+{
+    AddAccount(QStringLiteral("Joint"), QStringLiteral("12|34"), 0);
+    AddAccount(QStringLiteral("Other"), QStringLiteral("34"), 0);
+    AddTrans(QStringLiteral("12|34"), DateTime(2019, 3, 1), 250.5);
+    AddTrans(QStringLiteral("34"), DateTime(2019, 3, 1), 7);
+    clickTab(*m_page->mBar(), 2);
+    SpecialLB &balances = *m_page->BalSht()->lbB();
+    QCOMPARE(rowsOf(balances),
+             (QStringList{QStringLiteral("Joint|251 "), QStringLiteral("Other|7 "), QStringLiteral("Totals|258 ")}));
+    QCOMPARE(balances.CellCurrencyValue(0, 1), Currency::FromDouble(250.5));
+    QCOMPARE(rowsOf(*m_page->BalSht()->lbBM()), rowsOf(balances));
 }
 
 void tst_ccInfo::updateRebuildsOnlyAccountMovements()
