@@ -16,14 +16,17 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kRows = 100000;
 double g_recordSeconds = 0;
 double g_rawSeconds = 0;
+double g_ratio = 0;
 
 struct Row
 {
@@ -63,81 +66,108 @@ std::unique_ptr<QTemporaryDir> freshDatabase()
     return dir;
 }
 
-void BM_DBTransSaveData(benchmark::State &state)
+// The record class's inserts of every row in one transaction, on a fresh database; seconds.
+double recordInserts()
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto dir = freshDatabase();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        imDB::db->BeginTransaction();
-        for (const Row &r : rows()) {
-            DBTrans t;
-            t.BankOrCredit = QStringLiteral("B");
-            t.AcctID = r.acctID;
-            t.FITID = r.fitID;
-            t.TrnType = QStringLiteral("DEBIT");
-            t.DtPosted = r.posted;
-            t.Payee = r.payee;
-            t.TrnAmt = r.amount;
-            t.SecAc = r.secAc;
-            t.SaveData();
-        }
-        imDB::db->CommitTransaction();
-        g_recordSeconds += double(timer.nsecsElapsed()) / 1e9;
-        state.PauseTiming();
-        imDB::db.reset();
-        dir.reset();
-        state.ResumeTiming();
+    auto dir = freshDatabase();
+    QElapsedTimer timer;
+    timer.start();
+    imDB::db->BeginTransaction();
+    for (const Row &r : rows()) {
+        DBTrans t;
+        t.BankOrCredit = QStringLiteral("B");
+        t.AcctID = r.acctID;
+        t.FITID = r.fitID;
+        t.TrnType = QStringLiteral("DEBIT");
+        t.DtPosted = r.posted;
+        t.Payee = r.payee;
+        t.TrnAmt = r.amount;
+        t.SecAc = r.secAc;
+        t.SaveData();
     }
+    imDB::db->CommitTransaction();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    imDB::db.reset();
+    return seconds;
 }
 
-void BM_RawSqliteInsert(benchmark::State &state)
+// The same rows through a raw prepared insert on a fresh database made the same way; seconds.
+double rawInserts()
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto dir = freshDatabase();
-        const QString path = QDir(dir->path()).filePath(QStringLiteral("Bench/Data/Bench.db"));
-        imDB::db->Close();
-        imDB::db.reset();
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db,
-                           "insert into Trans(BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, Payee, TrnAmt, "
-                           "SecAc) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &insert, nullptr);
-        for (const Row &r : rows()) {
-            const QByteArray acct = r.acctID.toUtf8();
-            const QByteArray fit = r.fitID.toUtf8();
-            const QByteArray date = r.posted.SQLDate().toUtf8();
-            const QByteArray payee = r.payee.toUtf8();
-            sqlite3_bind_text(insert, 1, "B", -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 2, acct.constData(), int(acct.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, fit.constData(), int(fit.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 4, "DEBIT", -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 5, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 6, "", -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 7, payee.constData(), int(payee.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 8, r.amount);
-            sqlite3_bind_int64(insert, 9, r.secAc);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-            benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        g_rawSeconds += double(timer.nsecsElapsed()) / 1e9;
-        state.PauseTiming();
-        sqlite3_close(db);
-        dir.reset();
-        state.ResumeTiming();
+    auto dir = freshDatabase();
+    const QString path = QDir(dir->path()).filePath(QStringLiteral("Bench/Data/Bench.db"));
+    imDB::db->Close();
+    imDB::db.reset();
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into Trans(BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, Payee, TrnAmt, "
+                       "SecAc) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    for (const Row &r : rows()) {
+        const QByteArray acct = r.acctID.toUtf8();
+        const QByteArray fit = r.fitID.toUtf8();
+        const QByteArray date = r.posted.SQLDate().toUtf8();
+        const QByteArray payee = r.payee.toUtf8();
+        sqlite3_bind_text(insert, 1, "B", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, acct.constData(), int(acct.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, fit.constData(), int(fit.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, "DEBIT", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 5, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, "", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 7, payee.constData(), int(payee.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 8, r.amount);
+        sqlite3_bind_int64(insert, 9, r.secAc);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
     }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    sqlite3_close(db);
+    return seconds;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0);
+}
+
+// Both sides in turn, which goes first alternating; the time of each run is the record class's.
+void BM_SaveDataAgainstRawInsert(benchmark::State &state)
+{
+    std::vector<double> record;
+    std::vector<double> raw;
+    std::vector<double> ratios;
+    int round = 0;
+    for (auto _ : state) {
+        double r = 0;
+        double s = 0;
+        if (round++ % 2 == 0) {
+            s = rawInserts();
+            r = recordInserts();
+        } else {
+            r = recordInserts();
+            s = rawInserts();
+        }
+        state.SetIterationTime(r);
+        record.push_back(r);
+        raw.push_back(s);
+        ratios.push_back(r / s);
+    }
+    g_recordSeconds = median(record);
+    g_rawSeconds = median(raw);
+    g_ratio = median(ratios);
+    state.counters["record_ms"] = g_recordSeconds * 1e3;
+    state.counters["raw_ms"] = g_rawSeconds * 1e3;
+    state.counters["ratio"] = g_ratio;
 }
 
 // One account with every row, for the balance queries.
@@ -196,8 +226,7 @@ void BM_FullTableTotal(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DBTransSaveData)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveDataAgainstRawInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK(BM_AccountBalanceAsAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullTableTotal)->Unit(benchmark::kMicrosecond);
 
@@ -206,11 +235,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     xFolders::SetResourcesOverride(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../resources")));
+    rows(); // the source rows are made once, before any timing
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_rawSeconds > 0 && g_recordSeconds > 0) {
-        std::printf("DBTrans.SaveData: %.2f x the raw prepared insert (goal: at most 1.5)\n",
-                    g_recordSeconds / g_rawSeconds);
+        std::printf("DBTrans.SaveData: %.1f ms / raw %.1f ms = %.2f x the raw prepared insert (median of interleaved "
+                    "runs; goal: at most 1.5)\n",
+                    g_recordSeconds * 1e3, g_rawSeconds * 1e3, g_ratio);
     }
     benchmark::Shutdown();
     imDB::db.reset();

@@ -14,6 +14,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,7 @@ SpecialLB *g_grid = nullptr;
 QTemporaryDir *g_dir = nullptr;
 double g_gridSeconds = 0;
 double g_plainSeconds = 0;
+double g_ratio = 0;
 
 // Resident memory in KB, from /proc/self/statm.
 long residentKB()
@@ -165,59 +167,75 @@ void plainLoop(const QString &file)
         std::fprintf(stderr, "plain loop: the workbook could not be written\n");
 }
 
-void report(benchmark::State &state, double peakMB, double seconds, double &keep)
+// One run of one side: seconds, and the peak resident memory it added in peakMB.
+template <typename Write> double timedRun(const QString &file, double &peakMB, Write write)
 {
-    state.counters["peak_MB"] = peakMB;
-    state.counters["file_MB"] = double(QFile(g_dir->filePath(QStringLiteral("out.xlsx"))).size()) / 1e6;
-    keep = seconds;
+    QFile::remove(file);
+    malloc_trim(0); // what an earlier run freed goes back to the system first
+    PeakSampler sampler;
+    const auto start = std::chrono::steady_clock::now();
+    write();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    sampler.Stop();
+    peakMB = std::max(peakMB, sampler.PeakMB());
+    return spent.count();
 }
 
-void BM_PlainXlsxLoop(benchmark::State &state)
+double median(std::vector<double> v)
 {
-    const QString file = g_dir->filePath(QStringLiteral("out.xlsx"));
-    double total = 0;
-    double peak = 0;
-    for (auto _ : state) {
-        QFile::remove(file);
-        malloc_trim(0); // what an earlier run freed goes back to the system first
-        PeakSampler sampler;
-        const auto start = std::chrono::steady_clock::now();
-        plainLoop(file);
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(spent.count());
-        total += spent.count();
-        sampler.Stop();
-        peak = std::max(peak, sampler.PeakMB());
-    }
-    report(state, peak, total / double(state.iterations()), g_plainSeconds);
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0);
 }
 
-void BM_GridExport(benchmark::State &state)
+// The grid's export and the plain loop in turn, which goes first alternating; each iteration's
+// time is the export's.
+void BM_GridExportAgainstPlainLoop(benchmark::State &state)
 {
     const QString file = g_dir->filePath(QStringLiteral("out.xlsx"));
-    double total = 0;
-    double peak = 0;
+    std::vector<double> grid;
+    std::vector<double> plain;
+    std::vector<double> ratios;
+    double gridPeak = 0;
+    double plainPeak = 0;
+    int round = 0;
     for (auto _ : state) {
-        QFile::remove(file);
-        malloc_trim(0); // what an earlier run freed goes back to the system first
-        PeakSampler sampler;
-        const auto start = std::chrono::steady_clock::now();
-        QString error;
-        if (!qxExtendsExcel::WriteGrid(*g_grid, file, &error))
-            state.SkipWithError(error.toStdString().c_str());
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(spent.count());
-        total += spent.count();
-        sampler.Stop();
-        peak = std::max(peak, sampler.PeakMB());
+        double g = 0;
+        double p = 0;
+        const auto runGrid = [&] {
+            g = timedRun(file, gridPeak, [&] {
+                QString error;
+                if (!qxExtendsExcel::WriteGrid(*g_grid, file, &error))
+                    state.SkipWithError(error.toStdString().c_str());
+            });
+        };
+        const auto runPlain = [&] { p = timedRun(file, plainPeak, [&] { plainLoop(file); }); };
+        if (round++ % 2 == 0) {
+            runPlain();
+            runGrid();
+        } else {
+            runGrid();
+            runPlain();
+        }
+        state.SetIterationTime(g);
+        grid.push_back(g);
+        plain.push_back(p);
+        ratios.push_back(g / p);
     }
-    report(state, peak, total / double(state.iterations()), g_gridSeconds);
+    g_gridSeconds = median(grid);
+    g_plainSeconds = median(plain);
+    g_ratio = median(ratios);
+    state.counters["grid_ms"] = g_gridSeconds * 1e3;
+    state.counters["plain_ms"] = g_plainSeconds * 1e3;
+    state.counters["ratio"] = g_ratio;
+    state.counters["grid_peak_MB"] = gridPeak;
+    state.counters["plain_peak_MB"] = plainPeak;
+    state.counters["file_MB"] = double(QFile(file).size()) / 1e6;
 }
 
 } // namespace
 
-BENCHMARK(BM_PlainXlsxLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_GridExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_GridExportAgainstPlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 int main(int argc, char **argv)
 {
@@ -234,7 +252,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_plainSeconds > 0 && g_gridSeconds > 0) {
-        const double ratio = g_gridSeconds / g_plainSeconds;
+        const double ratio = g_ratio; // the median of the interleaved pairs
         std::printf("grid export / plain loop: %.3f (goal <= 1.30) %s\n", ratio, ratio <= 1.3 ? "OK" : "MISSED");
         return ratio <= 1.3 ? 0 : 1;
     }

@@ -1,11 +1,14 @@
-// Filling the list grid with 100,000 rows of 9 columns through its typed setters and painting the
-// first screen, against the same rows put into a bare QTableView over a minimal string model.
-// Both sides format the same values with the same functions; the difference is the grid.
+// Filling the list grid with 100,000 rows of 9 columns as a register does (typed setters, a choice
+// list per row, columns fitted to their texts) and painting the first screen, against the same
+// rows put into a bare QTableView over a minimal string model with its columns fitted by Qt's own
+// resize. Both sides format the same values with the same functions; the difference is the grid.
+// The sides run in turn, and the source rows are made before any timing.
 #include "controls/SpecialLB.h"
 #include "platform/Format.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTableView>
 
@@ -14,6 +17,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -62,12 +66,13 @@ const std::vector<Row> &rows()
     return data;
 }
 
-const QStringList &choices()
+// The category choices of the last column, by key as the registers give them.
+const DropChoices &choices()
 {
-    static const QStringList list = [] {
-        QStringList out;
+    static const DropChoices list = [] {
+        DropChoices out;
         for (int i = 0; i < 30; ++i)
-            out << QStringLiteral("Category %1").arg(i);
+            out.append(DropChoice{QStringLiteral("Category %1").arg(i), qint64(i + 1)});
         return out;
     }();
     return list;
@@ -124,17 +129,18 @@ private:
     std::vector<QString> m_cells;
 };
 
-void BM_SpecialLBFill(benchmark::State &state)
+// The grid filled as a register fills it: typed setters, one choice list per row of the last
+// column, the columns fitted to their texts, the first screen painted. Seconds; heap in MiB.
+double fillGrid(double &heap)
 {
     const auto &data = rows();
-    const bool withChoices = state.range(0) != 0;
-    double heapDelta = 0;
-    for (auto _ : state) {
-        state.PauseTiming(); // the allocator's statistics are slow to gather; not part of the cost
-        const double heapBefore = heapMiB();
-        state.ResumeTiming();
+    const double heapBefore = heapMiB();
+    QElapsedTimer timer;
+    timer.start();
+    {
         SpecialLB grid;
         grid.ColumnCount(kColumns);
+        grid.InitialValue(QStringLiteral("Date\tReference\tPayee\tType\tDebit\tCredit\tBalance\tAvailable\tPosted To"));
         grid.ColumnTypes(QStringLiteral("d,t,t,t,c,c,c,c,r"));
         grid.EditableColumns(QStringLiteral("y,y,y,y,y,y,n,n,y"));
         grid.ColumnOrientation(QStringLiteral("c,c,l,c,d2,d2,d2,d2,l"));
@@ -154,54 +160,25 @@ void BM_SpecialLBFill(benchmark::State &state)
             for (int a = 0; a < 4; ++a)
                 grid.CellCurrencyValue(i, 4 + a, row.amounts[a]);
             grid.CellStringValue(i, 8, row.category);
-            if (withChoices)
-                grid.DropDownList(i, 8, choices());
-        }
-        benchmark::DoNotOptimize(paintFirstScreen(grid));
-        state.PauseTiming();
-        heapDelta = heapMiB() - heapBefore;
-        state.ResumeTiming();
-    }
-    state.counters["heap_MiB"] = heapDelta;
-    state.counters["peak_rss_MiB"] = double(peakKiB()) / 1024.0;
-}
-
-void BM_SpecialLBFillAndResize(benchmark::State &state)
-{
-    const auto &data = rows();
-    for (auto _ : state) {
-        SpecialLB grid;
-        grid.ColumnCount(kColumns);
-        grid.ColumnTypes(QStringLiteral("d,t,t,t,c,c,c,c,r"));
-        grid.DateFormat(kDateFormat);
-        grid.CurrencyFormat(kMoney);
-        grid.resize(1000, 700);
-        grid.show();
-        for (int r = 0; r < kRows; ++r) {
-            const Row &row = data[size_t(r)];
-            grid.AddRow();
-            const int i = grid.LastIndex();
-            grid.CellDateValue(i, 0, row.date);
-            grid.CellStringValue(i, 1, row.reference);
-            grid.CellStringValue(i, 2, row.payee);
-            grid.CellStringValue(i, 3, row.type);
-            for (int a = 0; a < 4; ++a)
-                grid.CellCurrencyValue(i, 4 + a, row.amounts[a]);
-            grid.CellStringValue(i, 8, row.category);
+            grid.DropDownList(i, 8, choices());
         }
         grid.ColumnResize();
         benchmark::DoNotOptimize(paintFirstScreen(grid));
+        heap = heapMiB() - heapBefore;
     }
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void BM_QTableViewBaseline(benchmark::State &state)
+// The same rows formatted by the same functions into a plain table over a string model, its
+// columns fitted by Qt's own resize, its first screen painted. Its one choice list is shared
+// by every row, as a plain view would keep it. Seconds; heap in MiB.
+double fillTableView(double &heap)
 {
     const auto &data = rows();
-    double heapDelta = 0;
-    for (auto _ : state) {
-        state.PauseTiming(); // the allocator's statistics are slow to gather; not part of the cost
-        const double heapBefore = heapMiB();
-        state.ResumeTiming();
+    const double heapBefore = heapMiB();
+    QElapsedTimer timer;
+    timer.start();
+    {
         StringTableModel model;
         QTableView view;
         view.setModel(&model);
@@ -220,22 +197,57 @@ void BM_QTableViewBaseline(benchmark::State &state)
             cells.push_back(row.category);
         }
         model.setCells(std::move(cells));
+        view.resizeColumnsToContents();
+        benchmark::DoNotOptimize(choices().size());
         benchmark::DoNotOptimize(paintFirstScreen(view));
-        state.PauseTiming();
-        heapDelta = heapMiB() - heapBefore;
-        state.ResumeTiming();
+        heap = heapMiB() - heapBefore;
     }
-    state.counters["heap_MiB"] = heapDelta;
-    state.counters["peak_rss_MiB"] = double(peakKiB()) / 1024.0;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0);
+}
+
+// Both sides in turn, which goes first alternating; each iteration's time is the grid's.
+void BM_GridAgainstTableView(benchmark::State &state)
+{
+    std::vector<double> grid;
+    std::vector<double> view;
+    std::vector<double> ratios;
+    double gridHeap = 0;
+    double viewHeap = 0;
+    int round = 0;
+    for (auto _ : state) {
+        double g = 0;
+        double v = 0;
+        if (round++ % 2 == 0) {
+            v = fillTableView(viewHeap);
+            g = fillGrid(gridHeap);
+        } else {
+            g = fillGrid(gridHeap);
+            v = fillTableView(viewHeap);
+        }
+        state.SetIterationTime(g);
+        grid.push_back(g);
+        view.push_back(v);
+        ratios.push_back(g / v);
+    }
+    state.counters["grid_ms"] = median(grid) * 1e3;
+    state.counters["view_ms"] = median(view) * 1e3;
+    state.counters["ratio"] = median(ratios);
+    state.counters["grid_heap_MiB"] = gridHeap;
+    state.counters["view_heap_MiB"] = viewHeap;
+    std::printf("grid %.1f ms / plain table %.1f ms = %.2f x (median of interleaved runs)\n", median(grid) * 1e3,
+                median(view) * 1e3, median(ratios));
 }
 
 } // namespace
 
-// The baseline runs first, so its resident-set figure is not flattered by memory the grid freed.
-BENCHMARK(BM_QTableViewBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SpecialLBFill)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SpecialLBFill)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SpecialLBFillAndResize)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridAgainstTableView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 int main(int argc, char **argv)
 {

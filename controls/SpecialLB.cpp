@@ -39,6 +39,11 @@ SpecialLB::SpecialLB(QWidget *parent)
       m_checkBoxFalseColor(QColor::fromRgb(GridPalette::kCheckBoxFalse)),
       m_alternateColor(QColor::fromRgb(GridPalette::kAlternate))
 {
+    // A new fill formats its dates afresh (the locale's names may have changed since).
+    connect(Model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_dateTexts.clear();
+        m_timeTexts.clear();
+    });
 }
 
 SpecialLB::~SpecialLB() = default;
@@ -218,26 +223,60 @@ void SpecialLB::ColumnResize()
     std::array<qreal, 256> advance{};
     for (int ch = 0; ch < 256; ++ch)
         advance[size_t(ch)] = metrics.horizontalAdvance(QChar(ch));
-    const auto bound = [&advance](const QString &text) -> std::optional<qreal> {
-        qreal sum = 1.0;
-        for (const QChar ch : text) {
-            // Control characters (a tab) and letters beyond Latin-1 are measured exactly.
-            if (ch.unicode() > 0xFF || ch.unicode() < 0x20)
-                return std::nullopt;
-            sum += advance[ch.unicode()];
+    // Where every digit is as wide as every other, texts that differ only in their digits
+    // (amounts of the same length and sign) are as wide as each other: one of them is measured.
+    bool tabularDigits = true;
+    for (int ch = '1'; ch <= '9'; ++ch)
+        tabularDigits = tabularDigits && advance[size_t(ch)] == advance['0'];
+    const auto shapeChar = [tabularDigits](char16_t ch) -> char16_t {
+        return tabularDigits && ch >= '0' && ch <= '9' ? char16_t('0') : ch;
+    };
+    const auto sameShape = [&shapeChar](const QString &a, const QString &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (shapeChar(a.at(i).unicode()) != shapeChar(b.at(i).unicode()))
+                return false;
         }
-        return sum;
+        return true;
     };
     const int rows = ListCount();
     for (int c = 0; c < columns; ++c) {
         const int extra = ColumnTypeCode(c) == ctDropdown ? 30 : 8;
         int widest = widths[size_t(c)];
+        // Texts measured in this column, by the hash of their shape: each is no wider than widest.
+        QHash<quint64, QString> measured;
+        const QChar *lastData = nullptr;
+        qsizetype lastSize = -1;
         for (int r = 0; r < rows; ++r) {
-            const QString &text = Model()->At(r, c)->text;
-            const std::optional<qreal> most = bound(text);
-            if (most && int(*most + extra) <= widest)
+            const QString &text = Model()->At(r, c)->text();
+            // The same shared text as the row above (a date, a repeated name): already seen.
+            if (text.constData() == lastData && text.size() == lastSize)
                 continue;
+            lastData = text.constData();
+            lastSize = text.size();
+            qreal most = 1.0;
+            quint64 shape = 14695981039346656037ULL;
+            bool latin = true;
+            for (const QChar ch : text) {
+                // Control characters (a tab) and letters beyond Latin-1 are measured exactly.
+                if (ch.unicode() > 0xFF || ch.unicode() < 0x20) {
+                    latin = false;
+                    break;
+                }
+                most += advance[ch.unicode()];
+                shape = (shape ^ shapeChar(ch.unicode())) * 1099511628211ULL;
+            }
+            if (latin && int(most + extra) <= widest)
+                continue;
+            if (latin) {
+                const auto seen = measured.constFind(shape);
+                if (seen != measured.constEnd() && sameShape(*seen, text))
+                    continue;
+            }
             widest = std::max(widest, int(metrics.horizontalAdvance(text) + extra));
+            if (latin)
+                measured.insert(shape, text);
         }
         widths[size_t(c)] = widest;
     }
@@ -281,8 +320,7 @@ bool SpecialLB::setTextAndTag(qint64 row, qint64 column, const QString &text, co
     if (!validCell(row, column))
         return false;
     ListBoxModel::CellData *cell = Model()->At(int(row), int(column));
-    cell->text = text;
-    cell->tag = tag;
+    cell->set(text, tag);
     Model()->CellChanged(int(row), int(column));
     return true;
 }
@@ -291,7 +329,27 @@ std::optional<QVariant> SpecialLB::tagOf(qint64 row, qint64 column) const
 {
     if (!validCell(row, column))
         return std::nullopt;
-    return Model()->At(int(row), int(column))->tag;
+    return Model()->At(int(row), int(column))->tag();
+}
+
+QString SpecialLB::cachedDateText(const DateTime &date, const QString &format, QHash<qint64, QString> &texts)
+{
+    const int small[] = {date.Month(), date.Day(), date.Hour(), date.Minute(), date.Second()};
+    quint64 key = quint64(quint32(date.Year()));
+    for (const int field : small) {
+        if (field < 0 || field > 255)
+            return FormattedDate(date, format);
+        key = (key << 8) | quint64(field);
+    }
+    if (date.Year() < -32768 || date.Year() > 32767)
+        return FormattedDate(date, format);
+    const auto found = texts.constFind(qint64(key));
+    if (found != texts.constEnd())
+        return *found;
+    // Month and day names come from the locale, which may change between fills.
+    if (texts.size() >= 50000)
+        texts.clear();
+    return *texts.insert(qint64(key), FormattedDate(date, format));
 }
 
 bool SpecialLB::CellStringValue(qint64 row, qint64 column, const QString &value)
@@ -304,14 +362,14 @@ bool SpecialLB::CellDateValue(qint64 row, qint64 column, const std::optional<Dat
     if (!value)
         return false;
     // The tag is a copy of its own: later changes to the caller's date do not reach the cell.
-    return setTextAndTag(row, column, FormattedDate(*value, m_dateFormat), QVariant::fromValue(*value));
+    return setTextAndTag(row, column, cachedDateText(*value, m_dateFormat, m_dateTexts), QVariant::fromValue(*value));
 }
 
 bool SpecialLB::CellTimeValue(qint64 row, qint64 column, const std::optional<DateTime> &value)
 {
     if (!value)
         return false;
-    return setTextAndTag(row, column, FormattedDate(*value, m_timeFormat), QVariant::fromValue(*value));
+    return setTextAndTag(row, column, cachedDateText(*value, m_timeFormat, m_timeTexts), QVariant::fromValue(*value));
 }
 
 bool SpecialLB::CellIntegerValue(qint64 row, qint64 column, qint64 value)
@@ -327,7 +385,7 @@ bool SpecialLB::CellDoubleValue(qint64 row, qint64 column, double value)
 
 bool SpecialLB::CellCurrencyValue(qint64 row, qint64 column, Currency value)
 {
-    return setTextAndTag(row, column, Format(value.ToDouble(), m_currencyFormat), QVariant::fromValue(value));
+    return setTextAndTag(row, column, FormatCurrency(value, m_currencyFormat), QVariant::fromValue(value));
 }
 
 bool SpecialLB::CellCheckBoxValue(qint64 row, qint64 column, bool value)
@@ -438,7 +496,25 @@ void SpecialLB::DropDownList(qint64 row, qint64 column, const DropChoices &choic
     }
     // A column added to the grid after the store was made widens the store.
     m_dropColumns = std::max(m_dropColumns, column + 1);
-    m_dropList.insert(dropKey(row, column), choices);
+    // Rows are given the same list one after another: known at once by its data.
+    qint32 number = m_lastChoiceNumber;
+    if (number == 0 || m_choiceLists.at(number - 1).constData() != choices.constData() ||
+        m_choiceLists.at(number - 1).size() != choices.size()) {
+        number = choices.isEmpty() ? 0 : m_choiceNumbers.value(choices.constData(), 0);
+        if (number == 0) {
+            m_choiceLists.append(choices);
+            number = qint32(m_choiceLists.size());
+            if (!choices.isEmpty())
+                m_choiceNumbers.insert(m_choiceLists.constLast().constData(), number);
+        }
+        m_lastChoiceNumber = number;
+    }
+    if (m_dropList.size() <= size_t(column))
+        m_dropList.resize(size_t(column) + 1);
+    std::vector<qint32> &cells = m_dropList[size_t(column)];
+    if (cells.size() <= size_t(row))
+        cells.resize(size_t(row) + 1, 0);
+    cells[size_t(row)] = number;
 }
 
 bool SpecialLB::HasDropDownChoices(qint64 row, qint64 column) const
@@ -448,9 +524,11 @@ bool SpecialLB::HasDropDownChoices(qint64 row, qint64 column) const
 
 DropChoices SpecialLB::DropDownChoiceList(qint64 row, qint64 column) const
 {
-    if (!HasDropDownChoices(row, column))
+    if (!HasDropDownChoices(row, column) || size_t(column) >= m_dropList.size())
         return {};
-    return m_dropList.value(dropKey(row, column));
+    const std::vector<qint32> &cells = m_dropList[size_t(column)];
+    const qint32 number = size_t(row) < cells.size() ? cells[size_t(row)] : 0;
+    return number > 0 ? m_choiceLists.at(number - 1) : DropChoices();
 }
 
 QString SpecialLB::DropDownChoices(qint64 row, qint64 column) const

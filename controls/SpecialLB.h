@@ -49,13 +49,21 @@ public:
     QString ColumnOrientation() const { return m_columnOrientation; }
     void ColumnOrientation(const QString &value) { m_columnOrientation = value; }
     QString DateFormat() const { return m_dateFormat; }
-    void DateFormat(const QString &value) { m_dateFormat = value; }
+    void DateFormat(const QString &value)
+    {
+        m_dateFormat = value;
+        m_dateTexts.clear();
+    }
     QString DoubleFormat() const { return m_doubleFormat; }
     void DoubleFormat(const QString &value) { m_doubleFormat = value; }
     QString CurrencyFormat() const { return m_currencyFormat; }
     void CurrencyFormat(const QString &value) { m_currencyFormat = value; }
     QString TimeFormat() const { return m_timeFormat; }
-    void TimeFormat(const QString &value) { m_timeFormat = value; }
+    void TimeFormat(const QString &value)
+    {
+        m_timeFormat = value;
+        m_timeTexts.clear();
+    }
     QString EditableColumns() const { return m_editableColumns; }
     void EditableColumns(const QString &value) { m_editableColumns = value; }
     QString CheckBoxTrueFalseText() const { return m_checkBoxTrueFalseText; }
@@ -176,6 +184,9 @@ protected:
 
 private:
     bool validCell(qint64 row, qint64 column) const;
+    // The text of a date in the grid's date (or time) format, made once for each distinct
+    // date and time and shared by every cell that shows it.
+    QString cachedDateText(const DateTime &date, const QString &format, QHash<qint64, QString> &texts);
     bool setTextAndTag(qint64 row, qint64 column, const QString &text, const QVariant &tag);
     std::optional<QVariant> tagOf(qint64 row, qint64 column) const;
     bool isEditableColumn(qint64 column) const;
@@ -200,14 +211,19 @@ private:
     QColor m_checkBoxFalseColor;
     QColor m_alternateColor;
     QStringList m_colEdit;
-    static quint64 dropKey(qint64 row, qint64 column) { return (quint64(row) << 20) ^ quint64(column); }
-    // The choices store: by row and column, only the cells given choices are held.
-    QHash<quint64, DropChoices> m_dropList;
+    // The choices store: each distinct list once, and per column the number of each row's list
+    // (0 for a cell given none), so rows given the same list share it.
+    QList<DropChoices> m_choiceLists;
+    QHash<const void *, qint32> m_choiceNumbers; // by the data of a list held in m_choiceLists
+    qint32 m_lastChoiceNumber = 0;
+    std::vector<std::vector<qint32>> m_dropList;
     qint64 m_dropRows = 0;
     qint64 m_dropColumns = 0;
     QStringList m_lastChoices;
     DropChoices m_lastChoiceEntries;
     QVariant m_dropChosenKey;
+    QHash<qint64, QString> m_dateTexts;
+    QHash<qint64, QString> m_timeTexts;
     QString m_cbTrueText;
     QString m_cbFalseText;
     QImage m_xPic;

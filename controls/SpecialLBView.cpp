@@ -70,6 +70,9 @@ void SpecialLB::Event_Open()
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     m_dropList.clear();
+    m_choiceLists.clear();
+    m_choiceNumbers.clear();
+    m_lastChoiceNumber = 0;
     m_dropRows = 0;
     m_dropColumns = 0;
     setDefaultHeight();

@@ -189,7 +189,7 @@ bool WriteGrid(const SpecialLB &grid, const QString &file, QString *error)
         for (int c = 0; c < columns; ++c) {
             // A cell whose value was never set stays empty.
             const ListBoxModel::CellData *cell = model->At(r, c);
-            if (!cell || !cell->tag.isValid())
+            if (!cell || !cell->hasTag())
                 continue;
             switch (types[size_t(c)]) {
             case SpecialLB::ctText:

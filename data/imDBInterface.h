@@ -21,6 +21,9 @@ public:
     virtual void SQLExecute(const SQLStatement &statement) = 0;
     // The record set, or nullptr when the engine rejected the query.
     virtual RecordSetPtr SQLSelect(const SQLStatement &query) = 0;
+    // The rows for a caller that reads each once, first to last: an engine that can hands
+    // them over as they are read (RecordSet::Failed tells of a failure after the first row).
+    virtual RecordSetPtr SQLSelectStream(const SQLStatement &query) { return SQLSelect(query); }
     virtual QString GetLastErrorMsg() = 0;
     virtual bool IsConnected() = 0;
     virtual QString GetTypeName() = 0;

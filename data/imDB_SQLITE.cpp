@@ -84,6 +84,12 @@ RecordSetPtr imDB_SQLITE::SQLSelect(const SQLStatement &query)
     return myDB ? myDB->SQLSelect(query) : nullptr;
 }
 
+RecordSetPtr imDB_SQLITE::SQLSelectStream(const SQLStatement &query)
+{
+    m_noDriverError = !myDB;
+    return myDB ? myDB->SQLSelectStream(query) : nullptr;
+}
+
 QString imDB_SQLITE::GetLastErrorMsg()
 {
     return Error() ? ErrorMessage() : QString();

@@ -21,6 +21,7 @@ public:
     qint64 LastInsertID(const QString &tableName) override;
     void SQLExecute(const SQLStatement &statement) override;
     RecordSetPtr SQLSelect(const SQLStatement &query) override;
+    RecordSetPtr SQLSelectStream(const SQLStatement &query) override;
     QString GetLastErrorMsg() override;
     bool IsConnected() override;
     QString GetTypeName() override;

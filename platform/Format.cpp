@@ -1,5 +1,6 @@
 #include "platform/Format.h"
 
+#include "platform/Currency.h"
 #include "platform/DecimalRounding.h"
 
 #include <QLocale>
@@ -227,6 +228,59 @@ QString Format(double value, const QString &mask)
     }
     // Zero, or a value that rounds to zero at the section's decimals: the zero section if
     // there is one, else the positive section, never with a minus sign.
+    const Section &zero = parsed.sections.size() >= 3 ? parsed.sections[2] : positive;
+    intCount = RoundDecimalDigits(0.0, zero.decimals, grid);
+    return render(zero, grid, intCount, false);
+}
+
+QString FormatCurrency(Currency value, const QString &mask)
+{
+    // Up to 15 significant digits a double reads back as the decimal it was made from, so its
+    // shortest digits (which Format rounds) are the units' own digits.
+    constexpr qint64 kExactLimit = 1000000000000000LL;
+    const qint64 raw = value.Raw();
+    if (mask.isEmpty() || raw <= -kExactLimit || raw >= kExactLimit)
+        return Format(value.ToDouble(), mask);
+
+    const ParsedMask &parsed = parsedMask(mask);
+    const Section &positive = parsed.sections[0];
+    const bool negative = raw < 0;
+    const Section &chosen = negative && parsed.sections.size() >= 2 ? parsed.sections[1] : positive;
+
+    // |raw| as digits with its four decimals, rounded to the section's decimals, halves away
+    // from zero; a leading 0 takes the carry.
+    const auto digitsOf = [](qint64 magnitude, int decimals, std::string &grid) {
+        char buffer[24];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
+        std::string all(buffer, end);
+        if (all.size() < 5)
+            all.insert(0, 5 - all.size(), '0');
+        all.insert(0, 1, '0');
+        const int intCount = int(all.size()) - 4;
+        decimals = std::clamp(decimals, 0, 340);
+        if (decimals >= 4) {
+            grid = all;
+            grid.append(size_t(decimals - 4), '0');
+            return intCount;
+        }
+        const bool roundUp = all[size_t(intCount + decimals)] >= '5';
+        grid.assign(all, 0, size_t(intCount + decimals));
+        for (size_t i = grid.size(); roundUp && i-- > 0;) {
+            if (grid[i] == '9') {
+                grid[i] = '0';
+            } else {
+                ++grid[i];
+                break;
+            }
+        }
+        return intCount;
+    };
+    std::string grid;
+    int intCount = digitsOf(negative ? -raw : raw, chosen.decimals, grid);
+    if (!allZero(grid)) {
+        const bool showMinus = negative && (&chosen == &positive || chosen.hasMinus);
+        return render(chosen, grid, intCount, showMinus);
+    }
     const Section &zero = parsed.sections.size() >= 3 ? parsed.sections[2] : positive;
     intCount = RoundDecimalDigits(0.0, zero.decimals, grid);
     return render(zero, grid, intCount, false);

@@ -12,6 +12,11 @@
 // "." and "," are fixed, never taken from the locale.
 QString Format(double value, const QString &mask);
 
+class Currency;
+// The same text as Format(value.ToDouble(), mask), worked out from the fixed-point units
+// without going through the double's digits.
+QString FormatCurrency(Currency value, const QString &mask);
+
 // The value as Format shows it with the mask: rounded in the same way to the decimals of the
 // section that applies (0 when it rounds to zero). An empty mask leaves the value as it is.
 double RoundToMask(double value, const QString &mask);

@@ -192,6 +192,45 @@ RecordSet::RecordSet(QStringList columns, std::vector<int> columnTypes, std::vec
 {
 }
 
+RecordSet::RecordSet(Streamed, QStringList columns, std::vector<int> columnTypes, RowSource source)
+    : m_columns(std::move(columns)), m_columnTypes(std::move(columnTypes)), m_source(std::move(source)),
+      m_streaming(true)
+{
+    MoveNext();
+}
+
+void RecordSet::MoveNext()
+{
+    if (!m_streaming) {
+        if (m_current < m_rows.size())
+            ++m_current;
+        return;
+    }
+    if (!m_source)
+        return; // read to the end already
+    m_rows.resize(1);
+    m_current = 0;
+    QString error;
+    const int read = m_source(m_rows.front(), error);
+    if (read == 1) {
+        ++m_streamed;
+        return;
+    }
+    if (read < 0)
+        m_failure = error.isNull() ? QStringLiteral("") : error;
+    m_rows.clear();
+    m_source = nullptr; // lets the engine's statement go
+}
+
+int RecordSet::FieldIndex(const QString &name) const
+{
+    for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        if (m_columns.at(c).compare(name, Qt::CaseInsensitive) == 0)
+            return int(c) + 1;
+    }
+    return 0;
+}
+
 DatabaseField RecordSet::Field(const QString &name) const
 {
     for (qsizetype c = 0; c < m_columns.size(); ++c) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <variant>
@@ -86,17 +87,34 @@ private:
 class RecordSet final
 {
 public:
+    // Reads the next row into row: 1 when it did, 0 after the last row, -1 when the engine
+    // failed (error then says why).
+    using RowSource = std::function<int(std::vector<SQLValue> &row, QString &error)>;
+
     RecordSet() = default;
     RecordSet(QStringList columns, std::vector<int> columnTypes, std::vector<std::vector<SQLValue>> rows);
+    // A streamed set: only the current row is held, each read from source as MoveNext asks
+    // for it. It is read once, first to last (MoveFirst does nothing), and RecordCount counts
+    // the rows read so far.
+    struct Streamed
+    {
+    };
+    RecordSet(Streamed, QStringList columns, std::vector<int> columnTypes, RowSource source);
 
     bool AfterLastRow() const { return m_current >= m_rows.size(); }
-    void MoveNext()
+    void MoveNext();
+    void MoveFirst()
     {
-        if (m_current < m_rows.size())
-            ++m_current;
+        if (!m_streaming)
+            m_current = 0;
     }
-    void MoveFirst() { m_current = 0; }
-    int RecordCount() const { return int(m_rows.size()); }
+    int RecordCount() const { return m_streaming ? m_streamed : int(m_rows.size()); }
+    // A streamed set whose engine failed before its last row; the rows read stay read.
+    bool Failed() const { return !m_failure.isNull(); }
+    QString FailureMessage() const { return m_failure; }
+    // Position counted from 1 of the result column of that name (letter case ignored) for
+    // IdxField; 0 when there is none.
+    int FieldIndex(const QString &name) const;
     int FieldCount() const { return int(m_columns.size()); }
     const QStringList &Columns() const { return m_columns; }
 
@@ -113,6 +131,10 @@ private:
     std::vector<int> m_columnTypes;
     std::vector<std::vector<SQLValue>> m_rows;
     size_t m_current = 0;
+    RowSource m_source;
+    bool m_streaming = false;
+    int m_streamed = 0;
+    QString m_failure;
 };
 
 using RecordSetPtr = std::shared_ptr<RecordSet>;

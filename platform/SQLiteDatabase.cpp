@@ -279,6 +279,65 @@ RecordSetPtr SQLiteDatabase::SQLSelect(const SQLStatement &query)
     return std::make_shared<RecordSet>(columns, types, std::move(rows));
 }
 
+RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
+{
+    clearError();
+    if (m_db == nullptr) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
+        return nullptr;
+    }
+    // A statement of its own: the stream keeps it between reads, while other queries run.
+    struct Stream
+    {
+        sqlite3_stmt *stmt = nullptr;
+        std::vector<QByteArray> keep;
+        ~Stream() { sqlite3_finalize(stmt); }
+    };
+    auto stream = std::make_shared<Stream>();
+    const QByteArray utf8 = query.Text().toUtf8();
+    const int prepared = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stream->stmt, nullptr);
+    if (prepared != SQLITE_OK) {
+        setEngineError(prepared);
+        return nullptr;
+    }
+    if (stream->stmt == nullptr) {
+        setError(SQLITE_MISUSE, QStringLiteral("The query holds no statement."));
+        return nullptr;
+    }
+    if (!bindAll(stream->stmt, parameterNames(stream->stmt), query, stream->keep))
+        return nullptr;
+
+    sqlite3_stmt *stmt = stream->stmt;
+    const int count = sqlite3_column_count(stmt);
+    QStringList columns;
+    std::vector<int> types;
+    for (int i = 0; i < count; ++i) {
+        columns << QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const int declared = typeFromDeclaration(sqlite3_column_decltype(stmt, i));
+        types.push_back(declared == SQLColumnType::Unknown ? SQLColumnType::Null : declared);
+    }
+    sqlite3 *db = m_db;
+    auto rs = std::make_shared<RecordSet>(RecordSet::Streamed{}, columns, types,
+                                          [stream, count, db](std::vector<SQLValue> &row, QString &error) {
+                                              const int rc = sqlite3_step(stream->stmt);
+                                              if (rc == SQLITE_ROW) {
+                                                  row.resize(size_t(count));
+                                                  for (int i = 0; i < count; ++i)
+                                                      row[size_t(i)] = columnValue(stream->stmt, i);
+                                                  return 1;
+                                              }
+                                              if (rc == SQLITE_DONE)
+                                                  return 0;
+                                              error = QString::fromUtf8(sqlite3_errmsg(db));
+                                              return -1;
+                                          });
+    if (rs->Failed() && rs->RecordCount() == 0) {
+        setError(SQLITE_ERROR, rs->FailureMessage());
+        return nullptr;
+    }
+    return rs;
+}
+
 qint64 SQLiteDatabase::LastInsertRowID() const
 {
     return m_db != nullptr ? sqlite3_last_insert_rowid(m_db) : 0;

@@ -36,6 +36,10 @@ public:
     void SQLExecute(const SQLStatement &statement);
     // The rows of the first statement of the text, or nullptr when the engine rejects it.
     RecordSetPtr SQLSelect(const SQLStatement &query);
+    // The same rows streamed: each read from the engine as the caller moves to it, so a long
+    // listing is never held whole. nullptr when the engine rejects the query or fails before
+    // the first row; a later failure ends the set early with Failed().
+    RecordSetPtr SQLSelectStream(const SQLStatement &query);
 
     bool Error() const { return m_errorCode != 0; }
     qint64 ErrorCode() const { return m_errorCode; }

@@ -70,4 +70,17 @@ qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QSt
     return -1;
 }
 
+DateTime DateReader::Read(const DatabaseField &field)
+{
+    const auto *text = std::get_if<QString>(&field.Value());
+    if (text == nullptr)
+        return field.DateValue();
+    if (!m_read || *text != m_text) {
+        m_text = *text;
+        m_date = field.DateValue();
+        m_read = true;
+    }
+    return m_date;
+}
+
 } // namespace RegisterGrid

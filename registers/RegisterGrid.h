@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DateTime.h"
+#include "platform/SQLTypes.h"
 
 #include <QList>
 #include <QRgb>
@@ -37,5 +38,17 @@ std::pair<DateTime, DateTime> DefaultRange();
 
 // The key beside the first name equal to name, letter case ignored; -1 when none is.
 qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QString &name);
+
+// Reads the dates of a listing: a date text the same as the row before's is not parsed again.
+class DateReader
+{
+public:
+    DateTime Read(const DatabaseField &field);
+
+private:
+    QString m_text;
+    DateTime m_date;
+    bool m_read = false;
+};
 
 } // namespace RegisterGrid

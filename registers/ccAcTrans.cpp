@@ -296,33 +296,46 @@ void ccAcTrans::UpdateListbox()
     qxDatabaseExtends::ParamByName(query, QStringLiteral("k"), m_acKey);
     qxDatabaseExtends::ParamByName(query, QStringLiteral("fromdate"), from.SQLDate());
     qxDatabaseExtends::ParamByName(query, QStringLiteral("todate"), to.SQLDate());
-    const RecordSetPtr rs = imDB::db->SQLSelect(query);
+    // Rows are put into the grid as the engine reads them; the listing is never held twice.
+    const RecordSetPtr rs = imDB::db->SQLSelectStream(query);
     if (!rs) {
         // A register without its transactions would show wrong balances: keep it empty.
         lb.DeleteAllRows();
         ReportDatabaseError();
         return;
     }
-    while (!rs->AfterLastRow()) {
-        const double amount = rs->Field(QStringLiteral("TrnAmt")).DoubleValue();
+    const int fKey = rs->FieldIndex(QStringLiteral("mKey"));
+    const int fDate = rs->FieldIndex(QStringLiteral("DtPosted"));
+    const int fRef = rs->FieldIndex(QStringLiteral("RefNum"));
+    const int fPayee = rs->FieldIndex(QStringLiteral("Payee"));
+    const int fType = rs->FieldIndex(QStringLiteral("TrnType"));
+    const int fAmount = rs->FieldIndex(QStringLiteral("TrnAmt"));
+    const int fPostedTo = rs->FieldIndex(QStringLiteral("AcName"));
+    RegisterGrid::DateReader dates;
+    for (; !rs->AfterLastRow(); rs->MoveNext()) {
+        const double amount = rs->IdxField(fAmount).DoubleValue();
         const Currency debit = amount < 0.0 ? -ToCents(amount) : Currency();
         const Currency credit = amount > 0.0 ? ToCents(amount) : Currency();
         b += credit - debit;
 
         lb.AddRow();
         row = lb.LastIndex();
-        lb.RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
-        lb.CellDateValue(row, colDate, rs->Field(QStringLiteral("DtPosted")).DateValue());
-        lb.CellStringValue(row, colReference, rs->Field(QStringLiteral("RefNum")).StringValue());
-        lb.CellStringValue(row, colPayee, rs->Field(QStringLiteral("Payee")).StringValue());
-        lb.CellStringValue(row, colType, rs->Field(QStringLiteral("TrnType")).StringValue());
+        lb.RowTag(row, rs->IdxField(fKey).IntegerValue());
+        lb.CellDateValue(row, colDate, dates.Read(rs->IdxField(fDate)));
+        lb.CellStringValue(row, colReference, rs->IdxField(fRef).StringValue());
+        lb.CellStringValue(row, colPayee, rs->IdxField(fPayee).StringValue());
+        lb.CellStringValue(row, colType, rs->IdxField(fType).StringValue());
         lb.CellCurrencyValue(row, colDebit, debit);
         lb.CellCurrencyValue(row, colCredit, credit);
         lb.CellCurrencyValue(row, colBalance, b);
         lb.CellCurrencyValue(row, colAvailable, b + limit);
-        lb.CellStringValue(row, colPostedTo, rs->Field(QStringLiteral("AcName")).StringValue());
+        lb.CellStringValue(row, colPostedTo, rs->IdxField(fPostedTo).StringValue());
         lb.DropDownList(row, colPostedTo, CatList);
-        rs->MoveNext();
+    }
+    if (rs->Failed()) {
+        lb.DeleteAllRows();
+        Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') + rs->FailureMessage());
+        return;
     }
 
     lb.AddRow();

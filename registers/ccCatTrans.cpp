@@ -220,30 +220,46 @@ void ccCatTrans::UpdateListbox()
         query.Bind(QStringLiteral("key"), acKey);
         query.Bind(QStringLiteral("fromdate"), from.SQLDate());
         query.Bind(QStringLiteral("todate"), to.SQLDate());
-        const RecordSetPtr rs = imDB::db->SQLSelect(query);
+        // Rows are put into the grid as the engine reads them; the listing is never held twice.
+        const RecordSetPtr rs = imDB::db->SQLSelectStream(query);
         if (!rs) {
             m_lbTrans->DeleteAllRows();
             reportDatabaseError();
             finish();
             return;
         }
+        const int fKey = rs->FieldIndex(QStringLiteral("mKey"));
+        const int fDate = rs->FieldIndex(QStringLiteral("DtPosted"));
+        const int fRef = rs->FieldIndex(QStringLiteral("RefNum"));
+        const int fPayee = rs->FieldIndex(QStringLiteral("Payee"));
+        const int fType = rs->FieldIndex(QStringLiteral("TrnType"));
+        const int fAmount = rs->FieldIndex(QStringLiteral("TrnAmt"));
+        const int fAccount = rs->FieldIndex(QStringLiteral("AcName"));
+        RegisterGrid::DateReader dates;
         for (; !rs->AfterLastRow(); rs->MoveNext()) {
-            const double amount = rs->Field(QStringLiteral("TrnAmt")).DoubleValue();
+            const double amount = rs->IdxField(fAmount).DoubleValue();
             const Currency debit = amount < 0.0 ? roundToCents(-amount) : Currency();
             const Currency credit = amount > 0.0 ? roundToCents(amount) : Currency();
             balance += credit;
             balance -= debit;
             m_lbTrans->AddRow();
             row = m_lbTrans->LastIndex();
-            m_lbTrans->RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
-            m_lbTrans->CellDateValue(row, 0, rs->Field(QStringLiteral("DtPosted")).DateValue());
-            m_lbTrans->CellStringValue(row, 1, rs->Field(QStringLiteral("RefNum")).StringValue());
-            m_lbTrans->CellStringValue(row, 2, rs->Field(QStringLiteral("Payee")).StringValue());
-            m_lbTrans->CellStringValue(row, 3, rs->Field(QStringLiteral("TrnType")).StringValue());
+            m_lbTrans->RowTag(row, rs->IdxField(fKey).IntegerValue());
+            m_lbTrans->CellDateValue(row, 0, dates.Read(rs->IdxField(fDate)));
+            m_lbTrans->CellStringValue(row, 1, rs->IdxField(fRef).StringValue());
+            m_lbTrans->CellStringValue(row, 2, rs->IdxField(fPayee).StringValue());
+            m_lbTrans->CellStringValue(row, 3, rs->IdxField(fType).StringValue());
             m_lbTrans->CellCurrencyValue(row, 4, debit);
             m_lbTrans->CellCurrencyValue(row, 5, credit);
             m_lbTrans->CellCurrencyValue(row, 6, balance);
-            m_lbTrans->CellStringValue(row, 7, rs->Field(QStringLiteral("AcName")).StringValue());
+            m_lbTrans->CellStringValue(row, 7, rs->IdxField(fAccount).StringValue());
+        }
+        // A listing the engine broke off would give a wrong closing balance.
+        if (rs->Failed()) {
+            m_lbTrans->DeleteAllRows();
+            Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + rs->FailureMessage());
+            finish();
+            return;
         }
     }
 

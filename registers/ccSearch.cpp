@@ -108,21 +108,35 @@ void ccSearch::DoListbox(const QString &text)
         QString escaped = text;
         escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         query.Bind(QStringLiteral("search"), QLatin1Char('%') + escaped + QLatin1Char('%'));
-        const RecordSetPtr rs = imDB::db->SQLSelect(query);
+        // Rows are put into the grid as the engine reads them; the listing is never held twice.
+        const RecordSetPtr rs = imDB::db->SQLSelectStream(query);
         // A refused query is no empty result: say so.
         if (!rs)
             reportDatabaseError(imDB::db->ErrorMessage());
         if (rs) {
+            const int fKey = rs->FieldIndex(QStringLiteral("mKey"));
+            const int fAccount = rs->FieldIndex(QStringLiteral("FromAccount"));
+            const int fDate = rs->FieldIndex(QStringLiteral("DatePosted"));
+            const int fType = rs->FieldIndex(QStringLiteral("Type"));
+            const int fPayee = rs->FieldIndex(QStringLiteral("Payee"));
+            const int fAmount = rs->FieldIndex(QStringLiteral("Amount"));
+            const int fPostedTo = rs->FieldIndex(QStringLiteral("PostedTo"));
+            RegisterGrid::DateReader dates;
             for (; !rs->AfterLastRow(); rs->MoveNext()) {
                 m_lbTrans->AddRow();
                 const int row = m_lbTrans->LastIndex();
-                m_lbTrans->RowTag(row, rs->Field(QStringLiteral("mKey")).IntegerValue());
-                m_lbTrans->CellStringValue(row, 0, rs->Field(QStringLiteral("FromAccount")).StringValue());
-                m_lbTrans->CellDateValue(row, 1, rs->Field(QStringLiteral("DatePosted")).DateValue());
-                m_lbTrans->CellStringValue(row, 2, rs->Field(QStringLiteral("Type")).StringValue());
-                m_lbTrans->CellStringValue(row, 3, rs->Field(QStringLiteral("Payee")).StringValue());
-                m_lbTrans->CellCurrencyValue(row, 4, rs->Field(QStringLiteral("Amount")).CurrencyValue());
-                m_lbTrans->CellStringValue(row, 5, rs->Field(QStringLiteral("PostedTo")).StringValue());
+                m_lbTrans->RowTag(row, rs->IdxField(fKey).IntegerValue());
+                m_lbTrans->CellStringValue(row, 0, rs->IdxField(fAccount).StringValue());
+                m_lbTrans->CellDateValue(row, 1, dates.Read(rs->IdxField(fDate)));
+                m_lbTrans->CellStringValue(row, 2, rs->IdxField(fType).StringValue());
+                m_lbTrans->CellStringValue(row, 3, rs->IdxField(fPayee).StringValue());
+                m_lbTrans->CellCurrencyValue(row, 4, rs->IdxField(fAmount).CurrencyValue());
+                m_lbTrans->CellStringValue(row, 5, rs->IdxField(fPostedTo).StringValue());
+            }
+            // Half a list would pass for the whole result: show none, and say why.
+            if (rs->Failed()) {
+                m_lbTrans->DeleteAllRows();
+                reportDatabaseError(rs->FailureMessage());
             }
         }
     }

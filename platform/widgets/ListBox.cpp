@@ -268,7 +268,7 @@ void ListBox::AddRow(const QStringList &texts)
     const int row = m_lastIndex;
     const int n = std::min<int>(int(texts.size()), ColumnCount());
     for (int c = 0; c < n; ++c)
-        m_model->At(row, c)->text = texts.at(c);
+        m_model->At(row, c)->setText(texts.at(c));
 }
 
 void ListBox::AddRows(int count)
@@ -375,7 +375,7 @@ bool ListBox::IsCell(int row, int column) const
 QString ListBox::Cell(int row, int column) const
 {
     const ListBoxModel::CellData *cell = m_model->At(row, column);
-    return cell ? cell->text : QString();
+    return cell ? cell->text() : QString();
 }
 
 bool ListBox::Cell(int row, int column, const QString &text)
@@ -383,7 +383,7 @@ bool ListBox::Cell(int row, int column, const QString &text)
     ListBoxModel::CellData *cell = m_model->At(row, column);
     if (!cell)
         return false;
-    cell->text = text;
+    cell->setText(text);
     m_model->CellChanged(row, column);
     return true;
 }
@@ -391,7 +391,7 @@ bool ListBox::Cell(int row, int column, const QString &text)
 QVariant ListBox::CellTag(int row, int column) const
 {
     const ListBoxModel::CellData *cell = m_model->At(row, column);
-    return cell ? cell->tag : QVariant();
+    return cell ? cell->tag() : QVariant();
 }
 
 bool ListBox::CellTag(int row, int column, const QVariant &tag)
@@ -399,7 +399,7 @@ bool ListBox::CellTag(int row, int column, const QVariant &tag)
     ListBoxModel::CellData *cell = m_model->At(row, column);
     if (!cell)
         return false;
-    cell->tag = tag;
+    cell->setTag(tag);
     m_model->CellChanged(row, column);
     return true;
 }
@@ -795,7 +795,7 @@ void ListBox::paintCell(QPainter &painter, const QRect &rect, int row, int colum
         const ListBoxModel::CellData *cell = m_model->At(row, column);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell)
-            DrawCellText(painter, row, column, cell->text, width, height);
+            DrawCellText(painter, row, column, cell->text(), width, height);
     }
     drawColumnLine(painter, column, width, height);
     painter.restore();

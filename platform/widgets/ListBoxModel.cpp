@@ -1,8 +1,169 @@
 #include "platform/widgets/ListBoxModel.h"
 
+#include "platform/Currency.h"
+#include "platform/DateTime.h"
+
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A date and time packed in 8 bytes; false when a field does not fit its place.
+bool packDate(const DateTime &d, qint64 &out)
+{
+    if (d.Year() < -32768 || d.Year() > 32767)
+        return false;
+    const int small[] = {d.Month(), d.Day(), d.Hour(), d.Minute(), d.Second()};
+    quint64 bits = quint64(quint16(qint16(d.Year())));
+    for (const int field : small) {
+        if (field < 0 || field > 255)
+            return false;
+        bits = (bits << 8) | quint64(field);
+    }
+    out = qint64(bits);
+    return true;
+}
+
+DateTime unpackDate(qint64 packed)
+{
+    quint64 bits = quint64(packed);
+    int small[5];
+    for (int i = 4; i >= 0; --i) {
+        small[i] = int(bits & 0xFF);
+        bits >>= 8;
+    }
+    return DateTime(int(qint16(quint16(bits & 0xFFFF))), small[0], small[1], small[2], small[3], small[4]);
+}
+
+bool sameFields(const DateTime &a, const DateTime &b)
+{
+    return a.Year() == b.Year() && a.Month() == b.Month() && a.Day() == b.Day() && a.Hour() == b.Hour() &&
+           a.Minute() == b.Minute() && a.Second() == b.Second();
+}
+
+} // namespace
+
+ListBoxModel::CompactValue &ListBoxModel::CompactValue::operator=(const CompactValue &other)
+{
+    if (this != &other) {
+        release();
+        copyFrom(other);
+    }
+    return *this;
+}
+
+ListBoxModel::CompactValue &ListBoxModel::CompactValue::operator=(CompactValue &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        moveFrom(other);
+    }
+    return *this;
+}
+
+void ListBoxModel::CompactValue::release()
+{
+    if (m_kind == Other)
+        delete m_value.other;
+    m_kind = None;
+    m_value.integer = 0;
+}
+
+void ListBoxModel::CompactValue::copyFrom(const CompactValue &other)
+{
+    m_kind = other.m_kind;
+    if (m_kind == Other)
+        m_value.other = new QVariant(*other.m_value.other);
+    else
+        m_value = other.m_value;
+}
+
+void ListBoxModel::CompactValue::moveFrom(CompactValue &other) noexcept
+{
+    m_kind = other.m_kind;
+    m_value = other.m_value;
+    other.m_kind = None;
+    other.m_value.integer = 0;
+}
+
+QVariant ListBoxModel::CompactValue::Get(const QString &text) const
+{
+    switch (m_kind) {
+    case None:
+        return {};
+    case SameAsText:
+        return text;
+    case LongLong:
+        return QVariant::fromValue(qlonglong(m_value.integer));
+    case Double:
+        return m_value.number;
+    case Bool:
+        return m_value.integer != 0;
+    case CurrencyRaw:
+        return QVariant::fromValue(Currency::FromRaw(m_value.integer));
+    case DatePacked:
+        return QVariant::fromValue(unpackDate(m_value.integer));
+    case Other:
+        return *m_value.other;
+    }
+    return {};
+}
+
+void ListBoxModel::CompactValue::Set(const QVariant &value, const QString &text)
+{
+    release();
+    if (!value.isValid())
+        return;
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QString>()) {
+        const QString *s = static_cast<const QString *>(value.constData());
+        // The same text (and the same null-ness) as the cell's: kept once.
+        if (*s == text && s->isNull() == text.isNull()) {
+            m_kind = SameAsText;
+            return;
+        }
+    } else if (type == QMetaType::fromType<qlonglong>()) {
+        m_kind = LongLong;
+        m_value.integer = *static_cast<const qlonglong *>(value.constData());
+        return;
+    } else if (type == QMetaType::fromType<double>()) {
+        m_kind = Double;
+        m_value.number = *static_cast<const double *>(value.constData());
+        return;
+    } else if (type == QMetaType::fromType<bool>()) {
+        m_kind = Bool;
+        m_value.integer = *static_cast<const bool *>(value.constData()) ? 1 : 0;
+        return;
+    } else if (type == QMetaType::fromType<Currency>()) {
+        m_kind = CurrencyRaw;
+        m_value.integer = static_cast<const Currency *>(value.constData())->Raw();
+        return;
+    } else if (type == QMetaType::fromType<DateTime>()) {
+        qint64 packed = 0;
+        const DateTime &date = *static_cast<const DateTime *>(value.constData());
+        if (packDate(date, packed) && sameFields(unpackDate(packed), date)) {
+            m_kind = DatePacked;
+            m_value.integer = packed;
+            return;
+        }
+    }
+    m_kind = Other;
+    m_value.other = new QVariant(value);
+}
+
+void ListBoxModel::CellData::setText(const QString &text)
+{
+    // A tag kept as "the text" keeps the text it had.
+    if (m_tag.IsSameAsText() && (text != m_text || text.isNull() != m_text.isNull())) {
+        const QVariant old = m_tag.Get(m_text);
+        m_text = text;
+        m_tag.Set(old, m_text);
+        return;
+    }
+    m_text = text;
+}
 
 ListBoxModel::ListBoxModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -28,9 +189,9 @@ QVariant ListBoxModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return cell->text;
+        return cell->text();
     case TagRole:
-        return cell->tag;
+        return cell->tag();
     default:
         return {};
     }
@@ -44,9 +205,9 @@ bool ListBoxModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (!cell)
         return false;
     if (role == Qt::EditRole || role == Qt::DisplayRole)
-        cell->text = value.toString();
+        cell->setText(value.toString());
     else if (role == TagRole)
-        cell->tag = value;
+        cell->setTag(value);
     else
         return false;
     Q_EMIT dataChanged(index, index, {role});
@@ -81,7 +242,7 @@ void ListBoxModel::SetColumns(int count)
     if (count == m_columns)
         return;
     beginResetModel();
-    std::vector<CellData> cells(size_t(m_rowCount) * size_t(count));
+    std::deque<CellData> cells(size_t(m_rowCount) * size_t(count));
     const int keep = std::min(count, m_columns);
     for (int r = 0; r < m_rowCount; ++r)
         for (int c = 0; c < keep; ++c)
@@ -158,10 +319,8 @@ void ListBoxModel::RemoveRow(int row)
 void ListBoxModel::Clear()
 {
     beginResetModel();
-    m_cells.clear();
-    m_cells.shrink_to_fit();
-    m_rowTags.clear();
-    m_rowTags.shrink_to_fit();
+    std::deque<CellData>().swap(m_cells);
+    std::deque<CompactValue>().swap(m_rowTags);
     m_cellTypes.clear();
     m_rowCount = 0;
     m_visibleRows = 0;
@@ -194,14 +353,14 @@ QVariant ListBoxModel::RowTag(int row) const
 {
     if (row < 0 || row >= m_rowCount)
         return {};
-    return m_rowTags[size_t(row)];
+    return m_rowTags[size_t(row)].Get(QString());
 }
 
 void ListBoxModel::SetRowTag(int row, const QVariant &tag)
 {
     if (row < 0 || row >= m_rowCount)
         return;
-    m_rowTags[size_t(row)] = tag;
+    m_rowTags[size_t(row)].Set(tag, QString());
 }
 
 int ListBoxModel::CellType(int row, int column) const

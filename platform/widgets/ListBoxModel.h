@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
-// The list box's rows: one flat vector of cells (display text and tag), no item objects.
+// The list box's rows: one flat run of cells (display text and tag), no item objects, held in
+// blocks so that a long list grows without copying what it holds.
 // Rows appended in bulk become visible to views at the next Flush (the list box flushes
 // before it paints or answers about the view), so filling a list costs one insertion.
 class ListBoxModel final : public QAbstractTableModel
@@ -20,10 +22,68 @@ public:
     // The cell's typed value.
     static constexpr int TagRole = Qt::UserRole + 1;
 
-    struct CellData
+    // A typed value kept in 16 bytes: the common tag types inline, any other in a QVariant of
+    // its own. Reads back as the QVariant it was given, of the same type.
+    class CompactValue
     {
-        QString text;
-        QVariant tag;
+    public:
+        CompactValue() = default;
+        ~CompactValue() { release(); }
+        CompactValue(const CompactValue &other) { copyFrom(other); }
+        CompactValue(CompactValue &&other) noexcept { moveFrom(other); }
+        CompactValue &operator=(const CompactValue &other);
+        CompactValue &operator=(CompactValue &&other) noexcept;
+
+        bool IsValid() const { return m_kind != None; }
+        // text: what a tag kept as "the same as the text" reads back as.
+        QVariant Get(const QString &text) const;
+        // True when value was a text equal to text: it is then kept as "the same as the text".
+        void Set(const QVariant &value, const QString &text);
+        bool IsSameAsText() const { return m_kind == SameAsText; }
+
+    private:
+        enum Kind : quint8
+        {
+            None,
+            SameAsText,
+            LongLong,
+            Double,
+            Bool,
+            CurrencyRaw,
+            DatePacked,
+            Other
+        };
+        void release();
+        void copyFrom(const CompactValue &other);
+        void moveFrom(CompactValue &other) noexcept;
+
+        union {
+            qint64 integer;
+            double number;
+            QVariant *other;
+        } m_value{};
+        Kind m_kind = None;
+    };
+
+    // One cell: its display text and its typed value.
+    class CellData
+    {
+    public:
+        const QString &text() const { return m_text; }
+        // The tag keeps the value it had.
+        void setText(const QString &text);
+        QVariant tag() const { return m_tag.Get(m_text); }
+        bool hasTag() const { return m_tag.IsValid(); }
+        void setTag(const QVariant &tag) { m_tag.Set(tag, m_text); }
+        void set(const QString &text, const QVariant &tag)
+        {
+            m_text = text;
+            m_tag.Set(tag, m_text);
+        }
+
+    private:
+        QString m_text;
+        CompactValue m_tag;
     };
 
     explicit ListBoxModel(QObject *parent = nullptr);
@@ -68,8 +128,8 @@ private:
     int m_columns = 1;
     int m_rowCount = 0;
     int m_visibleRows = 0;
-    std::vector<CellData> m_cells;
-    std::vector<QVariant> m_rowTags;
+    std::deque<CellData> m_cells;
+    std::deque<CompactValue> m_rowTags;
     void setCellBits(int row, int column, int shift, int value);
     // Per-cell settings, rarely used, kept aside: type in the low byte, alignment in the next.
     QHash<quint64, int> m_cellTypes;

@@ -66,6 +66,9 @@ private Q_SLOTS:
     void columnResize();
     void columnResizeHiddenAndEmpty();
     void columnResizeMatchesExactMeasure();
+    void columnResizeOfARegisterMatchesExactMeasure();
+    void tagsKeepTheirTypeAndValue();
+    void rowsShareOneChoiceList();
     void columnWidthsLayout();
     void centerSelectedRow_data();
     void centerSelectedRow();
@@ -722,6 +725,123 @@ void tst_SpecialLB::plainListDoubleClick()
     QCOMPARE(changed.count(), 1);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 150)); // beside the rows
     QCOMPARE(doubleClicks.count(), 2);
+}
+
+void tst_SpecialLB::columnResizeOfARegisterMatchesExactMeasure()
+{
+    // A register's columns: shared date texts, amounts of every length and sign (many of the
+    // same shape), repeated names, and a widest text that comes last.
+    Grid g(4, QStringLiteral("d,c,t,c"));
+    g.grid.InitialValue(QStringLiteral("Date\tAmount\tPayee\tBalance"));
+    g.grid.DateFormat(QStringLiteral("n, d mmm yyyy"));
+    g.grid.CurrencyFormat(QStringLiteral("#,###,##0.00\\ ;(#,###,##0.00);"));
+    const QStringList names{QStringLiteral("TESCO STORES"), QStringLiteral("AVAVA"), QStringLiteral("Café"),
+                            QStringLiteral("ii"), QStringLiteral("WWW W")};
+    quint64 seed = 3;
+    qint64 balance = 0;
+    for (int r = 0; r < 3000; ++r) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const qint64 raw = qint64((seed >> 24) % 100000000ULL) * (r % 3 == 0 ? -1 : 1) / (r % 5 == 0 ? 1000 : 1);
+        balance += raw;
+        g.grid.AddRow();
+        const int row = g.grid.LastIndex();
+        g.grid.CellDateValue(row, 0, DateTime(2020, 1 + r % 12, 1 + (r / 12) % 28));
+        g.grid.CellCurrencyValue(row, 1, Currency::FromRaw(raw));
+        g.grid.CellStringValue(row, 2, names.at(r % names.size()));
+        g.grid.CellCurrencyValue(row, 3, Currency::FromRaw(balance));
+    }
+    g.grid.AddRow();
+    g.grid.CellCurrencyValue(g.grid.LastIndex(), 1, Currency::FromRaw(-99999999999));
+    g.grid.CellStringValue(g.grid.LastIndex(), 2, QStringLiteral("A much longer payee than the rest"));
+    g.grid.ColumnResize();
+
+    QFont bold = g.grid.font();
+    bold.setBold(true);
+    const QFontMetricsF boldMetrics(bold);
+    const QFontMetricsF metrics(g.grid.font());
+    const QStringList titles = g.grid.InitialValue().split(QLatin1Char('\t'));
+    std::vector<int> widths(4, 0);
+    for (int c = 0; c < 4; ++c) {
+        widths[size_t(c)] = int(boldMetrics.horizontalAdvance(titles.at(c)) + 8);
+        for (int r = 0; r < g.grid.ListCount(); ++r)
+            widths[size_t(c)] = std::max(widths[size_t(c)], int(metrics.horizontalAdvance(g.grid.Cell(r, c)) + 8));
+    }
+    const int total = widths[0] + widths[1] + widths[2] + widths[3];
+    QString expected;
+    for (int c = 0; c < 3; ++c)
+        expected += QString::number(double(widths[size_t(c)]) / double(total) * 100.0) + QStringLiteral("%,");
+    QCOMPARE(g.grid.ColumnWidths(), expected + QStringLiteral("*"));
+}
+
+void tst_SpecialLB::tagsKeepTheirTypeAndValue()
+{
+    Grid g(2);
+    g.grid.AddRow();
+    const QList<QVariant> tags{QVariant(),
+                               QVariant::fromValue(qint64(-9007199254740993LL)),
+                               QVariant(int(7)),
+                               QVariant(2.5),
+                               QVariant(true),
+                               QVariant::fromValue(Currency::FromRaw(-123456789)),
+                               QVariant::fromValue(DateTime(2024, 12, 31, 23, 59, 58)),
+                               QVariant::fromValue(DateTime()),
+                               QVariant(QStringLiteral("other text")),
+                               QVariant(QString()),
+                               QVariant(QStringList{QStringLiteral("a")})};
+    for (const QVariant &tag : tags) {
+        QVERIFY(g.grid.CellTag(0, 0, tag));
+        const QVariant back = g.grid.CellTag(0, 0);
+        QCOMPARE(back.metaType(), tag.metaType());
+        QCOMPARE(back, tag);
+        g.grid.RowTag(0, tag);
+        QCOMPARE(g.grid.RowTag(0).metaType(), tag.metaType());
+        QCOMPARE(g.grid.RowTag(0), tag);
+    }
+    // A text cell's tag is its text; the shown text may change later without changing the tag.
+    g.grid.CellStringValue(0, 1, QStringLiteral("Tesco"));
+    QCOMPARE(g.grid.CellTag(0, 1), QVariant(QStringLiteral("Tesco")));
+    g.grid.Cell(0, 1, QStringLiteral("Shown"));
+    QCOMPARE(g.grid.Cell(0, 1), QStringLiteral("Shown"));
+    QCOMPARE(g.grid.CellTag(0, 1), QVariant(QStringLiteral("Tesco")));
+    QCOMPARE(g.grid.CellStringValue(0, 1), QStringLiteral("Tesco"));
+    // An empty text and a null text are different tags.
+    g.grid.CellStringValue(0, 1, QStringLiteral(""));
+    QVERIFY(!g.grid.CellTag(0, 1).toString().isNull());
+    g.grid.Cell(0, 1, QString());
+    QVERIFY(!g.grid.CellTag(0, 1).toString().isNull());
+}
+
+void tst_SpecialLB::rowsShareOneChoiceList()
+{
+    Grid g(3, QStringLiteral("t,r,r"));
+    const DropChoices categories{DropChoice{QStringLiteral("Food, Drink"), qint64(4)},
+                                 DropChoice{QStringLiteral("Rent"), qint64(9)}};
+    const DropChoices types{DropChoice{QStringLiteral("A"), QStringLiteral("A")}};
+    for (int r = 0; r < 1000; ++r) {
+        g.grid.AddRow();
+        g.grid.DropDownList(r, 1, r % 3 == 2 ? types : categories);
+        if (r % 2 == 0)
+            g.grid.DropDownList(r, 2, categories);
+    }
+    for (int r = 0; r < 1000; ++r) {
+        const DropChoices list = g.grid.DropDownChoiceList(r, 1);
+        const DropChoices &expected = r % 3 == 2 ? types : categories;
+        QCOMPARE(list.size(), expected.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QCOMPARE(list.at(i).text, expected.at(i).text);
+            QCOMPARE(list.at(i).key, expected.at(i).key);
+        }
+        QCOMPARE(g.grid.DropDownChoiceList(r, 2).size(), r % 2 == 0 ? 2 : 0);
+        QVERIFY(g.grid.HasDropDownChoices(r, 2));
+    }
+    QCOMPARE(g.grid.DropDownChoices(0, 1), QStringLiteral("Food, Drink,Rent"));
+    // A list changed by the page after it was given keeps the rows' copy as it was.
+    DropChoices changed = categories;
+    g.grid.DropDownList(1000, 1, changed);
+    changed[0].text = QStringLiteral("Changed");
+    g.grid.DropDownList(1001, 1, changed);
+    QCOMPARE(g.grid.DropDownChoiceList(1000, 1).at(0).text, QStringLiteral("Food, Drink"));
+    QCOMPARE(g.grid.DropDownChoiceList(1001, 1).at(0).text, QStringLiteral("Changed"));
 }
 
 QTEST_MAIN(tst_SpecialLB)

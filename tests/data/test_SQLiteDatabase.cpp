@@ -156,3 +156,67 @@ TEST_F(SQLiteDriver, ClosedDriverReportsFailure)
 }
 
 } // namespace
+
+namespace {
+
+// A streamed listing gives the rows and values a whole one gives, one at a time.
+TEST_F(SQLiteDriver, StreamedRowsAreTheRowsOfTheWholeSet)
+{
+    SQLStatement insert(QStringLiteral("INSERT INTO T (Txt, Amt, N, D) VALUES (:t, :a, :n, :d)"));
+    for (int i = 0; i < 50; ++i) {
+        insert.Bind(QStringLiteral("t"), i % 7 == 0 ? SQLValue() : SQLValue(QStringLiteral("text %1").arg(i)));
+        insert.Bind(QStringLiteral("a"), i * 1.25);
+        insert.Bind(QStringLiteral("n"), qint64(i));
+        insert.Bind(QStringLiteral("d"), QStringLiteral("2024-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        m_db.SQLExecute(insert);
+    }
+    SQLStatement query(QStringLiteral("SELECT mKey, Txt, Amt, N, D FROM T WHERE N >= :low ORDER BY D, mKey"));
+    query.Bind(QStringLiteral("low"), qint64(5));
+    const RecordSetPtr whole = m_db.SQLSelect(query);
+    const RecordSetPtr stream = m_db.SQLSelectStream(query);
+    ASSERT_TRUE(whole && stream);
+    EXPECT_EQ(stream->Columns(), whole->Columns());
+    EXPECT_EQ(stream->FieldIndex(QStringLiteral("amt")), 3);
+    EXPECT_EQ(stream->FieldIndex(QStringLiteral("none")), 0);
+    // Other statements run while the stream is open.
+    EXPECT_EQ(count(), 50);
+    int rows = 0;
+    for (; !whole->AfterLastRow(); whole->MoveNext(), stream->MoveNext(), ++rows) {
+        ASSERT_FALSE(stream->AfterLastRow());
+        for (int c = 1; c <= whole->FieldCount(); ++c)
+            EXPECT_EQ(stream->IdxField(c).Value(), whole->IdxField(c).Value()) << "row " << rows << " column " << c;
+    }
+    EXPECT_EQ(rows, 45);
+    EXPECT_TRUE(stream->AfterLastRow());
+    EXPECT_EQ(stream->RecordCount(), 45);
+    EXPECT_FALSE(stream->Failed());
+    stream->MoveNext(); // past the end stays there
+    EXPECT_TRUE(stream->AfterLastRow());
+}
+
+// A query the engine refuses gives no set; one that fails after some rows ends early and says so,
+// so a register never shows part of a listing as the whole of it.
+TEST_F(SQLiteDriver, StreamedFailuresAreReported)
+{
+    EXPECT_EQ(m_db.SQLSelectStream(SQLStatement(QStringLiteral("SELECT nothing FROM nowhere"))), nullptr);
+    EXPECT_TRUE(m_db.Error());
+
+    for (int i = 1; i <= 5; ++i)
+        m_db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO T (N) VALUES (%1)").arg(i)));
+    // abs() of the smallest integer overflows when the third row is read (rows in the order written).
+    const RecordSetPtr rs = m_db.SQLSelectStream(SQLStatement(QStringLiteral(
+        "SELECT CASE WHEN N >= 3 THEN abs(-9223372036854775807 - (N - 2)) ELSE N END AS v FROM T")));
+    ASSERT_NE(rs, nullptr);
+    int read = 0;
+    for (; !rs->AfterLastRow(); rs->MoveNext())
+        EXPECT_EQ(rs->Field(QStringLiteral("v")).IntegerValue(), ++read);
+    EXPECT_EQ(read, 2);
+    EXPECT_TRUE(rs->Failed());
+    EXPECT_FALSE(rs->FailureMessage().isEmpty());
+
+    // Failing at the first row is a refused query.
+    EXPECT_EQ(m_db.SQLSelectStream(SQLStatement(QStringLiteral("SELECT abs(-9223372036854775807 - 1)"))), nullptr);
+    EXPECT_TRUE(m_db.Error());
+}
+
+} // namespace

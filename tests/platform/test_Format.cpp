@@ -1,5 +1,9 @@
 #include "platform/Format.h"
 
+#include "platform/Currency.h"
+
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -181,3 +185,54 @@ TEST(ParseEnteredNumber, ReadsBackEveryFormattedAmount)
 }
 
 } // namespace
+
+// Amounts held in fixed point are formatted from their units: the text must be the one the
+// double path gives, for every mask the grids use, across signs, carries and rounding halves.
+TEST(FormatCurrency, SameTextAsTheDoublePath)
+{
+    const QStringList masks{QString::fromLatin1(kAmounts),
+                            QString::fromLatin1(kWhole),
+                            QString::fromLatin1(kFive),
+                            QString::fromLatin1(kEditNumber),
+                            QStringLiteral("-#0.00"),
+                            QStringLiteral("0.0"),
+                            QStringLiteral("#,##0.000;-#,##0.000;\"zero\""),
+                            QString()};
+    std::vector<qint64> raws{0,
+                             1,
+                             -1,
+                             49,
+                             50,
+                             -50,
+                             99,
+                             5000,
+                             -5000,
+                             9950,
+                             99950,
+                             -99950,
+                             99999,
+                             123456789,
+                             -1234500,
+                             10000000,
+                             99999999,
+                             999999995000LL,
+                             -999999995000LL,
+                             999999999999999LL,
+                             -999999999999999LL,
+                             1000000000000000LL,
+                             -1000000000000001LL};
+    quint64 seed = 7;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const qint64 magnitude = qint64((seed >> 20) % 10000000000ULL) / (i % 3 == 0 ? 1 : (i % 3 == 1 ? 100 : 10000));
+        raws.push_back(i % 2 ? -magnitude : magnitude);
+        raws.push_back((i % 2 ? -magnitude : magnitude) / 100 * 100 + 50); // halves at two decimals
+    }
+    for (const QString &mask : masks) {
+        for (const qint64 raw : raws) {
+            const Currency value = Currency::FromRaw(raw);
+            ASSERT_EQ(FormatCurrency(value, mask).toStdString(), Format(value.ToDouble(), mask).toStdString())
+                << "raw " << raw << " mask " << mask.toStdString();
+        }
+    }
+}
