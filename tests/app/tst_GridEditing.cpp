@@ -8,6 +8,7 @@
 #include "controls/ListBoxHeading.h"
 #include "controls/SideBarControl.h"
 #include "controls/SpecialLB.h"
+#include "controls/dropButton.h"
 #include "controls/iTunesMenuBar.h"
 #include "controls/qxPlusMinus.h"
 #include "controls/winDate.h"
@@ -26,6 +27,8 @@
 #include "platform/ScriptedModal.h"
 #include "platform/widgets/QtModal.h"
 #include "platform/xFolders.h"
+#include "registers/ccAcTrans.h"
+#include "registers/ccTransactions.h"
 #include "tests/support/DbTestEngines.h"
 
 #include <QAction>
@@ -176,6 +179,28 @@ private:
     int m_tries = 0;
 };
 
+// Opens a drop button's menu with a real click and picks the entry of that text.
+bool chooseFromDropButton(dropButton &button, const QString &entry)
+{
+    bool picked = false;
+    QTimer::singleShot(50, &button, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry) {
+                picked = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(20, 10));
+    return picked;
+}
+
 } // namespace
 
 class tst_GridEditing final : public QObject
@@ -194,6 +219,7 @@ private Q_SLOTS:
     void clickOnDrawnControlStoresOpenEdit_data();
     void clickOnDrawnControlStoresOpenEdit();
     void regularPaymentPlusKeepsTypedPayee();
+    void dropButtonStoresOpenEdit();
     void escapeInDatePickerLeavesLastDate();
     void clickOnEditableCellSelectsItsRow();
     // Last: Quit ends the application's event loop, after which no modal loop runs in this process.
@@ -397,6 +423,24 @@ void tst_GridEditing::regularPaymentPlusKeepsTypedPayee()
     QTRY_COMPARE(grid.ListCount(), 2);
     QCOMPARE(text(QStringLiteral("SELECT AcName FROM DDM WHERE mKey = :k"), gas.mKey()), QStringLiteral("British Gas"));
     QCOMPARE(grid.CellStringValue(rowOfKey(grid, gas.mKey()), 0), QStringLiteral("British Gas"));
+}
+
+void tst_GridEditing::dropButtonStoresOpenEdit()
+{
+    addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"));
+    addAccount(QStringLiteral("Card"), QStringLiteral("222"), QStringLiteral("CCARD"));
+    const qint64 trans = addTrans(QStringLiteral("TESCO"), 0);
+    startWindow();
+    showPage(1);
+    ccAcTrans &page = *window().Transactions()->AcTrans();
+    QVERIFY(chooseFromDropButton(*page.ddAccount(), QStringLiteral("Bank")));
+    SpecialLB &grid = *page.lbTrans();
+    QVERIFY(rowOfKey(grid, trans) >= 0);
+
+    // The payee is retyped; the account button is pressed before Return.
+    typeWithoutReturn(grid, rowOfKey(grid, trans), ccAcTrans::colPayee, QStringLiteral("Tesco Metro"));
+    QVERIFY(chooseFromDropButton(*page.ddAccount(), QStringLiteral("Card")));
+    QCOMPARE(text(QStringLiteral("SELECT Payee FROM Trans WHERE mKey = :k"), trans), QStringLiteral("Tesco Metro"));
 }
 
 void tst_GridEditing::closingWindowStoresOpenEdit_data()
