@@ -227,7 +227,8 @@ void Main::Event_Open()
 
 void Main::UpdateCheck()
 {
-    // Each request gives up after 5 seconds; a blank update address ends the check with an error.
+    // Returns at once: the request runs in the background and its answer (the update window or a
+    // retry dialog) comes through the event loop. A blank update address ends the check with an error.
     Lift::LiftCheck(QStringLiteral("Ostrel"));
 }
 

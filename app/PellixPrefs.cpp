@@ -1,12 +1,14 @@
 #include "app/PellixPrefs.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/JsonLimits.h"
+#include "platform/Modal.h"
 #include "platform/SystemLog.h"
 #include "platform/xFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +17,13 @@
 #include <limits>
 
 using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Room for the indentation of a tree of the store's own shape.
+constexpr size_t kIndentAllowance = 64 * 1024;
+
+} // namespace
 
 struct PellixPrefs::Tree
 {
@@ -197,23 +206,31 @@ void PellixPrefs::RemoveHeader(const QString &header)
         app->erase(key(header));
 }
 
+QByteArray PellixPrefs::SourceText() const
+{
+    const Json &root = intStruct->root;
+    std::string text = root.dump(4, ' ', false, Json::error_handler_t::replace);
+    // Indenting members that a hand-edited file nests deep could make the file many times its
+    // read size; such a tree is written compactly, never larger than it was read plus the changes.
+    const std::string compact = root.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > compact.size() + kIndentAllowance)
+        text = compact;
+    return QByteArray::fromStdString(text);
+}
+
 bool PellixPrefs::SaveData()
 {
-    const std::string text = intStruct->root.dump(4, ' ', false, Json::error_handler_t::replace);
-    // Written beside the old file and renamed over it, so a failed write never leaves half a file.
-    QSaveFile file(intFile);
-    if (!file.open(QIODevice::WriteOnly)) {
-        SystemLog::Write(QStringLiteral("PellixPrefs.SaveData Error: ") + intFile + QStringLiteral(": ") +
-                         file.errorString());
-        return false;
+    QString error;
+    // Complete, flushed and synced beside the old file before it is renamed over it: a full disk
+    // leaves the previous preferences as they were.
+    if (AtomicFile::Write(intFile, SourceText(), &error, 0600))
+        return true;
+    SystemLog::Write(QStringLiteral("PellixPrefs.SaveData Error: ") + error);
+    if (!m_saveFailureReported) {
+        m_saveFailureReported = true;
+        Modal::Get().MsgBox(QStringLiteral("The preferences could not be saved.\n") + error);
     }
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        SystemLog::Write(QStringLiteral("PellixPrefs.SaveData Error: ") + intFile + QStringLiteral(": ") +
-                         file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool PellixPrefs::GetData()
@@ -224,22 +241,32 @@ bool PellixPrefs::GetData()
                          file.errorString());
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    // One byte past the limit tells a file that is too large.
+    const QByteArray bytes = file.read(JsonLimits::Limits{}.maxBytes + 1);
     file.close();
-    QString problem;
-    Json parsed;
-    if (bytes.trimmed().isEmpty()) {
-        problem = QStringLiteral("the file is empty");
-    } else {
-        parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (parsed.is_discarded())
-            problem = QStringLiteral("the file is not valid JSON");
-        else if (!parsed.is_object())
-            problem = QStringLiteral("the file holds no JSON object");
+    return LoadText(bytes);
+}
+
+bool PellixPrefs::LoadText(const QByteArray &bytes)
+{
+    const JsonLimits::Verdict verdict = JsonLimits::Check(bytes);
+    if (!verdict.Ok()) {
+        SystemLog::Write(QStringLiteral("PellixPrefs.GetData Error: ") + intFile + QStringLiteral(": the file ") +
+                         verdict.reason + QStringLiteral("; the defaults apply"));
+        const bool hostile = verdict.problem == JsonLimits::Problem::TooLarge ||
+                             verdict.problem == JsonLimits::Problem::TooDeep ||
+                             verdict.problem == JsonLimits::Problem::TooManyValues;
+        if (hostile) {
+            Modal::Get().MsgBox(QStringLiteral("The preferences file ") + QFileInfo(intFile).fileName() +
+                                QLatin1Char(' ') + verdict.reason + QStringLiteral("; the defaults are used.\n") +
+                                intFile);
+        }
+        return false;
     }
-    if (!problem.isEmpty()) {
-        SystemLog::Write(QStringLiteral("PellixPrefs.GetData Error: ") + intFile + QStringLiteral(": ") + problem +
-                         QStringLiteral("; the defaults apply"));
+    Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        SystemLog::Write(QStringLiteral("PellixPrefs.GetData Error: ") + intFile +
+                         QStringLiteral(": the file is not valid JSON; the defaults apply"));
         return false;
     }
     intStruct->root = std::move(parsed);

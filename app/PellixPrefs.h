@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -41,11 +42,17 @@ public:
     void RemoveItem(const QString &header, const QString &item);
     void RemoveHeader(const QString &header);
 
-    // Writes the whole tree, replacing the file; false (and one log line) when it cannot.
+    // Writes the whole tree, replacing the file whole or not at all; false (one log line, and a
+    // message the first time in a run) when it cannot, and the old file is then untouched.
     bool SaveData();
     // Replaces the tree with the file's; false (one log line, tree unchanged) when the file
-    // cannot be read, is empty or holds no JSON object.
+    // cannot be read, is empty or holds no JSON object. A file beyond the limits of JsonLimits
+    // (size, depth, number of values) is also refused with a message.
     bool GetData();
+    // GetData for a text already read.
+    bool LoadText(const QByteArray &bytes);
+    // The text SaveData writes.
+    QByteArray SourceText() const;
 
     const QString &AppName() const { return m_appName; }
     const QString &FilePath() const { return intFile; }
@@ -56,4 +63,5 @@ private:
     QString m_appName;
     QString intFile;
     std::unique_ptr<Tree> intStruct;
+    bool m_saveFailureReported = false;
 };

@@ -1,13 +1,18 @@
-// Start-up to the main window shown, with a database of 100,000 transactions, against the
-// start-up of an empty Qt window in the same run. Goal: at most 1.5 times the empty window.
+// Start-up on a generated book of realistic shape (20 accounts, 60 categories, ten years of
+// transactions up to today), 100,000 and 1,000,000 transactions: from process start to the main
+// window exposed with its Accounts list filled, against the start of an empty Qt window of the
+// same size in the same run. Goals: at most 2 times the empty window at 100k, 4 times at 1M.
 //
-// The goal is measured on whole processes: this program starts itself again in one of two child
-// modes and times the start until the child reports its window exposed. The in-process pair
-// beside it shows what the shell itself adds once Qt is up.
+// This program starts itself again in one of two child modes and times each child until it
+// reports its window exposed. Each iteration starts both children, in alternating order; the
+// shell's time is the iteration time and the ratio of the medians is reported as a counter.
+#include "accounts/ccAccounts.h"
+#include "accounts/ccMainAccounts.h"
 #include "app/App.h"
 #include "app/Common.h"
 #include "app/Main.h"
 #include "bench/BookGenerator.h"
+#include "controls/SpecialLB.h"
 #include "platform/xFolders.h"
 
 #include <QApplication>
@@ -21,17 +26,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
-qint64 g_transactions = 100000; // OSTREL_BENCH_TRANSACTIONS sets another size
 const char kEmptyWindowChild[] = "--child-empty-window";
 const char kShellChild[] = "--child-shell";
-double g_emptyWindowSeconds = 0;
-double g_shellSeconds = 0;
-double g_emptyProcessSeconds = 0;
-double g_shellProcessSeconds = 0;
 
 void waitUntilExposed(QWidget &w)
 {
@@ -40,95 +44,95 @@ void waitUntilExposed(QWidget &w)
     QCoreApplication::processEvents();
 }
 
-// The application's database in the children's data folder: a generated book of realistic shape.
-bool prepareDatabase()
+// The children's data folder per book size, each with the application's database in it.
+std::map<qint64, std::unique_ptr<QTemporaryDir>> &homes()
 {
-    const QString folder = QDir(xFolders::ApplicationDataFolder()).filePath(QStringLiteral("Ostrel/Data"));
-    QDir().mkpath(folder);
+    static std::map<qint64, std::unique_ptr<QTemporaryDir>> all;
+    return all;
+}
+
+QString homeFor(qint64 transactions)
+{
+    auto &home = homes()[transactions];
+    if (home)
+        return home->path();
+    home = std::make_unique<QTemporaryDir>();
+    const QDir root(home->path());
+    root.mkpath(QStringLiteral("Ostrel/Data"));
+    // No update check at start-up: a blank address in the user's override ends it without a request.
+    QFile update(root.filePath(QStringLiteral("Ostrel/Update.json")));
+    if (update.open(QIODevice::WriteOnly))
+        update.write(R"({"UpdateURL": ""})");
+    update.close();
     QString error;
-    if (!BookGenerator::Write(QDir(folder).filePath(QStringLiteral("Ostrel.db")),
-                              BookGenerator::Transactions(g_transactions), nullptr, &error)) {
+    if (!BookGenerator::Write(root.filePath(QStringLiteral("Ostrel/Data/Ostrel.db")),
+                              BookGenerator::Transactions(transactions), nullptr, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
+        return {};
     }
-    return true;
+    return home->path();
 }
 
-void BM_EmptyQtWindow(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        {
-            QMainWindow window;
-            window.resize(1034, 744);
-            window.show();
-            waitUntilExposed(window);
-            state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        }
-        QCoreApplication::processEvents();
-    }
-}
-
-void BM_ShellStartUp(benchmark::State &state)
-{
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        App::Steps steps = App::DefaultSteps();
-        steps.MakeDefaultView = [&] {
-            Main &w = Main::Instance();
-            waitUntilExposed(w);
-            state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        };
-        steps.RunEventLoop = [] { return 0; }; // Run then closes the window and the database
-        App app(steps);
-        timer.start();
-        if (app.Run() != 0) {
-            state.SkipWithError("the application did not start");
-            break;
-        }
-        Common::Prefs.reset();
-        QCoreApplication::processEvents();
-    }
-}
-
-// Starts this program in a child mode; the time until it reports its window exposed.
-double timeChildStart(const char *mode)
+// Starts this program in a child mode; the time until it reports its window exposed, or -1.
+// The shell child reports the rows of its Accounts list: at least the book's 20.
+double timeChildStart(const char *mode, const QString &home)
 {
     QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    child.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
     child.start(QCoreApplication::applicationFilePath(), {QLatin1String(mode)});
     while (child.state() != QProcess::NotRunning && !child.canReadLine())
         child.waitForReadyRead(5000);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const bool shown = child.readLine().startsWith("shown");
+    const QByteArray line = child.readLine().trimmed();
     child.waitForFinished(20000);
+    const bool shown = qstrcmp(mode, kShellChild) == 0
+                           ? line.startsWith("shown ") && line.mid(6).toInt() >= 20 // and the row for a new one
+                           : line == "shown";
     return shown ? seconds : -1;
 }
 
-void BM_EmptyQtWindowProcess(benchmark::State &state)
+double median(std::vector<double> v)
 {
-    for (auto _ : state) {
-        const double seconds = timeChildStart(kEmptyWindowChild);
-        if (seconds < 0) {
-            state.SkipWithError("the child did not show its window");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_ShellStartUpProcess(benchmark::State &state)
+void BM_StartUpProcess(benchmark::State &state)
 {
+    const QString home = homeFor(state.range(0));
+    if (home.isEmpty()) {
+        state.SkipWithError("the book could not be written");
+        return;
+    }
+    timeChildStart(kShellChild, home); // the book's file into the system's cache, as for a user's
+    std::vector<double> shell;
+    std::vector<double> empty;
+    bool shellFirst = true;
     for (auto _ : state) {
-        const double seconds = timeChildStart(kShellChild);
-        if (seconds < 0) {
-            state.SkipWithError("the child did not show its window");
+        double shellSeconds = 0;
+        double emptySeconds = 0;
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == shellFirst)
+                shellSeconds = timeChildStart(kShellChild, home);
+            else
+                emptySeconds = timeChildStart(kEmptyWindowChild, home);
+        }
+        shellFirst = !shellFirst;
+        if (shellSeconds < 0 || emptySeconds < 0) {
+            state.SkipWithError("a child did not show its window (or the Accounts list was not filled)");
             break;
         }
-        state.SetIterationTime(seconds);
+        shell.push_back(shellSeconds);
+        empty.push_back(emptySeconds);
+        state.SetIterationTime(shellSeconds);
     }
+    state.counters["empty_ms"] = median(empty) * 1e3;
+    state.counters["shell_ms"] = median(shell) * 1e3;
+    state.counters["ratio"] = median(empty) > 0 ? median(shell) / median(empty) : 0;
 }
 
 int runChild(int argc, char **argv, const QByteArray &mode)
@@ -168,7 +172,7 @@ int runChild(int argc, char **argv, const QByteArray &mode)
     });
     steps.RunEventLoop = timed("shown", [] {
         waitUntilExposed(Main::Instance());
-        std::printf("shown\n");
+        std::printf("shown %d\n", Main::Instance().Accounts()->Accts()->lbAccounts()->ListCount());
         std::fflush(stdout);
         return 0;
     });
@@ -176,37 +180,9 @@ int runChild(int argc, char **argv, const QByteArray &mode)
     return app.Run();
 }
 
-// Keeps the mean time of a benchmark for the comparison at the end.
-class MeanReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const double seconds = run.real_accumulated_time / double(run.iterations);
-            const std::string name = run.benchmark_name();
-            const auto named = [&name](const char *prefix) { return name.rfind(prefix, 0) == 0; };
-            if (named("BM_EmptyQtWindowProcess"))
-                g_emptyProcessSeconds = seconds;
-            else if (named("BM_ShellStartUpProcess"))
-                g_shellProcessSeconds = seconds;
-            else if (named("BM_EmptyQtWindow"))
-                g_emptyWindowSeconds = seconds;
-            else if (named("BM_ShellStartUp"))
-                g_shellSeconds = seconds;
-        }
-    }
-};
-
 } // namespace
 
-BENCHMARK(BM_EmptyQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ShellStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_EmptyQtWindowProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ShellStartUpProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartUpProcess)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {
@@ -214,33 +190,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 2 && (qstrcmp(argv[1], kEmptyWindowChild) == 0 || qstrcmp(argv[1], kShellChild) == 0))
         return runChild(argc, argv, QByteArray(argv[1]));
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8()); // the children inherit it
-    // No update check at start-up: a blank address in the user's override ends it without a request.
-    QDir().mkpath(home.filePath(QStringLiteral("Ostrel")));
-    QFile update(home.filePath(QStringLiteral("Ostrel/Update.json")));
-    if (update.open(QIODevice::WriteOnly))
-        update.write(R"({"UpdateURL": ""})");
-    update.close();
-
-    QApplication application(argc, argv);
-    xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
-    xFolders::SetResourcesOverride(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../resources")));
-    if (!prepareDatabase()) {
-        std::fprintf(stderr, "the database could not be prepared\n");
-        return 1;
-    }
-
+    QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    MeanReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_emptyProcessSeconds > 0 && g_shellProcessSeconds > 0)
-        std::printf("process start-up to the main window with %lld transactions: %.2f x an empty Qt window "
-                    "(goal: at most 1.5 x)\n",
-                    qlonglong(g_transactions), g_shellProcessSeconds / g_emptyProcessSeconds);
-    if (g_emptyWindowSeconds > 0 && g_shellSeconds > 0)
-        std::printf("in-process, Qt already up: %.2f x an empty Qt window\n", g_shellSeconds / g_emptyWindowSeconds);
     return 0;
 }

@@ -3,6 +3,9 @@
 #include "platform/Format.h"
 #include "platform/TextUtil.h"
 
+#include <cmath>
+#include <optional>
+
 namespace {
 
 constexpr int kTypeBytes = 20;
@@ -17,15 +20,39 @@ QString nodeText(const nlohmann::ordered_json &node)
     return QString::fromStdString(node.dump());
 }
 
-qint64 nodeInteger(const nlohmann::ordered_json &node)
+constexpr qint64 kHighestPort = 65535;
+
+// The port as a whole number from 0 to 65535; nothing for any other value.
+std::optional<qint64> nodePort(const nlohmann::ordered_json &node)
 {
-    if (node.is_number_integer())
-        return node.get<qint64>();
-    if (node.is_number())
-        return qint64(node.get<double>());
-    if (node.is_string())
-        return qint64(Val(nodeText(node)));
-    return 0;
+    if (node.is_number_integer()) {
+        const qint64 port =
+            node.is_number_unsigned() && node.get<quint64>() > quint64(kHighestPort) ? -1 : node.get<qint64>();
+        if (port >= 0 && port <= kHighestPort)
+            return port;
+        return std::nullopt;
+    }
+    double value = 0;
+    if (node.is_number_float()) {
+        value = node.get<double>();
+    } else if (node.is_string()) {
+        bool ok = false;
+        value = nodeText(node).trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    // Checked before the conversion: a cast of an out-of-range double is undefined.
+    if (!std::isfinite(value) || value < 0 || value > double(kHighestPort) || value != std::floor(value))
+        return std::nullopt;
+    return qint64(value);
+}
+
+QString loginName(const DBHandling::struct_db &login, qsizetype index)
+{
+    return QStringLiteral("login ") + QString::number(index + 1) +
+           (login.dbType().isEmpty() ? QString() : QStringLiteral(" (\"") + login.dbType() + QStringLiteral("\")"));
 }
 
 } // namespace
@@ -73,16 +100,32 @@ void DBHandling::Process(const nlohmann::ordered_json &body)
         }
         if (const auto it = element.find("Type"); it != element.end())
             login.dbType(nodeText(*it));
-        if (const auto it = element.find("DBName"); it != element.end())
+        if (const auto it = element.find("DBName"); it != element.end()) {
+            // Any other kind would silently name a new, empty database.
+            if (!it->is_string() && !it->is_null()) {
+                Refuse(QStringLiteral("has a DBName that is not a text in ") + loginName(login, dbStruct.size()));
+                return;
+            }
             login.dbName(nodeText(*it));
+        }
         if (const auto it = element.find("Host"); it != element.end())
             login.dbHost(nodeText(*it));
         if (const auto it = element.find("UserName"); it != element.end())
             login.dbUserName(nodeText(*it));
         if (const auto it = element.find("Password"); it != element.end())
             login.dbPassword(nodeText(*it));
-        if (const auto it = element.find("Port"); it != element.end())
-            login.dbPort = nodeInteger(*it);
+        if (const auto it = element.find("Port"); it != element.end() && !it->is_null()) {
+            const std::optional<qint64> port = nodePort(*it);
+            if (!port) {
+                Refuse(
+                    QStringLiteral("has a Port that is not a whole number from 0 to 65535 (") +
+                    QString::fromStdString(it->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+                        .left(40) +
+                    QStringLiteral(") in ") + loginName(login, dbStruct.size()));
+                return;
+            }
+            login.dbPort = *port;
+        }
         dbStruct.append(login);
     }
     for (const auto &login : dbStruct) {

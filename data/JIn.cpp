@@ -1,5 +1,6 @@
 #include "data/JIn.h"
 
+#include "platform/JsonLimits.h"
 #include "platform/Modal.h"
 
 #include <QFile>
@@ -24,13 +25,33 @@ void JIn::InFile(const QString &path)
     m_accepted = false;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reject(QStringLiteral("could not be read"));
+    if (QFileInfo(path).isDir()) {
+        reject(QStringLiteral("is a folder, not a file"));
         return;
     }
-    const QByteArray text = file.readAll();
+    if (!file.open(QIODevice::ReadOnly)) {
+        reject(QStringLiteral("could not be read (") + file.errorString() + QLatin1Char(')'));
+        return;
+    }
+    // One byte past the limit is enough to know the file is too large.
+    const QByteArray text = file.read(JsonLimits::Limits{}.maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        reject(QStringLiteral("could not be read (") + file.errorString() + QLatin1Char(')'));
+        return;
+    }
     file.close();
+    InText(text);
+}
 
+void JIn::InText(const QByteArray &text)
+{
+    m_accepted = false;
+    // Depth and size first: the tree parser recurses and must never meet a hostile nesting.
+    const JsonLimits::Verdict verdict = JsonLimits::Check(text);
+    if (!verdict.Ok()) {
+        reject(verdict.reason);
+        return;
+    }
     const auto root = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         reject(QStringLiteral("is not valid JSON"));
@@ -49,6 +70,17 @@ void JIn::InFile(const QString &path)
     }
     m_accepted = true;
     Process(*body);
+    if (!m_refusal.isEmpty()) {
+        m_accepted = false;
+        reject(m_refusal);
+        m_refusal.clear();
+    }
+}
+
+void JIn::Refuse(const QString &why)
+{
+    if (m_refusal.isEmpty())
+        m_refusal = why;
 }
 
 void JIn::processFileInfo(const nlohmann::ordered_json &fInfo)

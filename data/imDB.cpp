@@ -5,6 +5,7 @@
 #include "data/imDB_CubeSQL.h"
 #include "data/imDB_PostgreSQLDatabase.h"
 #include "data/imDB_SQLITE.h"
+#include "platform/AtomicFile.h"
 #include "platform/Modal.h"
 #include "platform/SystemLog.h"
 #include "platform/TextUtil.h"
@@ -36,21 +37,25 @@ bool isScriptName(const QString &name)
     return valid.match(name).hasMatch();
 }
 
-// Copies the default settings file, private to the user from the start.
-bool copyDefaultSettings(const QString &from, const QString &to)
+// Copies the default settings file, private to the user from the start. The copy is written
+// whole or not at all, so a full disk cannot leave an empty settings file behind.
+bool copyDefaultSettings(const QString &from, const QString &to, QString *error)
 {
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = from + QStringLiteral(": ") + source.errorString();
         return false;
+    }
     const QByteArray text = source.readAll();
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (source.error() != QFileDevice::NoError) {
+        *error = from + QStringLiteral(": ") + source.errorString();
         return false;
-    const bool written = target.write(text) == text.size();
-    target.close();
-    if (!written)
-        QFile::remove(to);
-    return written;
+    }
+    if (!AtomicFile::Write(to, text, error, 0600))
+        return false;
+    // An empty file replaced here may have been made readable to others.
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 // Runs one script in a transaction; with a generation, records it in the same transaction.
@@ -147,14 +152,14 @@ QString fSQL()
     return folder;
 }
 
-bool ExecuteScriptFromFile(const QString &scriptName)
+bool ExecuteScriptFromFile(const QString &scriptName, QString *engineMessage)
 {
-    return runScript(scriptName, std::nullopt, nullptr);
+    return runScript(scriptName, std::nullopt, engineMessage);
 }
 
-bool NewDatabase()
+bool NewDatabase(QString *engineMessage)
 {
-    return ExecuteScriptFromFile(QStringLiteral("PopulateDatabase"));
+    return ExecuteScriptFromFile(QStringLiteral("PopulateDatabase"), engineMessage);
 }
 
 void CheckForUpdates()
@@ -192,10 +197,22 @@ bool OpenJSONDb()
     const QString jsonFolder = QDir(dataFolder).filePath(QStringLiteral("JSON"));
     xFolders::MakePrivateFolder(jsonFolder);
     const QString settings = QDir(jsonFolder).filePath(kSettingsFile);
-    if (!QFileInfo::exists(settings)) {
+    const QFileInfo settingsInfo(settings);
+    // A zero-length file is what an earlier start that met a full disk left behind.
+    const bool leftEmpty = settingsInfo.isFile() && settingsInfo.size() == 0;
+    if (!settingsInfo.exists() || leftEmpty) {
         const QString fallback =
             QDir(QDir(folders.folderResources()).filePath(QStringLiteral("Base"))).filePath(kSettingsFile);
-        copyDefaultSettings(fallback, settings);
+        QString error;
+        if (!copyDefaultSettings(fallback, settings, &error)) {
+            Modal::Get().MsgBox(QStringLiteral("The default settings file could not be copied to ") + settings +
+                                QStringLiteral(".\n") + error);
+            return false;
+        }
+        if (leftEmpty) {
+            Modal::Get().MsgBox(QStringLiteral("The settings file ") + kSettingsFile +
+                                QStringLiteral(" was empty; the default settings were put in its place.\n") + settings);
+        }
     }
 
     DBHandling handling;

@@ -26,10 +26,10 @@ bool OpenJSONDb();
 // also records the generation it reaches. Stops at a missing or failing script.
 void CheckForUpdates();
 // Fills a new database with the creation script; false when the script is missing or fails.
-bool NewDatabase();
+bool NewDatabase(QString *engineMessage = nullptr);
 // Runs a script of the SQL resource folder (name without ".sql") in one transaction.
 // A missing script shows "<name> Script missing."; a failing one is rolled back. False then.
-bool ExecuteScriptFromFile(const QString &scriptName);
+bool ExecuteScriptFromFile(const QString &scriptName, QString *engineMessage = nullptr);
 
 // The SQLite data folder: <application data>/<DBName without ".db">/Data, levels created.
 // Empty when DBName is not allowed or a level cannot be created.

@@ -2,6 +2,7 @@
 
 #include "data/imDB.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -53,24 +54,42 @@ QString imDB_PostgreSQLDatabase::ErrorMessage()
 
 qint64 imDB_PostgreSQLDatabase::LastInsertID(const QString &tableName)
 {
-    if (tableName.isEmpty() || !myDB)
+    if (tableName.isEmpty() || !myDB || !knownTables().contains(tableName, Qt::CaseInsensitive))
         return 0;
-    if (!knownTables().contains(tableName, Qt::CaseInsensitive))
-        return 0;
-    // The key column's own sequence, so an insert elsewhere in between cannot answer instead.
-    SQLStatement query(QStringLiteral("SELECT currval(pg_get_serial_sequence(:tablename, 'mkey')) AS id"));
-    query.Bind(QStringLiteral("tablename"), tableName.toLower());
-    const RecordSetPtr rs = myDB->SQLSelect(query);
-    if (myDB->Error() || !rs || rs->AfterLastRow())
-        return 0;
-    return rs->Field(QStringLiteral("id")).IntegerValue();
+    return m_lastInsertKeys.value(tableName.toLower(), 0);
 }
 
 void imDB_PostgreSQLDatabase::SQLExecute(const SQLStatement &statement)
 {
     m_noDriverError = !myDB;
-    if (myDB)
+    if (!myDB)
+        return;
+    // An insert into one of the schema's tables hands back its new key itself, so no sequence
+    // needs asking afterwards (one the session never used has no current value).
+    static const QRegularExpression insert(QStringLiteral(R"re(^\s*insert\s+into\s+"?([A-Za-z_]+)"?[\s(])re"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = insert.match(statement.Text());
+    QString text = statement.Text().trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    if (!match.hasMatch() || !knownTables().contains(match.captured(1), Qt::CaseInsensitive) ||
+        text.contains(QLatin1Char(';')) || text.contains(QLatin1String("returning"), Qt::CaseInsensitive)) {
         myDB->SQLExecute(statement);
+        return;
+    }
+    const QString table = match.captured(1).toLower();
+    m_lastInsertKeys.remove(table);
+    SQLStatement returning(text + QStringLiteral(" RETURNING mKey"));
+    for (const auto &[name, value] : statement.Bindings())
+        returning.Bind(name, value);
+    const RecordSetPtr rs = myDB->SQLSelect(returning);
+    if (myDB->Error() || !rs)
+        return;
+    qint64 key = 0;
+    for (; !rs->AfterLastRow(); rs->MoveNext())
+        key = rs->IdxField(1).IntegerValue();
+    if (key > 0)
+        m_lastInsertKeys.insert(table, key);
 }
 
 RecordSetPtr imDB_PostgreSQLDatabase::SQLSelect(const SQLStatement &query)

@@ -3,6 +3,9 @@
 #include "data/imDBInterface.h"
 #include "platform/PostgreSQLDatabase.h"
 
+#include <QHash>
+#include <QString>
+
 #include <memory>
 
 // A PostgreSQL server, reached with the login in imDB::Host, Port, DBName, UserName and Password.
@@ -17,8 +20,9 @@ public:
     bool Error() override;
     qint64 ErrorCode() override;
     QString ErrorMessage() override;
-    // The key of the row just inserted into tableName (one of the schema's tables); 0 for an
-    // empty or unknown name, or when the server has none.
+    // The key of the row just inserted into tableName (one of the schema's tables), as the
+    // insert itself gave it back (RETURNING); 0 for an empty or unknown name, or when nothing
+    // was inserted into that table by this connection (or its last insert failed).
     qint64 LastInsertID(const QString &tableName) override;
     void SQLExecute(const SQLStatement &statement) override;
     RecordSetPtr SQLSelect(const SQLStatement &query) override;
@@ -34,4 +38,6 @@ public:
 private:
     std::unique_ptr<PostgreSQLDatabase> myDB;
     bool m_noDriverError = false;
+    // The key the last insert into each table gave back, by the table's name in lower case.
+    QHash<QString, qint64> m_lastInsertKeys;
 };

@@ -30,18 +30,24 @@ bool imDB_SQLITE::Connect()
     myDB = std::make_unique<SQLiteDatabase>();
     myDB->DatabaseFile = m_dbFile;
     myDB->DatabaseName = RemoveAllNoCase(imDB::DBName, QStringLiteral(".db"));
+    // An existing file without the program's tables is someone else's: it is refused, never filled.
+    myDB->RequiredTables = {QStringLiteral("Accounts"), QStringLiteral("Trans")};
     if (QFileInfo::exists(m_dbFile))
         return myDB->Connect();
 
     if (!myDB->CreateDatabaseFile()) {
-        Modal::Get().MsgBox(QStringLiteral("Database could not be created."));
+        Modal::Get().MsgBox(QStringLiteral("Database could not be created.\n") + m_dbFile + QStringLiteral(": ") +
+                            myDB->ErrorMessage());
         return false;
     }
     // The script runs through imDB::db, which holds this object by now.
-    if (!imDB::NewDatabase()) {
+    QString reason;
+    if (!imDB::NewDatabase(&reason)) {
         myDB->Close();
         QFile::remove(m_dbFile);
-        Modal::Get().MsgBox(QStringLiteral("Database could not be created."));
+        Modal::Get().MsgBox(
+            QStringLiteral("Database could not be created.") +
+            (reason.isEmpty() ? QString() : QStringLiteral("\n") + m_dbFile + QStringLiteral(": ") + reason));
         return false;
     }
     return myDB->IsOpen() || myDB->Connect();

@@ -28,6 +28,9 @@ constexpr Oid kTimestampOid = 1114;
 constexpr Oid kTimestampTzOid = 1184;
 constexpr Oid kNumericOid = 1700;
 
+const QString kTransactionLost =
+    QStringLiteral("The connection to the PostgreSQL server was lost; the change was not saved.");
+
 // Scripts are not worth keeping; templates are a few hundred at most.
 constexpr qsizetype kMaxCachedTexts = 2000;
 
@@ -188,6 +191,7 @@ bool PostgreSQLDatabase::Connect()
 
 void PostgreSQLDatabase::Close()
 {
+    m_inTransaction = false;
     if (m_conn != nullptr) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -259,13 +263,70 @@ std::shared_ptr<const PgStatementText> PostgreSQLDatabase::rewritten(const QStri
     return result;
 }
 
+bool PostgreSQLDatabase::connectionLost() const
+{
+    return m_conn != nullptr && PQstatus(m_conn) == CONNECTION_BAD;
+}
+
+bool PostgreSQLDatabase::resetOnce()
+{
+    m_resetDone = true;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        return true;
+    setClientError(QStringLiteral("The connection to the PostgreSQL server was lost and could not be made again: ") +
+                   QString::fromUtf8(PQerrorMessage(m_conn)).simplified());
+    return false;
+}
+
+bool PostgreSQLDatabase::readyFor(bool startsTransaction)
+{
+    if (m_conn == nullptr) {
+        setClientError(QStringLiteral("Not connected to the PostgreSQL server."));
+        return false;
+    }
+    if (!connectionLost())
+        return true;
+    if (m_inTransaction && !startsTransaction) {
+        // The server has dropped the transaction with the connection: nothing of it may be
+        // replayed piecemeal; the caller rolls back and the next statement connects again.
+        setClientError(kTransactionLost);
+        return false;
+    }
+    return resetOnce();
+}
+
+// After a failed statement: true when the connection broke and was made again, so a statement
+// that left nothing half-done may run once more.
+bool PostgreSQLDatabase::reconnectedAfterFailure(bool startsTransaction)
+{
+    if (!connectionLost())
+        return false;
+    if (m_inTransaction && !startsTransaction) {
+        setClientError(kTransactionLost);
+        return false;
+    }
+    const QString failure = m_errorMessage;
+    if (resetOnce())
+        return true;
+    m_errorMessage = failure + QStringLiteral(" ") + m_errorMessage;
+    return false;
+}
+
 PostgreSQLDatabase::ResultPtr PostgreSQLDatabase::run(const SQLStatement &statement)
 {
     m_affectedRows = 0;
-    if (!IsConnected()) {
-        setClientError(QStringLiteral("Not connected to the PostgreSQL server."));
+    m_resetDone = false;
+    if (!readyFor(false))
         return nullptr;
-    }
+    ResultPtr result = send(statement);
+    if (m_error && !m_resetDone && reconnectedAfterFailure(false))
+        result = send(statement);
+    return result;
+}
+
+PostgreSQLDatabase::ResultPtr PostgreSQLDatabase::send(const SQLStatement &statement)
+{
     const auto prepared = rewritten(statement.Text());
     if (prepared->names.isEmpty()) {
         // No placeholders: the text may be a whole script of several statements.
@@ -348,27 +409,40 @@ RecordSetPtr PostgreSQLDatabase::SQLSelect(const SQLStatement &query)
 
 bool PostgreSQLDatabase::runCommand(const char *command)
 {
-    if (!IsConnected()) {
-        setClientError(QStringLiteral("Not connected to the PostgreSQL server."));
-        return false;
-    }
     const ResultPtr result(PQexec(m_conn, command));
     return takeResult(result.get());
 }
 
 bool PostgreSQLDatabase::Begin()
 {
-    return runCommand("BEGIN");
+    // A transaction that has not begun has nothing half-done: it may start again from its start.
+    m_inTransaction = false;
+    m_resetDone = false;
+    if (!readyFor(true))
+        return false;
+    bool ok = runCommand("BEGIN");
+    if (!ok && !m_resetDone && reconnectedAfterFailure(true))
+        ok = runCommand("BEGIN");
+    m_inTransaction = ok;
+    return ok;
 }
 
 bool PostgreSQLDatabase::Commit()
 {
-    return runCommand("COMMIT");
+    const bool ok = readyFor(false) && runCommand("COMMIT");
+    if (!ok && connectionLost())
+        setClientError(kTransactionLost);
+    m_inTransaction = false;
+    return ok;
 }
 
 bool PostgreSQLDatabase::Rollback()
 {
-    return runCommand("ROLLBACK");
+    m_inTransaction = false;
+    // A lost connection took the transaction with it; the next statement connects again.
+    if (connectionLost())
+        return true;
+    return readyFor(false) && runCommand("ROLLBACK");
 }
 
 PgStatementText PostgreSQLDatabase::RewritePlaceholders(const QString &text)

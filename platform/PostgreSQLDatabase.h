@@ -74,7 +74,14 @@ private:
         void operator()(void *result) const;
     };
     using ResultPtr = std::unique_ptr<void, ResultDeleter>;
+    // A broken connection is reset once (PQreset) and the statement run again, but only where
+    // nothing was half-done: outside a transaction, or at the BEGIN of one.
     ResultPtr run(const SQLStatement &statement);
+    ResultPtr send(const SQLStatement &statement);
+    bool connectionLost() const;
+    bool resetOnce();
+    bool readyFor(bool startsTransaction);
+    bool reconnectedAfterFailure(bool startsTransaction);
     bool runCommand(const char *command);
     std::shared_ptr<const PgStatementText> rewritten(const QString &text);
     void clearError();
@@ -94,6 +101,8 @@ private:
     QString m_errorMessage;
     QString m_sqlState;
     qint64 m_affectedRows = 0;
+    bool m_inTransaction = false;
+    bool m_resetDone = false; // within the current operation
 
     // Statement templates are few; their rewritten text is kept so each is scanned once.
     QHash<QString, std::shared_ptr<const PgStatementText>> m_rewriteCache;

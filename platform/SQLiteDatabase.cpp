@@ -90,8 +90,18 @@ bool SQLiteDatabase::Connect()
 {
     Close();
     clearError();
-    if (!QFileInfo(DatabaseFile).isFile()) {
+    const QFileInfo info(DatabaseFile);
+    if (info.isDir()) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("It is a folder, not a database file."));
+        return false;
+    }
+    if (!info.isFile()) {
         setError(SQLITE_CANTOPEN, QStringLiteral("The database file does not exist."));
+        return false;
+    }
+    // SQLite would take an empty or foreign file for a new database and write into it.
+    if (const QString problem = headerProblem(DatabaseFile); !problem.isEmpty()) {
+        setError(SQLITE_NOTADB, problem);
         return false;
     }
     const int rc = sqlite3_open_v2(QFile::encodeName(DatabaseFile).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
@@ -102,15 +112,76 @@ bool SQLiteDatabase::Connect()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
-    // Opening is lazy: reading the schema tells a database from any other file.
-    if (!runSimple("SELECT count(*) FROM sqlite_master")) {
-        const qint64 code = m_errorCode;
-        const QString message = m_errorMessage;
+    // A damaged page would otherwise show only later, in the middle of some action.
+    QString problem = checkIntegrity();
+    if (problem.isEmpty() && !RequiredTables.isEmpty())
+        problem = missingTable();
+    if (!problem.isEmpty()) {
+        const qint64 code = m_errorCode != 0 ? m_errorCode : SQLITE_NOTADB;
         Close();
-        setError(int(code), message);
+        setError(int(code), problem);
         return false;
     }
     return true;
+}
+
+QString SQLiteDatabase::headerProblem(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file could not be read: ") + file.errorString();
+    if (file.size() == 0)
+        return QStringLiteral("The file is empty (0 bytes): it holds no database.");
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (file.read(16) != magic)
+        return QStringLiteral("The file is not a SQLite database.");
+    return {};
+}
+
+QString SQLiteDatabase::checkIntegrity()
+{
+    sqlite3_stmt *stmt = nullptr;
+    QString problem;
+    int rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        QStringList lines;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            // One row may hold many lines; the first two findings are enough to tell.
+            for (const QString &line : QString::fromUtf8(text != nullptr ? text : "").split(QLatin1Char('\n'))) {
+                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")) && lines.size() < 2)
+                    lines.append(line.trimmed());
+            }
+        }
+        if (rc == SQLITE_DONE && !lines.isEmpty())
+            problem = QStringLiteral("The database is damaged: ") + lines.join(QStringLiteral("; "));
+    }
+    if (rc != SQLITE_DONE) {
+        setEngineError(rc);
+        problem = QStringLiteral("The database is damaged: ") + m_errorMessage;
+    }
+    sqlite3_finalize(stmt);
+    return problem;
+}
+
+QString SQLiteDatabase::missingTable()
+{
+    for (const QString &table : RequiredTables) {
+        sqlite3_stmt *stmt = nullptr;
+        bool found = false;
+        if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                               -1, &stmt, nullptr) == SQLITE_OK) {
+            const QByteArray name = table.toUtf8();
+            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            found = sqlite3_step(stmt) == SQLITE_ROW;
+        }
+        sqlite3_finalize(stmt);
+        if (!found) {
+            return QStringLiteral("The file is a SQLite database, but not one of this program (it has no table ") +
+                   table + QStringLiteral(").");
+        }
+    }
+    return {};
 }
 
 bool SQLiteDatabase::CreateDatabaseFile()

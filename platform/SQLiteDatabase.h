@@ -3,6 +3,7 @@
 #include "platform/SQLTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <list>
 #include <vector>
@@ -22,6 +23,8 @@ public:
 
     QString DatabaseFile; // path of the file
     QString DatabaseName; // informative only
+    // Tables an existing file must hold to be opened by Connect; empty: any database will do.
+    QStringList RequiredTables;
 
     // Opens DatabaseFile, which must exist.
     bool Connect();
@@ -54,6 +57,9 @@ public:
 
 private:
     void clearError();
+    static QString headerProblem(const QString &path);
+    QString checkIntegrity();
+    QString missingTable();
     void setError(int code, const QString &message);
     void setEngineError(int code);
     // A prepared statement with the lower-case names of its placeholders (empty for "?").

@@ -22,12 +22,13 @@ namespace {
 
 // The pattern is "%", the search text, "%". "%" and "_" in the search text keep their pattern
 // meaning; only the escape character itself is made literal, so both engines read the pattern
-// alike. lower() on both sides because PostgreSQL's LIKE heeds letter case.
+// alike. lower() on both sides because PostgreSQL's LIKE heeds letter case. Ordered by the key, so
+// both engines list the same rows in the same order.
 const QString kSearchQuery = QStringLiteral(
     "SELECT Trans.mKey AS \"mKey\", Accounts.AcName AS \"FromAccount\", Trans.DtPosted AS \"DatePosted\", "
     "Trans.TrnType AS \"Type\", Trans.Payee AS \"Payee\", Trans.TrnAmt AS \"Amount\", PostAcs.AcName AS "
     "\"PostedTo\" FROM Trans INNER JOIN Accounts ON Accounts.AcctID = Trans.AcctID INNER JOIN PostAcs ON "
-    "PostAcs.mKey = Trans.SecAc WHERE lower(Trans.Payee) LIKE lower(:search) ESCAPE '\\'");
+    "PostAcs.mKey = Trans.SecAc WHERE lower(Trans.Payee) LIKE lower(:search) ESCAPE '\\' ORDER BY Trans.mKey");
 
 void reportDatabaseError(const QString &message)
 {

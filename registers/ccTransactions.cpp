@@ -99,6 +99,24 @@ void ccTransactions::mBar_ItemSelected(qint64 index, const QString &caption)
 void ccTransactions::Update()
 {
     ++m_updates;
+    // A page its container keeps hidden is refreshed when it is next shown: nobody sees it before.
+    if (parentWidget() != nullptr && isHidden()) {
+        m_refreshWhenShown = true;
+        return;
+    }
+    refresh();
+}
+
+void ccTransactions::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshWhenShown)
+        refresh();
+}
+
+void ccTransactions::refresh()
+{
+    m_refreshWhenShown = false;
     m_acTrans->Update();
     m_catTrans->Update();
     m_transfers->Update();

@@ -22,7 +22,8 @@ class ccTransactions final : public QWidget
 public:
     explicit ccTransactions(QWidget *parent = nullptr);
 
-    // Refreshes the account register, the category register and the transfers pane.
+    // Refreshes the account register, the category register and the transfers pane; while the
+    // page's container keeps it hidden, when it is next shown.
     void Update();
     // Index 1: the transfers pane's border between the destination list and the transfer
     // panel; index 2: its border between the two account lists; others answer 0.
@@ -40,11 +41,16 @@ public:
     ccSearch *SearchPayee() const { return m_searchPayee; }
     ccUnposted *Unposted() const { return m_unposted; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void refresh();
     void mBar_Open();
     void mBar_ItemSelected(qint64 index, const QString &caption);
 
     int m_updates = 0;
+    bool m_refreshWhenShown = false;
     QLabel *m_label1 = nullptr;
     QStackedWidget *m_ppTrans = nullptr;
     iTunesMenuBar *m_mBar = nullptr;

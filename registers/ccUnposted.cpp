@@ -14,10 +14,12 @@
 
 namespace {
 
+// By date, and rows of one date by their key: the same order on every engine.
 const QString kUnpostedQuery =
     QStringLiteral("SELECT UnpostedTrans.mKey AS \"mKey\", UnpostedTrans.AcName AS \"FromAc\", "
                    "UnpostedTrans.DtPosted AS \"theDate\", UnpostedTrans.Payee AS \"Payee\", "
-                   "UnpostedTrans.TrnAmt AS \"Amount\" FROM UnpostedTrans ORDER BY UnpostedTrans.DtPosted");
+                   "UnpostedTrans.TrnAmt AS \"Amount\" FROM UnpostedTrans ORDER BY UnpostedTrans.DtPosted, "
+                   "UnpostedTrans.mKey");
 
 } // namespace
 

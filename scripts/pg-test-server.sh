@@ -3,12 +3,14 @@
 #   pg-test-server.sh start DIR   initialises a cluster in DIR, starts it on a free port and prints
 #                                 "export OSTREL_TEST_PG_...=..." lines for eval
 #   pg-test-server.sh stop DIR    stops it (does nothing when nothing runs there)
+#   pg-test-server.sh restart DIR stops it as an administrator would (open connections are cut,
+#                                 committed work is kept) and starts it again on the same port
 # The server runs as an unprivileged user: as root, as "postgres", with DIR handed over to it.
 # Trust authentication is used: the cluster listens on loopback only and lives for one test run.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|stop|restart DIR" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -39,10 +41,32 @@ fi
 data="$dir/data"
 log="$dir/server.log"
 
+server_options() {
+    echo "-c listen_addresses=127.0.0.1 -c port=$1 -c unix_socket_directories='$dir' \
+         -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
+}
+
 case "$action" in
 stop)
     if [ -f "$data/postmaster.pid" ]; then
         as_server "$bindir/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+    exit 0
+    ;;
+restart)
+    dir=$(cd "$dir" && pwd)
+    data="$dir/data"
+    log="$dir/server.log"
+    port=$(cat "$dir/port" 2>/dev/null || true)
+    if [ -z "$port" ]; then
+        echo "pg-test-server: no server was started in $dir" >&2
+        exit 1
+    fi
+    as_server "$bindir/pg_ctl" -D "$data" -m fast -w stop >/dev/null 2>&1 || true
+    if ! as_server "$bindir/pg_ctl" -D "$data" -l "$log" -w -t 30 start -o "$(server_options "$port")" >/dev/null 2>&1; then
+        echo "pg-test-server: the server did not start again; its log follows" >&2
+        cat "$log" >&2 || true
+        exit 1
     fi
     exit 0
     ;;
@@ -86,9 +110,7 @@ for offset in $(seq 0 39); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
         continue # something listens there already
     fi
-    if as_server "$bindir/pg_ctl" -D "$data" -l "$log" -w -t 30 start -o \
-        "-c listen_addresses=127.0.0.1 -c port=$candidate -c unix_socket_directories='$dir' \
-         -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    if as_server "$bindir/pg_ctl" -D "$data" -l "$log" -w -t 30 start -o "$(server_options "$candidate")" \
         >/dev/null 2>&1; then
         port=$candidate
         break
@@ -100,6 +122,7 @@ if [ -z "$port" ]; then
     exit 1
 fi
 
+echo "$port" >"$dir/port"
 echo "export OSTREL_TEST_PG_HOST=127.0.0.1"
 echo "export OSTREL_TEST_PG_PORT=$port"
 echo "export OSTREL_TEST_PG_USER=$user"

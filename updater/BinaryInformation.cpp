@@ -37,6 +37,8 @@ nlohmann::ordered_json BinaryInformation::ToJSON() const
     if (!ExecutableName.isEmpty())
         object["ExecutableName"] = ExecutableName.toStdString();
     object["Hash"] = Hash.toStdString();
+    if (Size > 0)
+        object["Size"] = Size;
     object["URL"] = URL.toStdString();
     return object;
 }

@@ -9,13 +9,19 @@ class BinaryInformation final : public Information
 {
 public:
     explicit BinaryInformation(bool isExecutableNameRequired);
-    // Copies the members ExecutableName, Hash and URL (JSONToProperties). Throws LiftException
+    // Copies the members ExecutableName, Hash, Size and URL (JSONToProperties). Throws LiftException
     // for a value that cannot be converted to its field.
     BinaryInformation(bool isExecutableNameRequired, const nlohmann::ordered_json &source);
 
     QString ExecutableName;
     QString Hash; // MD5 of the archive, hexadecimal
     QString URL;  // the zip archive
+    // Length of the archive in bytes; 0 when the record does not state it.
+    qint64 Size = 0;
+
+    // Most bytes a download of this record may take: Size, or kDefaultMaxBytes without one.
+    static constexpr qint64 kDefaultMaxBytes = qint64(1024) * 1024 * 1024;
+    qint64 MaxBytes() const { return Size > 0 ? Size : kDefaultMaxBytes; }
 
     // The last "/"-separated piece of URL, percent-decoded ("" for an empty URL or one ending in
     // "/"). A decoded name that could leave its folder ("." , "..", or holding "/", "\" or NUL)

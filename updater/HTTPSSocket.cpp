@@ -100,6 +100,7 @@ QNetworkReply *HTTPSSocket::Start(const QByteArray &method, const QString &addre
     Disconnect();
     SetSecure(address);
     m_status = 0;
+    m_tooLarge = false;
     // Credentials of an earlier request must not answer this one.
     m_manager->clearAccessCache();
 
@@ -160,30 +161,65 @@ bool HTTPSSocket::RunSync(const QByteArray &method, const QString &address, cons
         loop.quit();
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (output) {
-        connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-            const QByteArray data = reply->readAll();
+    // The body is taken as it arrives, so that a limit holds while reading, not after.
+    QByteArray received;
+    qint64 receivedBytes = 0;
+    const auto overLimit = [&](qint64 bytes) {
+        if (MaxBytes < 0 || bytes <= MaxBytes)
+            return false;
+        m_tooLarge = true;
+        loop.quit();
+        return true;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            overLimit(length.toLongLong());
+    });
+    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (m_tooLarge)
+            return;
+        const QByteArray data = reply->readAll();
+        receivedBytes += data.size();
+        if (overLimit(receivedBytes))
+            return;
+        if (output) {
             if (output->write(data) != data.size())
                 writeFailed = true;
-        });
-    }
+        } else {
+            received.append(data);
+        }
+    });
     timer.start(std::max(0, timeoutSeconds) * 1000);
     if (reply->isRunning())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    if (timedOut || reply != m_reply) {
+    if (timedOut || m_tooLarge || reply != m_reply) {
+        const bool tooLarge = m_tooLarge;
         Disconnect();
         m_status = 0;
+        m_tooLarge = tooLarge;
+        if (output)
+            output->close();
         return false;
     }
     m_reply = nullptr;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     m_status = status.isValid() ? status.toInt() : 0;
     const QByteArray rest = reply->readAll();
+    if (MaxBytes >= 0 && receivedBytes + rest.size() > MaxBytes) {
+        m_tooLarge = true;
+        m_status = 0;
+        reply->deleteLater();
+        if (output)
+            output->close();
+        return false;
+    }
     if (output && output->write(rest) != rest.size())
         writeFailed = true;
+    received.append(rest);
     if (body && !output)
-        *body = rest;
+        *body = received;
     if (headers)
         *headers = reply->rawHeaderPairs();
     reply->deleteLater();
@@ -211,9 +247,27 @@ void HTTPSSocket::StartAsync(const QByteArray &method, const QString &address, c
     auto received = std::make_shared<qint64>(0);
     auto page = std::make_shared<QByteArray>();
 
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, received, page] {
+    // A response longer than the limit ends as an error the moment it says so or sends more.
+    const auto tooLarge = [this, reply](qint64 bytes) {
+        if (MaxBytes < 0 || bytes <= MaxBytes || reply != m_reply)
+            return false;
+        Disconnect();
+        m_tooLarge = true;
+        QTimer::singleShot(0, this, [this] { Q_EMIT Error(kErrorTooLarge); });
+        return true;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            tooLarge(length.toLongLong());
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, received, page, tooLarge] {
+        if (reply != m_reply)
+            return;
         const QByteArray data = reply->readAll();
         *received += data.size();
+        if (tooLarge(*received))
+            return;
         if (m_file)
             m_file->write(data);
         else
@@ -221,14 +275,16 @@ void HTTPSSocket::StartAsync(const QByteArray &method, const QString &address, c
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         Q_EMIT ReceiveProgress(*received, length.isValid() ? length.toLongLong() : -1, data);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, page, headersOnly] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, page, headersOnly, received, tooLarge] {
         if (reply != m_reply)
+            return;
+        const QByteArray rest = reply->readAll();
+        if (tooLarge(*received + rest.size()))
             return;
         m_reply = nullptr;
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         m_status = status.isValid() ? status.toInt() : 0;
-        const QByteArray rest = reply->readAll();
         QString file;
         bool writeFailed = false;
         if (m_file) {
@@ -331,7 +387,14 @@ QString HTTPSSocket::GetRedirectAddress(const QString &address, int timeoutSecon
         }
         if (location.isEmpty())
             break;
-        current = QString::fromUtf8(location);
+        // A relative location names a place on the same server; the scheme never changes.
+        const QUrl base(current.trimmed());
+        const QUrl next = base.resolved(QUrl(QString::fromUtf8(location).trimmed()));
+        const QString scheme = base.scheme().toLower();
+        if (!next.isValid() || next.scheme().toLower() != scheme ||
+            (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+            break;
+        current = next.toString();
         if (--hops == 0)
             break;
         if (QCoreApplication::instance())

@@ -36,6 +36,13 @@ public:
 
     // Use TLS on port 443 whatever the address says.
     bool ForceSecure = false;
+    // Most body bytes a request may receive; -1 for no limit. A response that states a longer
+    // body, or sends more, is dropped as it arrives: a synchronous call fails as without an
+    // answer (TooLarge() tells), an asynchronous one ends in Error(kErrorTooLarge).
+    qint64 MaxBytes = -1;
+    static constexpr int kErrorTooLarge = -2;
+    // True when the last request was dropped for exceeding MaxBytes.
+    bool TooLarge() const { return m_tooLarge; }
 
     // Asked first when the server wants credentials: fill name and password and answer true.
     // Otherwise the credentials of the address are given, if it had any.
@@ -62,8 +69,10 @@ public:
     bool SendRequest(const QByteArray &method, const QString &address, const QString &file, int timeoutSeconds);
     QByteArray SendRequest(const QByteArray &method, const QString &address, int timeoutSeconds);
 
-    // Follows "Location" headers (unchanged, not resolved) with header requests, at most hopLimit
-    // of them; gives the last address reached, trimmed. Never fails.
+    // Follows "Location" headers with header requests, at most hopLimit of them; a relative
+    // location is resolved against the address it answers. A location of another scheme than
+    // that address's (or not http/https) is not followed. Gives the last address reached,
+    // trimmed. Never fails.
     QString GetRedirectAddress(const QString &address, int timeoutSeconds, int hopLimit);
 
     // Status of the last response, 0 before any or when none came.
@@ -117,6 +126,7 @@ private:
     bool m_secure = false;
     int m_port = 80;
     int m_status = 0;
+    bool m_tooLarge = false;
 };
 
 } // namespace Lift

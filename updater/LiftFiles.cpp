@@ -88,6 +88,19 @@ QString GetTemporaryFolder()
     return dir.path();
 }
 
+QString GetStagingFolder(const QString &installedFolder)
+{
+    const QFileInfo installed(QDir::cleanPath(installedFolder));
+    if (installedFolder.isEmpty() || !installed.isDir())
+        return {};
+    QTemporaryDir dir(
+        QDir(installed.path()).filePath(QLatin1Char('.') + installed.fileName() + QStringLiteral("-update-XXXXXX")));
+    if (!dir.isValid())
+        return {};
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
 QString HashOfFile(const QString &file)
 {
     if (file.isEmpty())

@@ -18,6 +18,10 @@ bool IsWriteableRecursive(const QString &item);
 // A new, empty folder (private to the user) in the system's temporary folder; empty on failure.
 QString GetTemporaryFolder();
 
+// A new, empty folder (private to the user) beside the installed application folder, on its file
+// system, named "." + its name + "-update-" and six random characters; empty on failure.
+QString GetStagingFolder(const QString &installedFolder);
+
 // MD5 of the file as 32 lower-case hexadecimal digits, read in chunks of 1,000,000 bytes;
 // "" for none, a folder, or a file that cannot be read.
 QString HashOfFile(const QString &file);

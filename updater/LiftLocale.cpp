@@ -35,6 +35,12 @@ QString kCancelButton(const QString &language)
     return Lookup(QStringLiteral("LiftLocale.kCancelButton"), QStringLiteral("&Cancel"), language);
 }
 
+QString kCannotInstallMessage(const QString &language)
+{
+    return Lookup(QStringLiteral("LiftLocale.kCannotInstallMessage"),
+                  QStringLiteral("This update cannot be installed."), language);
+}
+
 QString kCannotSkipVersionsMessage(const QString &language)
 {
     return Lookup(QStringLiteral("LiftLocale.kCannotSkipVersionsMessage"),
@@ -45,6 +51,12 @@ QString kCannotSkipVersionsMessage(const QString &language)
 QString kDownloadingMessage(const QString &language)
 {
     return Lookup(QStringLiteral("LiftLocale.kDownloadingMessage"), QStringLiteral("Downloading..."), language);
+}
+
+QString kDownloadTooLargeMessage(const QString &language)
+{
+    return Lookup(QStringLiteral("LiftLocale.kDownloadTooLargeMessage"),
+                  QStringLiteral("The download is larger than the update states."), language);
 }
 
 QString kDryRunMessage(const QString &language)

@@ -1,10 +1,10 @@
 #include "updater/LiftPreferences.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace Lift {
 
@@ -16,6 +16,16 @@ LiftPreferences::LiftPreferences(const QString &folder)
 }
 
 QStringList LiftPreferences::LoadIgnoreVersions() const
+{
+    return LoadList(kIgnoreVersionsPref);
+}
+
+QStringList LiftPreferences::LoadRefusedVersions() const
+{
+    return LoadList(kRefusedVersionsPref);
+}
+
+QStringList LiftPreferences::LoadList(const char *key) const
 {
     QFile file(m_prefFile);
     if (!file.exists())
@@ -30,11 +40,11 @@ QStringList LiftPreferences::LoadIgnoreVersions() const
         const json object = json::parse(text.constData(), text.constData() + text.size());
         if (!object.is_object())
             throw std::runtime_error("not an object");
-        const auto member = object.find(kIgnoreVersionsPref);
+        const auto member = object.find(key);
         if (member == object.end())
             return {};
         if (!member->is_array())
-            throw std::runtime_error("IgnoreVersionsPref is not an array");
+            throw std::runtime_error(std::string(key) + " is not an array");
         return JSONToStringArray(*member);
     } catch (const std::exception &e) {
         SystemLog::Write(QStringLiteral("Lift: ignoring malformed ") + m_prefFile + QStringLiteral(": ") +
@@ -43,16 +53,19 @@ QStringList LiftPreferences::LoadIgnoreVersions() const
     }
 }
 
-bool LiftPreferences::SaveIgnoreVersions(const QStringList &ignoreVersionsPref) const
+bool LiftPreferences::SaveIgnoreVersions(const QStringList &ignoreVersionsPref,
+                                         const QStringList &refusedVersionsPref) const
 {
     json object = json::object();
     object[kIgnoreVersionsPref] = StringArrayToJSON(ignoreVersionsPref);
+    if (!refusedVersionsPref.isEmpty())
+        object[kRefusedVersionsPref] = StringArrayToJSON(refusedVersionsPref);
     const std::string text = object.dump(2) + "\n";
 
-    QSaveFile file(m_prefFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit()) {
-        SystemLog::Write(QStringLiteral("Lift: cannot write ") + m_prefFile);
+    // Whole or not at all: a full disk leaves the versions skipped so far as they were.
+    QString error;
+    if (!AtomicFile::Write(m_prefFile, QByteArray::fromStdString(text), &error)) {
+        SystemLog::Write(QStringLiteral("Lift: cannot write ") + error);
         return false;
     }
     return true;

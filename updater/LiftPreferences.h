@@ -14,6 +14,7 @@ class LiftPreferences final
 public:
     static constexpr const char *kFileName = "Lift_Preferences";
     static constexpr const char *kIgnoreVersionsPref = "IgnoreVersionsPref";
+    static constexpr const char *kRefusedVersionsPref = "RefusedVersionsPref";
 
     // folder: the preferences folder; the file is <folder>/Lift_Preferences.
     explicit LiftPreferences(const QString &folder);
@@ -23,8 +24,11 @@ public:
     // The skipped versions in the file. A missing file, one that cannot be read or parsed, or a
     // member that is not an array gives an empty list (logged, never thrown).
     QStringList LoadIgnoreVersions() const;
-    // Writes the object with indented JSON, replacing the whole file. False when it cannot.
-    bool SaveIgnoreVersions(const QStringList &ignoreVersionsPref) const;
+    // The versions whose release could not be installed ("RefusedVersionsPref"), read likewise.
+    QStringList LoadRefusedVersions() const;
+    // Writes the object with indented JSON, replacing the whole file. False when it cannot. The
+    // refused versions are written only when there are any.
+    bool SaveIgnoreVersions(const QStringList &ignoreVersionsPref, const QStringList &refusedVersionsPref = {}) const;
 
     // Adds a version unless it is empty or already listed.
     static void IgnoreVersion(QStringList &ignoreVersionsPref, const QString &version);
@@ -34,6 +38,8 @@ public:
     static nlohmann::ordered_json StringArrayToJSON(const QStringList &strings);
 
 private:
+    QStringList LoadList(const char *key) const;
+
     QString m_prefFile;
 };
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -64,11 +65,12 @@ void applyUserSettings(const QString &folder, UpdateSettings &settings)
 UpdateChecker::UpdateChecker(const QString &folder) : m_prefs(folder)
 {
     m_ignoreVersionsPref = m_prefs.LoadIgnoreVersions();
+    m_refusedVersionsPref = m_prefs.LoadRefusedVersions();
 }
 
 UpdateChecker::~UpdateChecker()
 {
-    m_prefs.SaveIgnoreVersions(m_ignoreVersionsPref);
+    m_prefs.SaveIgnoreVersions(m_ignoreVersionsPref, m_refusedVersionsPref);
 }
 
 bool UpdateChecker::OSIsSupported()
@@ -89,6 +91,11 @@ bool UpdateChecker::UpdateWindowIsOpen() const
 void UpdateChecker::IgnoreVersion(const QString &version)
 {
     LiftPreferences::IgnoreVersion(m_ignoreVersionsPref, version);
+}
+
+void UpdateChecker::RefuseVersion(const QString &version)
+{
+    LiftPreferences::IgnoreVersion(m_refusedVersionsPref, version);
 }
 
 void UpdateChecker::ResetIgnored()
@@ -116,62 +123,133 @@ bool UpdateChecker::HandleError(const QString &message)
     return false;
 }
 
-void UpdateChecker::Execute()
+bool UpdateChecker::BeginCheck()
 {
     if (UpdateWindowIsOpen()) {
         mResult = WindowAlreadyOpen;
-        return;
+        return false;
     }
     if (!OSIsSupported()) {
         mResult = PlatformUnsupported;
-        return;
+        return false;
     }
     const QString app = TrueExecutableFile(ExecutableFile);
     const QString appParent = QFileInfo(app).path();
     if (app.isEmpty() || !QFileInfo(appParent).isWritable() || !IsWriteableRecursive(app)) {
         mResult = BundleNotWriteable;
-        return;
+        return false;
     }
     mDryRun = false;
     if (UpdateURL.trimmed().isEmpty())
         throw LiftException(LiftException::kErrorMissingUpdateURL(), QStringLiteral("Lift.UpdateChecker.Execute"));
 
-    QString url = UpdateURL;
+    m_requestUrl = UpdateURL;
     if (AllowRedirection) {
         HTTPSSocket resolver;
-        url = resolver.GetRedirectAddress(url, kTimeoutSeconds, 5);
+        m_requestUrl = resolver.GetRedirectAddress(m_requestUrl, kTimeoutSeconds, 5);
     }
+    return true;
+}
 
+bool UpdateChecker::HandleAnswer(int status, const QByteArray &response, bool tooLarge)
+{
+    if (status == 404) {
+        mResult = NoNewerRelease;
+        return true;
+    }
+    // A release list longer than any real one is dropped as it arrives, before any check.
+    if (tooLarge)
+        return !HandleError(LiftLocale::kErrorBadUpdateData());
+    QByteArray body;
+    QString error;
+    switch (UpdatePacket::Verify(response, ServerPublicRSAKey, &body)) {
+    case UpdatePacket::Check::Accepted:
+        return ProcessUpdateData(body);
+    case UpdatePacket::Check::NoUpdateData:
+        error = LiftLocale::kErrorNoUpdateData();
+        break;
+    case UpdatePacket::Check::IncorrectMarker:
+        error = LiftLocale::kErrorIncorrectPacketMarker();
+        break;
+    case UpdatePacket::Check::IncorrectSignature:
+        error = LiftLocale::kErrorIncorrectPacketSignature();
+        break;
+    }
+    return !HandleError(error);
+}
+
+void UpdateChecker::Execute()
+{
+    if (!BeginCheck())
+        return;
     for (;;) {
-        QString error;
+        bool done = false;
         {
             HTTPSSocket socket;
-            const QByteArray response = socket.Get(url, kTimeoutSeconds);
-            if (socket.HTTPStatusCode() == 404) {
-                mResult = NoNewerRelease;
-                return;
-            }
-            QByteArray body;
-            switch (UpdatePacket::Verify(response, ServerPublicRSAKey, &body)) {
-            case UpdatePacket::Check::Accepted:
-                if (ProcessUpdateData(body))
-                    return;
-                break; // the user asked for the packet again
-            case UpdatePacket::Check::NoUpdateData:
-                error = LiftLocale::kErrorNoUpdateData();
-                break;
-            case UpdatePacket::Check::IncorrectMarker:
-                error = LiftLocale::kErrorIncorrectPacketMarker();
-                break;
-            case UpdatePacket::Check::IncorrectSignature:
-                error = LiftLocale::kErrorIncorrectPacketSignature();
-                break;
-            }
+            socket.MaxBytes = kMaxPacketBytes;
+            const QByteArray response = socket.Get(m_requestUrl, kTimeoutSeconds);
+            done = HandleAnswer(socket.HTTPStatusCode(), response, socket.TooLarge());
         }
-        if (!error.isEmpty() && !HandleError(error))
+        if (done)
             return;
         letEventsThrough();
     }
+}
+
+void UpdateChecker::ExecuteInBackground(std::function<void()> finished)
+{
+    m_finished = std::move(finished);
+    bool started = false;
+    try {
+        started = BeginCheck();
+    } catch (...) {
+        m_finished = nullptr;
+        throw;
+    }
+    if (started)
+        StartAttempt();
+    else
+        Finish();
+}
+
+void UpdateChecker::StartAttempt()
+{
+    // The request runs while the application goes on; this checker lives until it has answered.
+    auto self = shared_from_this();
+    // Owned by the application object as well, so that a run that ends first still lets it go.
+    auto *socket = new HTTPSSocket(QCoreApplication::instance());
+    socket->MaxBytes = kMaxPacketBytes;
+    auto *timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    auto answered = std::make_shared<bool>(false);
+    const auto answer = [self, socket, answered](int status, const QByteArray &response, bool tooLarge) {
+        if (*answered)
+            return;
+        *answered = true;
+        socket->disconnect();
+        socket->Disconnect();
+        socket->deleteLater();
+        if (self->HandleAnswer(status, response, tooLarge))
+            self->Finish();
+        else
+            QTimer::singleShot(0, [self] { self->StartAttempt(); });
+    };
+    QObject::connect(timer, &QTimer::timeout, socket, [answer] { answer(0, {}, false); });
+    QObject::connect(socket, &HTTPSSocket::PageReceived, socket,
+                     [answer](const QString &, int status, const HTTPSSocket::Headers &, const QByteArray &content) {
+                         answer(status, content, false);
+                     });
+    QObject::connect(socket, &HTTPSSocket::Error, socket,
+                     [answer](int code) { answer(0, {}, code == HTTPSSocket::kErrorTooLarge); });
+    timer->start(kTimeoutSeconds * 1000);
+    socket->Get(m_requestUrl);
+}
+
+void UpdateChecker::Finish()
+{
+    if (auto finished = std::exchange(m_finished, nullptr))
+        finished();
 }
 
 bool UpdateChecker::ProcessUpdateData(const QByteArray &data)
@@ -189,8 +267,11 @@ bool UpdateChecker::ProcessUpdateData(const QByteArray &data)
             if (!element.is_object())
                 throw std::runtime_error("a release is not an object");
             auto release = std::make_shared<UpdateInformation>(element);
+            // A release that could not be installed is not offered again, required or not: a
+            // newer release is.
             const bool qualifies = release->PlatformBinary() != nullptr && release->StageCode() >= AllowedStage &&
-                                   release->VersionAsDouble() > running;
+                                   release->VersionAsDouble() > running &&
+                                   !m_refusedVersionsPref.contains(release->Version);
             if (qualifies) {
                 const bool isRequired = !release->MinimumRequiredVersion.isEmpty() &&
                                         VersionToDouble(release->MinimumRequiredVersion) > running;
@@ -250,7 +331,9 @@ void LiftCheck(const QString &appName)
     auto checker = std::make_shared<UpdateChecker>(folder);
     checker->ServerPublicRSAKey = settings.ServerPublicRSAKey;
     checker->UpdateURL = settings.UpdateURL;
-    checker->Execute();
+    // The main window opens at once; the update window or the retry dialog comes when the answer
+    // does. The checker keeps itself alive until then.
+    checker->ExecuteInBackground();
 }
 
 } // namespace Lift

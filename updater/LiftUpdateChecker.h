@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace Lift {
@@ -35,6 +36,8 @@ public:
     static constexpr quint32 kInteractionUpdateWindow = 128;
     // Seconds one request may take.
     static constexpr int kTimeoutSeconds = 5;
+    // Longest release list read; a longer answer is dropped as it arrives.
+    static constexpr qint64 kMaxPacketBytes = 1024 * 1024;
 
     // folder: where the skipped versions are kept (its "Lift_Preferences").
     explicit UpdateChecker(const QString &folder);
@@ -58,7 +61,15 @@ public:
     bool DryRun() const { return mDryRun; }
     // Runs the check. A blank UpdateURL throws LiftException; every other failure is a result.
     void Execute();
+    // The same check without waiting for the server: returns once the request is sent (or the
+    // check ended before one); the answer is handled as it comes, in the event loop, and finished
+    // is called when the check has ended. The checker keeps itself alive until then (it must be
+    // held by a shared pointer). A blank UpdateURL throws LiftException at once.
+    void ExecuteInBackground(std::function<void()> finished = {});
     void IgnoreVersion(const QString &version);
+    // A release of this version could not be installed: it is not offered again, required or not.
+    void RefuseVersion(const QString &version);
+    const QStringList &RefusedVersionsPref() const { return m_refusedVersionsPref; }
     void ResetIgnored();
     qint64 Result() const { return mResult; }
     // Processes a release list given as JSON text, without request or signature, as if the running
@@ -71,6 +82,12 @@ public:
     static bool OSIsSupported();
 
 private:
+    // The checks before any request; false when the check ends there (with its result).
+    bool BeginCheck();
+    // One answer of the server (status 0: none); true when the check is done, false to ask again.
+    bool HandleAnswer(int status, const QByteArray &response, bool tooLarge);
+    void StartAttempt();
+    void Finish();
     bool HandleError(const QString &message);
     bool IsAllowed(qint64 mask) const;
     // True when done; false asks for the packet again.
@@ -78,6 +95,9 @@ private:
 
     LiftPreferences m_prefs;
     QStringList m_ignoreVersionsPref;
+    QStringList m_refusedVersionsPref;
+    QString m_requestUrl;
+    std::function<void()> m_finished;
     bool mDryRun = false;
     qint64 mResult = NotChecked;
 };

@@ -17,6 +17,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char kScriptName[] = "lift_updater.sh";
@@ -39,6 +41,7 @@ EXECUTABLE_NAME=@@EXECUTABLE_NAME@@
 NEW_APP_NAME=@@NEW_APP_NAME@@
 NEW_APP_PARENT=@@NEW_APP_PARENT@@
 NEW_EXECUTABLE_NAME=@@NEW_EXECUTABLE_NAME@@
+STAGE_FOLDER_PATH=@@STAGE_FOLDER@@
 TEMP_FOLDER_PATH=@@TEMP_FOLDER@@
 PID_FILE=@@PID_FILE_PATH@@
 # ---------------------------------------------
@@ -50,6 +53,20 @@ APP_PATH="$APP_PARENT/$APP_NAME"
 NEW_APP_PATH="$NEW_APP_PARENT/$NEW_APP_NAME"
 RENAMED_APP_NAME="$(printf '%s' "$APP_NAME" | /usr/bin/sed -E 's/\.[aA][pP][pP]//')-$(date +%Y%m%d%H%M%S)"
 RENAMED_APP_PATH="$APP_PARENT/$RENAMED_APP_NAME"
+
+# Whatever failed, the version that is left is started: the old one where it is, or where it
+# was moved to when it could not be put back
+start_remaining() {
+    if [ -f "$APP_PATH/$EXECUTABLE_NAME" ]; then
+        log_cmd "Starting $APP_PATH"
+        nohup "$APP_PATH/$EXECUTABLE_NAME" --lift-fail </dev/null >/dev/null 2>&1 &
+    elif [ -f "$RENAMED_APP_PATH/$EXECUTABLE_NAME" ]; then
+        log_cmd "Starting $RENAMED_APP_PATH"
+        nohup "$RENAMED_APP_PATH/$EXECUTABLE_NAME" --lift-fail </dev/null >/dev/null 2>&1 &
+    else
+        log_cmd "ERROR: no version is left to start"
+    fi
+}
 
 log_cmd "STARTING UPDATE OF $APP_NAME"
 
@@ -67,25 +84,39 @@ done
 
 PROCEED=$true
 
-# Move the old application out of the way
-log_cmd "Renaming old application $APP_NAME to $RENAMED_APP_NAME"
-if mv -T -- "$APP_PATH" "$RENAMED_APP_PATH"; then
-    log_cmd "...confirmed"
-else
-    log_cmd "Could not rename old application to $RENAMED_APP_PATH"
+# The swap is two renames on one file system, never a copy that could stop half-way
+if [ "$(stat -c %d -- "$APP_PARENT" 2>/dev/null)" != "$(stat -c %d -- "$NEW_APP_PARENT" 2>/dev/null)" ]; then
+    log_cmd "The new application $NEW_APP_PATH is not on the file system of $APP_PARENT"
     PROCEED=$false
+fi
+
+# Move the old application out of the way
+if [ "$PROCEED" -eq "$true" ]; then
+    log_cmd "Renaming old application $APP_NAME to $RENAMED_APP_NAME"
+    if mv -T -- "$APP_PATH" "$RENAMED_APP_PATH"; then
+        log_cmd "...confirmed"
+    else
+        log_cmd "Could not rename old application to $RENAMED_APP_PATH"
+        PROCEED=$false
+    fi
 fi
 
 # Move the new application in
 if [ "$PROCEED" -eq "$true" ]; then
     log_cmd "Moving new application $NEW_APP_PATH to folder $APP_PARENT"
-    if mv -T -- "$NEW_APP_PATH" "$APP_PARENT/$NEW_APP_NAME"; then
+    if mv -T -- "$NEW_APP_PATH" "$APP_PATH"; then
         log_cmd "...confirmed"
     else
         log_cmd "Could not move in new application"
         log_cmd "Attempting to restore old application and launch it"
-        mv -T -- "$RENAMED_APP_PATH" "$APP_PATH"
-        nohup "$APP_PATH/$EXECUTABLE_NAME" --lift-fail </dev/null >/dev/null 2>&1 &
+        if [ -e "$APP_PATH" ] || [ -L "$APP_PATH" ]; then
+            rm -fr -- "$APP_PATH"
+        fi
+        if mv -T -- "$RENAMED_APP_PATH" "$APP_PATH"; then
+            log_cmd "...restored"
+        else
+            log_cmd "Could not restore old application; it stays at $RENAMED_APP_PATH"
+        fi
         PROCEED=$false
     fi
 fi
@@ -94,12 +125,16 @@ fi
 if [ "$PROCEED" -eq "$true" ]; then
     log_cmd "Removing old application $RENAMED_APP_NAME"
     rm -fr -- "$RENAMED_APP_PATH"
-    APP_PATH="$APP_PARENT/$NEW_APP_NAME"
     log_cmd "Starting new application at $APP_PATH"
     nohup "$APP_PATH/$NEW_EXECUTABLE_NAME" --lift-success "$APP_VERSION" </dev/null >/dev/null 2>&1 &
+else
+    start_remaining
 fi
 
-# Clean up
+# Clean up: the prepared folder is of no further use either way
+if [ -n "$STAGE_FOLDER_PATH" ]; then
+    rm -fr -- "$STAGE_FOLDER_PATH"
+fi
 if [ "$PROCEED" -eq "$true" ]; then
     log_cmd "Removing temp folder"
     rm -fr -- "$TEMP_FOLDER_PATH"
@@ -223,47 +258,126 @@ void UpdateInitiater::RunScript()
         QFile::remove(pidFile);
 }
 
-void UpdateInitiater::RunScriptLinux(const QString &scriptFolder, const QString &pidFile)
+namespace {
+
+bool sameFileSystem(const QString &a, const QString &b)
+{
+    struct stat sa
+    {
+    };
+    struct stat sb
+    {
+    };
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev;
+}
+
+QStringList itemsOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+QString UpdateInitiater::InstalledApplication(const QString &runningExecutable)
+{
+    const QString executable =
+        runningExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : runningExecutable;
+    const QString app = QDir::cleanPath(TrueExecutableFile(executable));
+    if (app.isEmpty() || !QFileInfo(app).isDir())
+        return {};
+    return app;
+}
+
+QString UpdateInitiater::Prepare(const QSet<QString> &unpackedWithoutModes)
 {
     const QString executable =
         RunningExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : RunningExecutable;
-    const QString app = QDir::cleanPath(TrueExecutableFile(executable));
-    if (app.isEmpty() || !QFileInfo(app).isDir())
-        throw std::runtime_error("the installed application folder cannot be found");
+    const QString app = InstalledApplication(executable);
+    if (app.isEmpty())
+        return QStringLiteral("the installed application folder cannot be found");
     const QString executableInApp = QDir(app).relativeFilePath(executable);
 
     // The release names its executable; it must stay inside the new folder.
     const QString newExecutableName =
         ReplacementExecutableName.isEmpty() ? QFileInfo(executable).fileName() : ReplacementExecutableName;
     if (!isPlainFileName(newExecutableName))
-        throw std::runtime_error("the release's executable name is not a plain file name");
+        return QStringLiteral("the release's executable name is not a plain file name");
     const QString newExecutableInApp =
         QDir::cleanPath(QFileInfo(executableInApp).path() + QLatin1Char('/') + newExecutableName);
 
-    // The new folder takes the installed folder's name where it lies.
     QFileInfo replacement(QDir::cleanPath(ReplacementAppFolder));
     if (!replacement.isDir() || replacement.isSymLink())
-        throw std::runtime_error("the new application is not a folder");
+        return QStringLiteral("the new application is not a folder");
+    // Two renames swap the folders only on one file system.
+    if (!sameFileSystem(replacement.path(), QFileInfo(app).path()))
+        return QStringLiteral("the new application is not on the installed application's file system");
+
+    // The program as the archive holds it, before the folder takes the installed name.
+    const QString programEntry = QDir::cleanPath(replacement.fileName() + QLatin1Char('/') + newExecutableInApp);
+    // The new folder takes the installed folder's name, letter for letter: the installed layout
+    // (the folder and the link to its program) is what the swap keeps.
     const QString appName = QFileInfo(app).fileName();
-    if (replacement.fileName().compare(appName, Qt::CaseInsensitive) != 0) {
+    if (replacement.fileName() != appName) {
         const QString renamed = QDir(replacement.path()).filePath(appName);
-        if (!QDir().rename(replacement.filePath(), renamed))
-            throw std::runtime_error("the new application could not be renamed");
+        if (QFileInfo::exists(renamed) || QFileInfo(renamed).isSymLink() ||
+            !QDir().rename(replacement.filePath(), renamed))
+            return QStringLiteral("the new application could not be renamed");
         ReplacementAppFolder = renamed;
         replacement = QFileInfo(renamed);
     }
-    if (!QFileInfo(QDir(replacement.filePath()).filePath(newExecutableInApp)).isFile())
-        throw std::runtime_error("the new application holds no executable of the release's name");
+
+    // The program is a regular file of the new folder, and it can run.
+    const QString program = QDir(replacement.filePath()).filePath(newExecutableInApp);
+    const QFileInfo programInfo(program);
+    const QString root = QFileInfo(replacement.filePath()).canonicalFilePath();
+    if (!programInfo.exists() || programInfo.isSymLink() || !programInfo.isFile() || root.isEmpty() ||
+        !programInfo.canonicalFilePath().startsWith(root + QLatin1Char('/')))
+        return QStringLiteral("the new application holds no program file named ") + newExecutableName;
+    if (!programInfo.isExecutable()) {
+        // An archive made without Unix modes cannot tell which file is a program: the release's
+        // record names it. One whose modes say "not a program" is taken at its word.
+        if (!unpackedWithoutModes.contains(programEntry))
+            return QStringLiteral("the program file ") + newExecutableName + QStringLiteral(" is not executable");
+        if (!QFile::setPermissions(program, programInfo.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                                QFileDevice::ExeGroup | QFileDevice::ExeOther) ||
+            !QFileInfo(program).isExecutable())
+            return QStringLiteral("the program file ") + newExecutableName +
+                   QStringLiteral(" cannot be made executable");
+    }
+
     // The swap replaces the whole folder. One that holds more than the application (a shared bin
     // folder, say) would lose those items, so every item in it must come back with the new one.
-    const auto itemsOf = [](const QString &folder) {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    };
     const QStringList newItems = itemsOf(replacement.filePath());
     for (const QString &item : itemsOf(app)) {
         if (!newItems.contains(item))
-            throw std::runtime_error("the application's folder holds items the new version does not replace");
+            return QStringLiteral("the application's folder holds items the new version does not replace");
     }
+    m_prepared = true;
+    return {};
+}
+
+void UpdateInitiater::RunScriptLinux(const QString &scriptFolder, const QString &pidFile)
+{
+    const QString executable =
+        RunningExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : RunningExecutable;
+    if (!m_prepared) {
+        const QString reason = Prepare({});
+        if (!reason.isEmpty())
+            throw std::runtime_error(reason.toStdString());
+    }
+    const QString app = InstalledApplication(executable);
+    if (app.isEmpty())
+        throw std::runtime_error("the installed application folder cannot be found");
+    const QString executableInApp = QDir(app).relativeFilePath(executable);
+    const QString newExecutableName =
+        ReplacementExecutableName.isEmpty() ? QFileInfo(executable).fileName() : ReplacementExecutableName;
+    const QString newExecutableInApp =
+        QDir::cleanPath(QFileInfo(executableInApp).path() + QLatin1Char('/') + newExecutableName);
+    const QFileInfo replacement(QDir::cleanPath(ReplacementAppFolder));
+    const QString appName = QFileInfo(app).fileName();
+    if (!replacement.isDir() || replacement.isSymLink() || replacement.fileName() != appName)
+        throw std::runtime_error("the new application is not a folder");
 
     const QHash<QString, QString> values = {
         {QStringLiteral("APP_NAME"), ShellQuote(appName)},
@@ -273,6 +387,7 @@ void UpdateInitiater::RunScriptLinux(const QString &scriptFolder, const QString 
         {QStringLiteral("NEW_APP_NAME"), ShellQuote(replacement.fileName())},
         {QStringLiteral("NEW_APP_PARENT"), ShellPathQuote(replacement.path())},
         {QStringLiteral("NEW_EXECUTABLE_NAME"), ShellQuote(newExecutableInApp)},
+        {QStringLiteral("STAGE_FOLDER"), StageFolder.isEmpty() ? ShellQuote({}) : ShellPathQuote(StageFolder)},
         {QStringLiteral("TEMP_FOLDER"), ShellPathQuote(scriptFolder)},
         {QStringLiteral("PID_FILE_PATH"), ShellPathQuote(pidFile)},
     };

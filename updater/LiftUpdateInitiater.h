@@ -3,15 +3,18 @@
 #include "app/PendingUpdate.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace Lift {
 
 // Carries an unpacked, verified release to the end of the run, then writes lift_updater.sh into a
-// fresh private folder and starts it detached. The script waits for the application to end, swaps
-// the installed application folder (the folder holding the executable and its resources) for the
-// new one and starts the new executable with --lift-success and the old version; when the new
-// folder cannot be moved in it puts the old one back and starts that with --lift-fail.
+// fresh private folder and starts it detached. The release is unpacked beside the installed
+// application folder (the folder holding the executable and its resources), on its file system,
+// and checked by Prepare before it is offered. The script waits for the application to end, swaps
+// the two folders with two renames and starts the new executable with --lift-success and the old
+// version; when any step fails it puts the old folder back and starts the version that is left
+// with --lift-fail.
 class UpdateInitiater final : public PendingUpdate
 {
 public:
@@ -27,6 +30,19 @@ public:
     QString ReplacementExecutableName;
     // The executable that is replaced and started again; empty means the running one.
     QString RunningExecutable;
+    // The folder the release was unpacked into (it holds ReplacementAppFolder); removed by the
+    // script when it ends. Empty: nothing is removed.
+    QString StageFolder;
+
+    // Checks the unpacked release before it is offered and makes it ready for the swap: it must be
+    // a folder on the installed application's file system holding the named program as a regular,
+    // executable file (made executable when the archive carried no modes: unpackedWithoutModes
+    // names such entries, relative to the folder that holds ReplacementAppFolder), and every item
+    // of the installed folder must come back with it. The folder takes the installed folder's exact
+    // name. Answers "" when the release can be installed, else why not.
+    QString Prepare(const QSet<QString> &unpackedWithoutModes);
+    // The installed application folder of an executable (empty: the running one); "" when none.
+    static QString InstalledApplication(const QString &runningExecutable = {});
 
     void Cancel() override;
     // Writes and starts the script, once; nothing when cancelled or when the new folder is gone.
@@ -41,7 +57,7 @@ public:
     // scanned for placeholders again), every line end made LF.
     static QString FillTemplate(const QString &scriptTemplate, const QHash<QString, QString> &values);
     // The script's template: placeholders APP_NAME, APP_PARENT, APP_VERSION, EXECUTABLE_NAME,
-    // NEW_APP_NAME, NEW_APP_PARENT, NEW_EXECUTABLE_NAME, TEMP_FOLDER, PID_FILE_PATH.
+    // NEW_APP_NAME, NEW_APP_PARENT, NEW_EXECUTABLE_NAME, STAGE_FOLDER, TEMP_FOLDER, PID_FILE_PATH.
     static QString LinuxTemplate();
     // Writes "lift_updater.sh" into folder; the file's path, or empty after a message.
     static QString SaveScript(const QString &script, const QString &folder);
@@ -51,6 +67,7 @@ private:
     void RunScriptLinux(const QString &scriptFolder, const QString &pidFile);
 
     bool m_carriedOut = false;
+    bool m_prepared = false;
 };
 
 } // namespace Lift

@@ -52,7 +52,8 @@ std::function<void(const QUrl &)> &openUrlHook()
 constexpr int kWidth = 660;
 constexpr int kHeight = 419;
 constexpr int kPictureSide = 148;
-constexpr int kTimeoutMs = 5000;
+// A download that makes no progress for this long is abandoned.
+constexpr int kTimeoutMs = 30000;
 constexpr QRgb kSecondaryColour = 0x800040;
 constexpr QRgb kLabelBlue = 0x0000FF;
 
@@ -316,7 +317,11 @@ void LiftUpdateWindow::DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInfo
     m_lblMain->setText(LiftLocale::Fill(LiftLocale::kMainNotice(), QStringLiteral("<<AppName>>"), AppName()));
     m_lblSecondary->setText(LiftLocale::Fill(secondary, QStringLiteral("<<ThisVersion>>"), Lift::AppVersionString()));
 
-    QImage picture = QImage::fromData(release->Image());
+    const QByteArray bytes = release->Image();
+    QImage picture = QImage::fromData(bytes);
+    // A picture that cannot be decoded is not kept: it is fetched again the next time.
+    if (picture.isNull() && !bytes.isEmpty())
+        release->DropImage();
     bool transparent = release->UseTransparency;
     if (picture.isNull() && m_checker) {
         picture = m_checker->DefaultImage;
@@ -387,6 +392,31 @@ LiftUpdateWindow::BusyScope::~BusyScope()
 
 void LiftUpdateWindow::closeEvent(QCloseEvent *event)
 {
+    // Closed by the user through the window manager: that is "Cancel", in every stage. Closes the
+    // application makes as it quits are not spontaneous and hand a ready update over.
+    if (event->spontaneous() && m_currentStage != Cancelled && !m_installAccepted) {
+        const BusyScope busy(this);
+        m_currentStage = Cancelled;
+        SelectedUpdate.reset();
+        if (m_initiater) {
+            m_initiater->Cancel();
+            m_initiater.reset();
+        }
+        Lift::CancelUpdate();
+        if (m_hsSocket->IsConnected())
+            m_hsSocket->Disconnect();
+        if (m_shZipper->IsRunning())
+            m_shZipper->Close();
+        m_tmrTimeout->stop();
+        if (m_checker && m_checker->QuitOnCancelIfRequired && !m_checker->DryRun() &&
+            m_checker->Result() == Lift::UpdateChecker::RequiredRelease)
+            QTimer::singleShot(0, qApp, [] {
+                if (quitHook())
+                    quitHook()(0);
+                else
+                    App::Quit(0);
+            });
+    }
     {
         const BusyScope busy(this);
         HandleClose();
@@ -420,9 +450,17 @@ void LiftUpdateWindow::HandleClose(bool letEventsThrough)
     for (const QString &item : std::as_const(m_deleteOnClose))
         remove(item);
     // Closing while ready (the application quits without either button) lets the prepared update go
-    // ahead: the application carries it out at the very end, never while it still runs.
-    if (m_currentStage == Ready && m_initiater)
+    // ahead: the application carries it out at the very end, never while it still runs. Otherwise
+    // the folder it was unpacked into goes.
+    if (m_currentStage == Ready && m_initiater) {
         Lift::StartUpdate(m_initiater);
+    } else if (!m_stageFolder.isEmpty()) {
+        if (letEventsThrough)
+            Lift::DeleteRecursive(m_stageFolder);
+        else
+            QDir(m_stageFolder).removeRecursively();
+        m_stageFolder.clear();
+    }
     // A closed window is gone: the accessor makes a new one.
     if (s_window == this)
         s_window = nullptr;
@@ -444,6 +482,7 @@ void LiftUpdateWindow::btnOK_Action()
 {
     const BusyScope busy(this);
     if (m_currentStage == Ready) {
+        m_installAccepted = true;
         Lift::StartUpdate(m_initiater);
         // Every other window in front of this one, in their own order.
         const QWidgetList windows = QApplication::topLevelWidgets();
@@ -494,9 +533,12 @@ void LiftUpdateWindow::btnOK_Action()
     m_downloadFile = QDir(folder).filePath(name);
     m_deleteOnClose.append(m_downloadFile);
 
+    m_hsSocket->MaxBytes = -1;
     const QString address = m_hsSocket->GetRedirectAddress(binary->URL, Lift::UpdateChecker::kTimeoutSeconds, 5);
     if (m_currentStage != Downloading)
         return; // cancelled while the address was resolved
+    // Never more than the signed record says the archive holds.
+    m_hsSocket->MaxBytes = binary->MaxBytes();
     m_hsSocket->Get(address, m_downloadFile);
     m_tmrTimeout->start();
 }
@@ -550,9 +592,17 @@ void LiftUpdateWindow::hsSocket_DownloadComplete(const QString &, int httpStatus
     }
 
     m_lblInstallMessage->setText(LiftLocale::kProcessingFileMessage());
-    const QString destination = QDir(QFileInfo(file).path()).filePath(QStringLiteral("decompressed"));
-    m_deleteOnCancel.append(destination);
-    m_shZipper->Decompress(file, destination);
+    // Unpacked beside the installed application, on its file system: the swap after the quit is
+    // then two renames, and a disk that is too full shows here, while the old version runs.
+    const QString installed =
+        Lift::UpdateInitiater::InstalledApplication(m_checker ? m_checker->ExecutableFile : QString());
+    m_stageFolder = installed.isEmpty() ? QString() : Lift::GetStagingFolder(installed);
+    if (m_stageFolder.isEmpty()) {
+        SystemLog::Write(QStringLiteral("Lift: no folder for the update beside ") + installed);
+        ShowError(QString());
+        return;
+    }
+    m_shZipper->Decompress(file, m_stageFolder);
 }
 
 void LiftUpdateWindow::hsSocket_Error(int code)
@@ -560,6 +610,12 @@ void LiftUpdateWindow::hsSocket_Error(int code)
     if (m_hsSocket->IsConnected())
         m_hsSocket->Disconnect();
     m_tmrTimeout->stop();
+    if (m_currentStage == Cancelled)
+        return;
+    if (code == Lift::HTTPSSocket::kErrorTooLarge) {
+        ShowError(LiftLocale::kDownloadTooLargeMessage());
+        return;
+    }
     ShowError(LiftLocale::kGenericErrorMessage() + QStringLiteral("  (") + QString::number(code) + QLatin1Char(')'));
 }
 
@@ -571,7 +627,7 @@ void LiftUpdateWindow::shZipper_DecompressCompleted(const QString &archive, cons
 
     const QStringList items =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    if (items.isEmpty() || !SelectedUpdate) {
+    if (!SelectedUpdate) {
         ShowError(QString());
         return;
     }
@@ -587,13 +643,25 @@ void LiftUpdateWindow::shZipper_DecompressCompleted(const QString &archive, cons
     // and "Ready to install" would only fail once the user has quit.
     const QFileInfo application(found);
     if (found.isEmpty() || !binary || !application.isDir() || application.isSymLink()) {
-        ShowError(QString());
+        Refuse(QStringLiteral("the release holds no application folder"));
         return;
     }
 
-    m_initiater = std::make_shared<Lift::UpdateInitiater>();
-    m_initiater->ReplacementAppFolder = found;
-    m_initiater->ReplacementExecutableName = binary->ExecutableName;
+    // Every check of the installation runs now: a release that cannot be installed is never
+    // offered for it.
+    auto initiater = std::make_shared<Lift::UpdateInitiater>();
+    initiater->ReplacementAppFolder = found;
+    initiater->ReplacementExecutableName = binary->ExecutableName;
+    initiater->StageFolder = m_stageFolder;
+    if (m_checker)
+        initiater->RunningExecutable = m_checker->ExecutableFile;
+    const QString reason = initiater->Prepare(m_shZipper->UnpackedWithoutModes());
+    if (!reason.isEmpty()) {
+        initiater->Cancel();
+        Refuse(reason);
+        return;
+    }
+    m_initiater = initiater;
 
     m_btnOK->setEnabled(true);
     m_btnOK->setText(LiftLocale::kQuitButton());
@@ -607,8 +675,31 @@ void LiftUpdateWindow::shZipper_DecompressCompleted(const QString &archive, cons
 
 void LiftUpdateWindow::shZipper_Error()
 {
-    if (m_currentStage != Cancelled)
-        ShowError(QString());
+    if (m_currentStage == Cancelled)
+        return;
+    // Whatever the tool wrote (up to a full disk) goes at once.
+    RemoveStageFolder();
+    ShowError(QString());
+}
+
+void LiftUpdateWindow::Refuse(const QString &reason)
+{
+    SystemLog::Write(QStringLiteral("Lift: the update cannot be installed: ") + reason);
+    RemoveStageFolder();
+    // Not offered again until a newer release comes.
+    if (m_checker && SelectedUpdate)
+        m_checker->RefuseVersion(SelectedUpdate->Version);
+    ShowError(LiftLocale::kCannotInstallMessage());
+    m_lblSecondary->setText(LiftLocale::kCannotInstallMessage() + QLatin1Char(' ') + reason.left(1).toUpper() +
+                            reason.mid(1) + QLatin1Char('.'));
+}
+
+void LiftUpdateWindow::RemoveStageFolder()
+{
+    if (!m_stageFolder.isEmpty()) {
+        QDir(m_stageFolder).removeRecursively();
+        m_stageFolder.clear();
+    }
 }
 
 void LiftUpdateWindow::tmrTimeout_Action()

@@ -62,6 +62,7 @@ public:
     const std::shared_ptr<Lift::UpdateChecker> &Checker() const { return m_checker; }
     const std::shared_ptr<Lift::UpdateInitiater> &Initiater() const { return m_initiater; }
     const QString &DownloadFile() const { return m_downloadFile; }
+    const QString &StageFolder() const { return m_stageFolder; }
     const QStringList &DeleteOnCancel() const { return m_deleteOnCancel; }
     const QStringList &DeleteOnClose() const { return m_deleteOnClose; }
     const QImage &BackgroundImage() const { return m_backgroundImage; }
@@ -110,6 +111,9 @@ private:
     void CreateControls();
     void DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInformation> &release);
     void ShowError(const QString &message);
+    // The unpacked release cannot be installed: says why, removes it and refuses its version.
+    void Refuse(const QString &reason);
+    void RemoveStageFolder();
     // The window's Close handling, once: removals by stage, hand-over of a ready update. Without
     // letting events through (from the destructor) the removals are done directly.
     void HandleClose(bool letEventsThrough = true);
@@ -156,6 +160,9 @@ private:
     QImage m_backgroundImage;
     // Links of the shown notes that ask for a new window; only these reach the browser.
     QList<QUrl> m_newWindowLinks;
+    // The folder beside the installed application that the release is unpacked into.
+    QString m_stageFolder;
+    bool m_installAccepted = false;
     bool m_closeHandled = false;
     int m_busy = 0;
     bool m_deletePending = false;

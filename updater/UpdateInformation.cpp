@@ -6,6 +6,7 @@
 #include "updater/LiftVersion.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace Lift {
@@ -70,6 +71,23 @@ void Assign(const json &source, const char *key, bool &field)
     }
 }
 
+void Assign(const json &source, const char *key, qint64 &field)
+{
+    const json *value = nullptr;
+    if (!Scalar(source, key, value))
+        return;
+    if (value->is_number_integer()) {
+        field = value->get<qint64>();
+        return;
+    }
+    bool ok = false;
+    const qint64 number =
+        value->is_string() ? QString::fromStdString(value->get<std::string>()).trimmed().toLongLong(&ok) : 0;
+    if (!ok)
+        CannotConvert(key);
+    field = number;
+}
+
 std::shared_ptr<BinaryInformation> BinaryFrom(const json &source, const char *key, bool executableNameRequired)
 {
     const auto member = source.find(key);
@@ -96,6 +114,7 @@ void JSONToProperties(const json &source, UpdateInformation &target)
         throw LiftException(QStringLiteral("A release is not a JSON object."), QStringLiteral("Lift.JSONToProperties"));
     Assign(source, "AppName", target.AppName);
     Assign(source, "ImageURL", target.ImageURL);
+    Assign(source, "ImageHash", target.ImageHash);
     Assign(source, "MinimumRequiredVersion", target.MinimumRequiredVersion);
     Assign(source, "ReleaseNotes", target.ReleaseNotes);
     Assign(source, "RequiresPayment", target.RequiresPayment);
@@ -110,6 +129,7 @@ void JSONToProperties(const json &source, BinaryInformation &target)
                             QStringLiteral("Lift.JSONToProperties"));
     Assign(source, "ExecutableName", target.ExecutableName);
     Assign(source, "Hash", target.Hash);
+    Assign(source, "Size", target.Size);
     Assign(source, "URL", target.URL);
 }
 
@@ -126,19 +146,28 @@ QByteArray UpdateInformation::Image()
     if (!mImage.isEmpty())
         return mImage;
     const QString address = ImageURL.trimmed();
-    if (address.isEmpty())
+    const QString expected = ImageHash.trimmed();
+    // Only bytes the signed record vouches for are ever handed on to be decoded.
+    if (address.isEmpty() || expected.isEmpty())
         return {};
     try {
         HTTPSSocket socket;
+        socket.MaxBytes = kMaxImageBytes;
         const QString resolved = socket.GetRedirectAddress(address, kRequestTimeout, kRedirectHops);
         const QByteArray answer = socket.Get(resolved, kRequestTimeout);
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(answer, QCryptographicHash::Md5).toHex());
         // Only a picture the server actually delivered is kept; anything else is tried again later.
-        if (socket.HTTPStatusCode() == 200)
+        if (socket.HTTPStatusCode() == 200 && !answer.isEmpty() && hash.compare(expected, Qt::CaseInsensitive) == 0)
             mImage = answer;
     } catch (const std::runtime_error &) {
         mImage.clear();
     }
     return mImage;
+}
+
+void UpdateInformation::DropImage()
+{
+    mImage.clear();
 }
 
 std::shared_ptr<BinaryInformation> UpdateInformation::PlatformBinary() const
@@ -172,6 +201,8 @@ json UpdateInformation::ToJSON() const
     json object = json::object();
     object["AppName"] = AppName.toStdString();
     object["ImageURL"] = ImageURL.toStdString();
+    if (!ImageHash.isEmpty())
+        object["ImageHash"] = ImageHash.toStdString();
     if (LinuxBinary)
         object["LinuxBinary"] = LinuxBinary->ToJSON();
     if (MacBinary)

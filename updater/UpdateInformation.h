@@ -21,6 +21,8 @@ public:
 
     QString AppName;
     QString ImageURL;
+    // MD5 of the picture at ImageURL, hexadecimal; without it the picture is never fetched.
+    QString ImageHash;
     std::shared_ptr<BinaryInformation> LinuxBinary;
     std::shared_ptr<BinaryInformation> MacBinary;
     QString MinimumRequiredVersion;
@@ -30,10 +32,16 @@ public:
     QString Version;
     std::shared_ptr<BinaryInformation> WindowsBinary;
 
+    // Largest picture fetched; a longer answer is dropped as it arrives.
+    static constexpr qint64 kMaxImageBytes = 2 * 1024 * 1024;
+
     // The release's picture as fetched (encoded bytes, PNG/JPEG/...), empty for none. Fetched on
-    // first use after following up to 5 redirects, 5 seconds per request; a failed fetch is not
-    // kept, so the next call tries again. The caller decodes it.
+    // first use after following up to 5 redirects, 5 seconds per request, and kept only when its
+    // MD5 is ImageHash (no ImageHash: never fetched) and it is at most kMaxImageBytes long; a
+    // failed fetch is not kept, so the next call tries again. The caller decodes it.
     QByteArray Image();
+    // Forgets a fetched picture (one that cannot be decoded): the next Image() fetches it again.
+    void DropImage();
     // The download record of the running platform (LinuxBinary here, MacBinary on macOS, ...).
     std::shared_ptr<BinaryInformation> PlatformBinary() const;
     // 0 development (d), 1 alpha (a), 2 beta (b), 3 final: the first stage letter in Version.

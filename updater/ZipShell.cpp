@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QtEndian>
 
@@ -24,6 +25,9 @@ struct Entry
 {
     QString Name;
     bool IsLink = false;
+    // False when the archive was made where files carry no Unix modes.
+    bool HasUnixModes = false;
+    bool IsExecutable = false;
 };
 
 quint16 U16(const QByteArray &data, qsizetype at)
@@ -40,7 +44,9 @@ quint64 U64(const QByteArray &data, qsizetype at)
 }
 
 // The entries of the archive's central directory, in its order; none for a file that is not a
-// readable zip archive.
+// readable zip archive, or one whose directory holds more or fewer entries than its end record
+// counts (the unpacking tool reads the directory, not the count: every entry it could write is
+// listed here).
 std::optional<QList<Entry>> ListEntries(const QString &archive)
 {
     QFile file(archive);
@@ -89,8 +95,8 @@ std::optional<QList<Entry>> ListEntries(const QString &archive)
 
     QList<Entry> entries;
     qsizetype at = 0;
-    for (quint64 i = 0; i < count; ++i) {
-        if (at + 46 > directory.size() || U32(directory, at) != 0x02014b50)
+    while (at < directory.size()) {
+        if (quint64(entries.size()) >= count || at + 46 > directory.size() || U32(directory, at) != 0x02014b50)
             return std::nullopt;
         const quint16 madeBy = U16(directory, at + 4);
         const quint16 flags = U16(directory, at + 8);
@@ -106,10 +112,17 @@ std::optional<QList<Entry>> ListEntries(const QString &archive)
         if (rawName.contains('\0'))
             entry.Name = QString(); // never safe
         constexpr quint32 kUnixHost = 3;
-        entry.IsLink = (madeBy >> 8) == kUnixHost && ((external >> 16) & 0170000) == 0120000;
+        constexpr quint32 kMacOSXHost = 19;
+        const quint32 host = madeBy >> 8;
+        const quint32 mode = external >> 16;
+        entry.HasUnixModes = (host == kUnixHost || host == kMacOSXHost) && mode != 0;
+        entry.IsLink = entry.HasUnixModes && (mode & 0170000) == 0120000;
+        entry.IsExecutable = entry.HasUnixModes && (mode & 0111) != 0;
         entries.append(entry);
         at += 46 + nameLength + extraLength + commentLength;
     }
+    if (quint64(entries.size()) != count)
+        return std::nullopt;
     return entries;
 }
 
@@ -132,6 +145,27 @@ bool LinksStayInside(const QString &folder)
             return false;
     }
     return true;
+}
+
+// Modes from the archive count only as "executable or not": no set-uid, set-gid or sticky bit, and
+// nothing writeable by others than the owner. Links are left as they are.
+void NormaliseModes(const QString &folder, const QStringList &names)
+{
+    const QFileDevice::Permissions plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions executable =
+        plain | QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const QDir root(folder);
+    for (const QString &name : names) {
+        const QString path = root.filePath(name);
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.exists())
+            continue;
+        const bool exe = info.isDir() ||
+                         (info.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        // QFile::setPermissions sets exactly these bits: the set-uid bits of the tool's chmod go.
+        QFile::setPermissions(path, exe ? executable : plain);
+    }
 }
 
 void RemoveOutsideLinks(const QString &folder)
@@ -216,25 +250,36 @@ void ZipShell::Decompress(const QString &archive, const QString &folder)
         Refuse();
         return;
     }
-    QStringList links;
+    QSet<QString> links;
+    QStringList names;
+    names.reserve(entries->size());
+    m_withoutModes.clear();
     for (const Entry &entry : *entries) {
         if (!IsSafeEntryName(entry.Name)) {
             Refuse();
             return;
         }
-        if (entry.IsLink)
-            links.append(QDir::cleanPath(entry.Name));
-    }
-    // Nothing may be written through a link the archive itself makes.
-    for (const Entry &entry : *entries) {
         const QString name = QDir::cleanPath(entry.Name);
-        for (const QString &link : std::as_const(links)) {
-            if (name.startsWith(link + QLatin1Char('/'))) {
-                Refuse();
-                return;
+        names.append(name);
+        if (entry.IsLink)
+            links.insert(name);
+        if (!entry.HasUnixModes)
+            m_withoutModes.insert(name);
+    }
+    // Nothing may be written through a link the archive itself makes: no entry lies below one.
+    // Each name's leading folders are looked up, so the check grows with the names' length only.
+    if (!links.isEmpty()) {
+        for (const QString &name : std::as_const(names)) {
+            for (qsizetype slash = name.indexOf(QLatin1Char('/')); slash > 0;
+                 slash = name.indexOf(QLatin1Char('/'), slash + 1)) {
+                if (links.contains(name.left(slash))) {
+                    Refuse();
+                    return;
+                }
             }
         }
     }
+    m_entryNames = names;
     // The tool creates one missing level only; the caller may name a deeper one.
     if (!QDir().mkpath(target)) {
         Refuse();
@@ -314,9 +359,12 @@ void ZipShell::Run(const QString &program, const QStringList &arguments, const Q
             m_exitCode = -1;
         else
             m_exitCode = m_process->exitCode();
-        if (program == kUnzip && !LinksStayInside(ResultFolderItem)) {
-            RemoveOutsideLinks(ResultFolderItem);
-            m_exitCode = -1;
+        if (program == kUnzip) {
+            NormaliseModes(ResultFolderItem, m_entryNames);
+            if (!LinksStayInside(ResultFolderItem)) {
+                RemoveOutsideLinks(ResultFolderItem);
+                m_exitCode = -1;
+            }
         }
         ResultFolderItem.clear();
         ZipFile.clear();
@@ -340,9 +388,12 @@ void ZipShell::DoCompleted(int exitCode)
 {
     m_exitCode = exitCode;
     // Also after a failed run: whatever the tool left must not lead outside the folder.
-    if (mCurrentOperation == Operation::Decompress && !LinksStayInside(ResultFolderItem)) {
-        RemoveOutsideLinks(ResultFolderItem);
-        m_exitCode = -1;
+    if (mCurrentOperation == Operation::Decompress) {
+        NormaliseModes(ResultFolderItem, m_entryNames);
+        if (!LinksStayInside(ResultFolderItem)) {
+            RemoveOutsideLinks(ResultFolderItem);
+            m_exitCode = -1;
+        }
     }
     const Operation operation = mCurrentOperation;
     const QString result = QFileInfo(ResultFolderItem).absoluteFilePath();

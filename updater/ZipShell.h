@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -36,9 +37,11 @@ public:
     int GetMode() const { return m_mode; }
 
     // Unpacks the archive into folder (created when missing); no folder: the archive's own folder.
-    // Refuses (Error, nothing written) an archive with an entry whose name is absolute, holds a
-    // ".." step or lies under a link of the archive; links that lead out of the folder are removed
-    // after unpacking and reported as Error.
+    // Refuses (Error, nothing written) an archive whose directory does not hold exactly the entries
+    // its end record counts, or with an entry whose name is absolute, holds a ".." step or lies
+    // under a link of the archive; links that lead out of the folder are removed after unpacking
+    // and reported as Error. Unpacked files keep only "executable or not" of their modes (owner
+    // writes, everyone reads); folders are 0755.
     void Decompress(const QString &archive, const QString &folder = {});
     // Packs a file or folder (the folder itself becomes the top entry). No destination: source +
     // ".zip" beside it; a destination folder: source's name + ".zip" inside it; else that file.
@@ -55,6 +58,10 @@ public:
 
     // Windows-only unpacking; not available here: always throws LiftException.
     [[noreturn]] static void WindowsUnzip(const QString &archive, const QString &folder);
+
+    // Entries of the last unpacked archive (names as cleaned paths) that carried no Unix modes:
+    // whether they are programs the archive does not tell.
+    const QSet<QString> &UnpackedWithoutModes() const { return m_withoutModes; }
 
     // Entry names that are safe to unpack into a folder; false for absolute names or ".." steps.
     static bool IsSafeEntryName(const QString &name);
@@ -75,6 +82,8 @@ private:
     Operation mCurrentOperation = Operation::None;
     QString ResultFolderItem;
     QString ZipFile;
+    QStringList m_entryNames;
+    QSet<QString> m_withoutModes;
 };
 
 } // namespace Lift

@@ -1,7 +1,9 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,9 +26,12 @@ private Q_SLOTS:
     void cleanup();
     void firstStartThenQuit();
     void windowStateSurvivesARun();
+    void updateCheckDoesNotHoldTheWindow();
 
 private:
-    void runOnce();
+    // Starts the application, quits it as soon as its database exists, and waits for its end;
+    // elapsed: the milliseconds from the start to the end.
+    void runOnce(qint64 *elapsed = nullptr);
     QString path(const QString &relative) const { return m_home->filePath(relative); }
     Json readPrefs() const;
 
@@ -54,8 +59,9 @@ void tst_EndToEnd::cleanup()
     m_home.reset();
 }
 
-void tst_EndToEnd::runOnce()
+void tst_EndToEnd::runOnce(qint64 *elapsed)
 {
+    QElapsedTimer timer;
     const QString binary = QStringLiteral(OSTREL_BINARY_DIR "/Ostrel");
     if (!QFileInfo::exists(binary))
         QFAIL("The Ostrel executable is not built yet: build every target before running the tests.");
@@ -70,6 +76,7 @@ void tst_EndToEnd::runOnce()
     QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
+    timer.start();
     app.start(binary, {});
     QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
 
@@ -80,6 +87,8 @@ void tst_EndToEnd::runOnce()
     QCOMPARE(app.state(), QProcess::Running);
     app.terminate();
     QVERIFY(app.waitForFinished(20000));
+    if (elapsed)
+        *elapsed = timer.elapsed();
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
 }
@@ -158,6 +167,24 @@ void tst_EndToEnd::windowStateSurvivesARun()
     QCOMPARE(order, (QStringList{QStringLiteral("Defaults"), QStringLiteral("Windows"), QStringLiteral("Splitters")}));
     for (const char *item : {"S01", "S02", "S03"})
         QVERIFY2(app["Splitters"][item].is_number_integer(), item);
+}
+
+void tst_EndToEnd::updateCheckDoesNotHoldTheWindow()
+{
+    // An update address that takes the connection and never answers: the check waits 5 s for it.
+    // The main window is up (and the quit read) long before.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    QFile update(path(QStringLiteral("data/Ostrel/Update.json")));
+    QVERIFY(update.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    update.write(QStringLiteral(R"({"UpdateURL": "http://127.0.0.1:%1/UpdateInformation.html"})")
+                     .arg(silent.serverPort())
+                     .toUtf8());
+    update.close();
+
+    qint64 withSilentServer = -1;
+    runOnce(&withSilentServer);
+    QVERIFY2(withSilentServer >= 0 && withSilentServer < 4000, qPrintable(QString::number(withSilentServer)));
 }
 
 QTEST_GUILESS_MAIN(tst_EndToEnd)

@@ -606,6 +606,8 @@ void tst_Flows::restartKeepsEverything()
     QCOMPARE(textColumn(accounts, 0), (QStringList{"Current", "Savings", "Current Balance"}));
     QCOMPARE(moneyColumn(accounts, 5), (QStringList{money(3029.25), money(300), money(3329.25)}));
 
+    // The Transactions page, filled when it is first shown.
+    showPage(1);
     ccAcTrans &register_ = *w.Transactions()->AcTrans();
     QCOMPARE(register_.ddAccount()->Caption(), QStringLiteral("Savings"));
     QCOMPARE(moneyColumn(*register_.lbTrans(), ccAcTrans::colBalance), (QStringList{money(0), money(300), money(300)}));

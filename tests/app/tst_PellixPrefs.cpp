@@ -1,5 +1,8 @@
 #include "app/PellixPrefs.h"
+#include "platform/AtomicFile.h"
+#include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +60,11 @@ private Q_SLOTS:
     void badFileGivesDefaults_data();
     void badFileGivesDefaults();
     void unwritableFile();
+    void fullDiskKeepsTheOldFile();
+    void failingWriteKeepsTheOldFile();
+    void hostileFilesAreRefused_data();
+    void hostileFilesAreRefused();
+    void deepUnknownMembersDoNotGrowTheFile();
 };
 
 void tst_PellixPrefs::appName_data()
@@ -300,6 +308,7 @@ void tst_PellixPrefs::unwritableFile()
     const QString path = home.filePath(QStringLiteral("Ostrel/Ostrel.prefs"));
     QVERIFY(QDir().mkpath(path));
 
+    ScriptedModal modal;
     SystemLog::Capture log;
     PellixPrefs prefs(QStringLiteral("Ostrel"), home.path());
     QCOMPARE(log.Lines().size(), 1);
@@ -308,6 +317,113 @@ void tst_PellixPrefs::unwritableFile()
     QCOMPARE(log.Lines().size(), 2);
     QVERIFY(log.Lines().last().startsWith(QStringLiteral("PellixPrefs.SaveData Error")));
     QCOMPARE(prefs.IntegerValue(QStringLiteral("Windows"), QStringLiteral("MainLeft"), 0), qint64(8));
+    // Told once, not at every further attempt.
+    QVERIFY(!prefs.SaveData());
+    QCOMPARE(modal.messages, QStringList{QStringLiteral("The preferences could not be saved.\n") + path +
+                                         QStringLiteral(": Is a directory")});
+}
+
+namespace {
+
+const QByteArray kSaved = R"({"Ostrel": {"Defaults": {"AcTrans": "Household"}, "Windows": {"MainLeft": 40}}})";
+
+} // namespace
+
+void tst_PellixPrefs::fullDiskKeepsTheOldFile()
+{
+    SmallDisk disk(64);
+    if (!disk.Mounted())
+        QSKIP(qPrintable(disk.SkipReason()));
+    const QString path = QDir(disk.Path()).filePath(QStringLiteral("Ostrel/Ostrel.prefs"));
+    writeFile(path, kSaved);
+    ScriptedModal modal;
+    PellixPrefs prefs(QStringLiteral("Ostrel"), disk.Path());
+    // Larger than what is left on the disk once it is full.
+    prefs.SetStringValue(QStringLiteral("Defaults"), QStringLiteral("CatTrans"), QString(20000, QLatin1Char('c')));
+    disk.Fill();
+    QVERIFY(!prefs.SaveData());
+    QCOMPARE(readFile(path), kSaved);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Ostrel.prefs")});
+    QCOMPARE(modal.messages.size(), 1);
+    QVERIFY(modal.messages.first().contains(QLatin1String("No space left on device")));
+
+    disk.Free();
+    QVERIFY(prefs.SaveData());
+    PellixPrefs again(QStringLiteral("Ostrel"), disk.Path());
+    QCOMPARE(again.StringValue(QStringLiteral("Defaults"), QStringLiteral("CatTrans"), {}).size(), 20000);
+}
+
+void tst_PellixPrefs::failingWriteKeepsTheOldFile()
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("Ostrel/Ostrel.prefs"));
+    writeFile(path, kSaved);
+    ScriptedModal modal;
+    PellixPrefs prefs(QStringLiteral("Ostrel"), home.path());
+    prefs.SetIntegerValue(QStringLiteral("Windows"), QStringLiteral("MainLeft"), 99);
+    {
+        // The buffered write goes through, the flush to the disk is refused.
+        AtomicFile::ScopedLayer failing({{}, [](int) { return errno = ENOSPC, -1; }});
+        QVERIFY(!prefs.SaveData());
+    }
+    QCOMPARE(readFile(path), kSaved);
+    QCOMPARE(modal.messages.size(), 1);
+    QVERIFY(modal.messages.first().startsWith(QStringLiteral("The preferences could not be saved.\n") + path));
+}
+
+void tst_PellixPrefs::hostileFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("100,000 deep") << (QByteArray(100000, '[') + QByteArray(100000, ']'))
+                                  << QStringLiteral("is nested more than 16 levels deep");
+    QByteArray wide = "{\"Ostrel\": {\"Windows\": {\"MainLeft\": 5";
+    for (int i = 0; i < 80000; ++i)
+        wide += ",\"k" + QByteArray::number(i) + "\":0";
+    wide += "}}}";
+    QTest::newRow("80,000 members") << wide << QStringLiteral("holds more than 4096 values");
+    QTest::newRow("two megabytes") << (QByteArray("{\"Ostrel\": {\"x\": \"") + QByteArray(2 << 20, 'x') + "\"}}")
+                                   << QStringLiteral("is larger than 1024 KB");
+}
+
+void tst_PellixPrefs::hostileFilesAreRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("Ostrel/Ostrel.prefs"));
+    writeFile(path, content);
+    ScriptedModal modal;
+    PellixPrefs prefs(QStringLiteral("Ostrel"), home.path());
+    QCOMPARE(modal.messages, QStringList{QStringLiteral("The preferences file Ostrel.prefs ") + reason +
+                                         QStringLiteral("; the defaults are used.\n") + path});
+    QCOMPARE(prefs.IntegerValue(QStringLiteral("Windows"), QStringLiteral("MainLeft"), 3), qint64(3));
+    QVERIFY(prefs.SaveData());
+    QCOMPARE(compactFile(path), QStringLiteral(R"({"Ostrel":{}})"));
+}
+
+void tst_PellixPrefs::deepUnknownMembersDoNotGrowTheFile()
+{
+    // Within the limits, but nested as deep as allowed with many small members at the bottom.
+    QByteArray deep = "{\"Ostrel\":{\"Windows\":{\"MainLeft\":7}},\"x\":";
+    for (int i = 0; i < 14; ++i)
+        deep += "{\"a\":";
+    deep += "[";
+    for (int i = 0; i < 4000; ++i)
+        deep += (i ? ",1" : "1");
+    deep += "]" + QByteArray(14, '}') + "}";
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("Ostrel/Ostrel.prefs"));
+    writeFile(path, deep);
+    PellixPrefs prefs(QStringLiteral("Ostrel"), home.path());
+    QCOMPARE(prefs.IntegerValue(QStringLiteral("Windows"), QStringLiteral("MainLeft"), 0), qint64(7));
+    prefs.SetIntegerValue(QStringLiteral("Windows"), QStringLiteral("MainTop"), 9);
+    QVERIFY(prefs.SaveData());
+    const qint64 written = QFileInfo(path).size();
+    QVERIFY2(written <= deep.size() + 64, qPrintable(QString::number(written)));
+    PellixPrefs again(QStringLiteral("Ostrel"), home.path());
+    QCOMPARE(again.IntegerValue(QStringLiteral("Windows"), QStringLiteral("MainTop"), 0), qint64(9));
 }
 
 QTEST_GUILESS_MAIN(tst_PellixPrefs)

@@ -2,6 +2,7 @@
 
 #include "platform/ScriptedModal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -112,7 +113,36 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"NoFileInfo", R"({"Body": {"DBType": "sqlite", "Logins": [{"Type": "sqlite"}]}})", false,
                      "has no FileInfo", "", "", "", 0, ""},
         SettingsCase{"NoBody", std::string("{") + kHeader + "}", false, "has no Body", "", "", "", 0, ""},
-        SettingsCase{"TopIsNoObject", "[1, 2]", false, "is not valid JSON", "", "", "", 0, ""}),
+        SettingsCase{"TopIsNoObject", "[1, 2, 3]", false, "holds an array where a JSON object belongs", "", "", "", 0,
+                     ""},
+        SettingsCase{"EmptyFile", "", false, "is empty", "", "", "", 0, ""},
+        SettingsCase{"PortAsText",
+                     withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Port": "5433"}]})"), true,
+                     nullptr, "postgres", "", "", 5433, ""},
+        SettingsCase{"PortNull", withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Port": null}]})"),
+                     true, nullptr, "postgres", "", "", 0, ""},
+        SettingsCase{
+            "PortHuge",
+            withBody(R"({"DBType": "sqlite", "Logins": [{"Type": "sqlite"}, {"Type": "postgres", "Port": 1e30}]})"),
+            false, "has a Port that is not a whole number from 0 to 65535 (1e+30) in login 2 (\"postgres\")", "", "",
+            "", 0, ""},
+        SettingsCase{"PortNegative",
+                     withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Port": -5}]})"), false,
+                     "(-5) in login 1 (\"postgres\")", "", "", "", 0, ""},
+        SettingsCase{"PortFraction",
+                     withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Port": 5432.5}]})"), false,
+                     "(5432.5) in login 1", "", "", "", 0, ""},
+        SettingsCase{"PortTooHigh", withBody(R"({"DBType": "postgres", "Logins": [{"Port": 18446744073709551615}]})"),
+                     false, "(18446744073709551615) in login 1", "", "", "", 0, ""},
+        SettingsCase{"PortTextNotANumber", withBody(R"({"Logins": [{"Type": "postgres", "Port": "54x"}]})"), false,
+                     "(\"54x\") in login 1", "", "", "", 0, ""},
+        SettingsCase{"PortOverflowsTheParser", withBody(R"({"Logins": [{"Type": "postgres", "Port": 1e4000}]})"), false,
+                     "is not valid JSON (", "", "", "", 0, ""},
+        SettingsCase{"DBNameNotText", withBody(R"({"DBType": "sqlite", "Logins": [{"Type": "sqlite", "DBName": 42}]})"),
+                     false, "has a DBName that is not a text in login 1 (\"sqlite\")", "", "", "", 0, ""},
+        SettingsCase{"DBNameObject",
+                     withBody(R"({"DBType": "sqlite", "Logins": [{"DBName": {"a": 1}, "Type": "sqlite"}]})"), false,
+                     "has a DBName that is not a text in login 1", "", "", "", 0, ""}),
     [](const ::testing::TestParamInfo<SettingsCase> &info) { return std::string(info.param.name); });
 
 TEST(SettingsFileHeader, FileDateTakesDateOrDateTimeByLength)
@@ -135,6 +165,74 @@ TEST(SettingsFileHeader, FileDateTakesDateOrDateTimeByLength)
     EXPECT_EQ(read("2019-10-11"), DateTime(2019, 10, 11));
     EXPECT_EQ(read(" 2019-10-11 09:30:00 "), DateTime(2019, 10, 11, 9, 30, 0));
     EXPECT_EQ(read("not a date"), DateTime());
+}
+
+// Hostile files made here: each is refused at once, with its cause, and nothing is chosen.
+TEST(SettingsFileLimits, BombsAreRefusedWithTheirCause)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::string members;
+    for (int i = 0; i < 80000; ++i)
+        members += ",\"k" + std::to_string(i) + "\":0";
+    const std::string wide = withBody(R"({"Logins": [{"Type": "sqlite")" + members + "}]}");
+    const std::string seventeen =
+        withBody(std::string(R"({"DBType": "sqlite", "Logins": )") + std::string(15, '[') + std::string(15, ']') + "}");
+    const std::string sixteen =
+        withBody(std::string(R"({"DBType": "sqlite", "Logins": )") + std::string(14, '[') + std::string(14, ']') + "}");
+    const std::string large = withBody(R"({"DBType": "sqlite", "Note": ")" + std::string(1100 * 1024, 'x') + "\"}");
+    const struct
+    {
+        const char *name;
+        const std::string &text;
+        const char *message;
+    } cases[] = {
+        {"100,000 deep", deep, "is nested more than 16 levels deep"},
+        {"17 deep", seventeen, "is nested more than 16 levels deep"},
+        {"80,000 members", wide, "holds more than 4096 values"},
+        {"over a megabyte", large, "is larger than 1024 KB"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DBHandling.json"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text.data(), qint64(c.text.size()));
+        file.close();
+        ScriptedModal modal;
+        DBHandling handling;
+        handling.InFile(path);
+        EXPECT_FALSE(handling.Accepted());
+        ASSERT_EQ(modal.messages.size(), 1);
+        EXPECT_TRUE(modal.messages.first().startsWith(QLatin1String("The settings file DBHandling.json ") +
+                                                      QLatin1String(c.message)))
+            << modal.messages.first().toStdString();
+        EXPECT_TRUE(handling.DBUse.dbType().isEmpty());
+    }
+    // Sixteen levels are still read.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(sixteen.data(), qint64(sixteen.size()));
+    file.close();
+    ScriptedModal modal;
+    DBHandling handling;
+    handling.InFile(path);
+    EXPECT_TRUE(handling.Accepted());
+    EXPECT_TRUE(modal.messages.isEmpty());
+}
+
+TEST(SettingsFileHeader, AFolderInPlaceOfTheFileIsNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DBHandling.json"));
+    ASSERT_TRUE(QDir().mkdir(path));
+    ScriptedModal modal;
+    DBHandling handling;
+    handling.InFile(path);
+    EXPECT_FALSE(handling.Accepted());
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_TRUE(modal.messages.first().contains(QLatin1String("DBHandling.json is a folder, not a file")))
+        << modal.messages.first().toStdString();
 }
 
 TEST(SettingsFileHeader, UnreadableFileIsRejected)

@@ -22,7 +22,7 @@ Currency money(const char *text)
 class SharedQueries : public ::testing::TestWithParam<TestEngine>
 {
 protected:
-    void SetUp() override { imDB::db = GetParam().open(); }
+    void SetUp() override { OSTREL_OPEN_ENGINE_OR_SKIP(GetParam()); }
     void TearDown() override
     {
         imDB::db.reset();
@@ -274,7 +274,7 @@ TEST_P(SharedQueries, CloseDatabaseClosesOnceThenDoesNothing)
     EXPECT_FALSE(DBModule::TransactionExists(QStringLiteral("a"), QStringLiteral("b")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SharedQueries, ::testing::ValuesIn(AvailableTestEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, SharedQueries, ::testing::ValuesIn(ListedTestEngines()),
                          [](const ::testing::TestParamInfo<TestEngine> &info) {
                              return info.param.name.toStdString();
                          });

@@ -7,6 +7,7 @@
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScriptedModal.h"
 #include "tests/support/DbTestEngines.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -347,7 +348,12 @@ TEST_F(Opener, FailedCreationLeavesNoFile)
                 m_resources.filePath(QStringLiteral("SQL/PopulateDatabase.sql")));
     appendToScript("PopulateDatabase", "\nINSERT INTO NoSuchTable VALUES (1);\n");
     EXPECT_FALSE(imDB::OpenJSONDb());
-    EXPECT_EQ(modal.messages, QStringList({QStringLiteral("Database could not be created.")}));
+    // The engine's reason follows, with the file.
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_TRUE(modal.messages.first().startsWith(QStringLiteral("Database could not be created.\n") +
+                                                  path(QStringLiteral("Ostrel/Data/Ostrel.db: "))));
+    EXPECT_TRUE(modal.messages.first().contains(QLatin1String("no such table")))
+        << modal.messages.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Ostrel/Data/Ostrel.db"))));
 }
 
@@ -425,6 +431,100 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{"ControlCharacter", LOGIN("sqlite", "ev\\til"), "is not allowed"},
                       RejectCase{"OnlyExtension", LOGIN("sqlite", ".db"), "is not allowed"}),
     [](const ::testing::TestParamInfo<RejectCase> &info) { return std::string(info.param.name); });
+
+// Damaged or foreign files in the database's place: refused with the file and the cause, and
+// left exactly as they were.
+TEST_F(Opener, DamagedDatabaseFilesAreRefusedAndLeftAlone)
+{
+    const struct
+    {
+        const char *fixture;
+        const char *cause;
+    } cases[] = {
+        {"zero_length.db", "The file is empty (0 bytes): it holds no database."},
+        {"not_sqlite.db", "The file is not a SQLite database."},
+        {"foreign.db", "The file is a SQLite database, but not one of this program (it has no table Accounts)."},
+        {"corrupt_page.db", "The database is damaged: On tree page 26 cell 15: Offset 65535 out of range"},
+    };
+    const QString target = path(QStringLiteral("Ostrel/Data/Ostrel.db"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        QDir().mkpath(path(QStringLiteral("Ostrel/Data")));
+        QFile::remove(target);
+        const QString fixture = QStringLiteral(OSTREL_TEST_SAMPLES "/damaged/") + QLatin1String(c.fixture);
+        ASSERT_TRUE(QFile::copy(fixture, target));
+        QFile original(fixture);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        modal.messages.clear();
+
+        EXPECT_FALSE(imDB::OpenJSONDb());
+        ASSERT_EQ(modal.messages.size(), 1);
+        EXPECT_TRUE(modal.messages.first().startsWith(QStringLiteral("The database ") + target +
+                                                      QStringLiteral(" could not be opened.\n") +
+                                                      QLatin1String(c.cause)))
+            << modal.messages.first().toStdString();
+        QFile after(target);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before) << "never overwritten or emptied";
+        DBModule::CloseDatabase();
+    }
+}
+
+TEST_F(Opener, AFolderInPlaceOfTheDatabaseIsNamed)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Ostrel/Data/Ostrel.db"))));
+    EXPECT_FALSE(imDB::OpenJSONDb());
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_EQ(modal.messages.first(),
+              QStringLiteral("The database ") + path(QStringLiteral("Ostrel/Data/Ostrel.db")) +
+                  QStringLiteral(" could not be opened.\nIt is a folder, not a database file."));
+}
+
+// What an earlier start on a full disk left behind is replaced by the default, with a notice.
+TEST_F(Opener, AnEmptySettingsFileIsReplacedByTheDefault)
+{
+    QDir().mkpath(path(QStringLiteral("Ostrel/Data/JSON")));
+    const QString settings = path(QStringLiteral("Ostrel/Data/JSON/DBHandling.json"));
+    QFile empty(settings);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    EXPECT_EQ(
+        modal.messages,
+        QStringList{QStringLiteral("The settings file DBHandling.json was empty; the default settings were put in "
+                                   "its place.\n") +
+                    settings});
+    EXPECT_GT(QFileInfo(settings).size(), 100);
+    EXPECT_TRUE(isPrivate(settings));
+}
+
+TEST_F(Opener, AFullDiskAtFirstStartLeavesNoEmptySettingsFile)
+{
+    SmallDisk disk(64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.Path()));
+    QDir().mkpath(QDir(disk.Path()).filePath(QStringLiteral("Ostrel/Data/JSON")));
+    disk.Fill();
+    const QString settings = QDir(disk.Path()).filePath(QStringLiteral("Ostrel/Data/JSON/DBHandling.json"));
+
+    EXPECT_FALSE(imDB::OpenJSONDb());
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_EQ(modal.messages.first(), QStringLiteral("The default settings file could not be copied to ") + settings +
+                                          QStringLiteral(".\n") + settings +
+                                          QStringLiteral(": No space left on device"));
+    EXPECT_FALSE(QFileInfo::exists(settings));
+
+    // Once there is room again, the next start goes on as a first start.
+    disk.Free();
+    modal.messages.clear();
+    EXPECT_TRUE(imDB::OpenJSONDb());
+    EXPECT_TRUE(modal.messages.isEmpty()) << modal.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(disk.Path()).filePath(QStringLiteral("Ostrel/Data/Ostrel.db"))));
+    DBModule::CloseDatabase();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.Path()));
+}
 
 TEST_F(Opener, MissingSettingsFileIsCopiedFromTheResources)
 {

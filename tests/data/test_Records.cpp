@@ -16,7 +16,7 @@ namespace {
 class Records : public ::testing::TestWithParam<TestEngine>
 {
 protected:
-    void SetUp() override { imDB::db = GetParam().open(); }
+    void SetUp() override { OSTREL_OPEN_ENGINE_OR_SKIP(GetParam()); }
     void TearDown() override { imDB::db.reset(); }
 
     static void exec(const QString &sql)
@@ -372,7 +372,7 @@ TEST_P(Records, FailedInsertKeepsTheRecordNew)
     EXPECT_EQ(d.AcName, QStringLiteral("NEW-DDM"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Records, ::testing::ValuesIn(AvailableTestEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, Records, ::testing::ValuesIn(ListedTestEngines()),
                          [](const ::testing::TestParamInfo<TestEngine> &info) {
                              return info.param.name.toStdString();
                          });

@@ -6,6 +6,9 @@
 #include "platform/SystemLog.h"
 #include "tests/support/PgTestEngine.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -405,6 +408,29 @@ TEST_F(PgBackEnd, SchemaHoldsTheReservedRowsAndAcceptsExplicitKeys)
     EXPECT_EQ(rs->Field(QStringLiteral("TrnAmt")).DoubleValue(), -1.5);
 }
 
+TEST_F(PgBackEnd, LastInsertIDComesFromTheInsertItself)
+{
+    // A key given by the statement leaves the table's sequence unused in this session: asking
+    // the sequence afterwards would fail on the server.
+    SQLStatement insert(QStringLiteral("insert into Filters(mKey, Contains, SecAc) values (:mkey, :c, :s);"));
+    insert.Bind(QStringLiteral("mkey"), qint64(4711));
+    insert.Bind(QStringLiteral("c"), QStringLiteral("GROCER; LTD"));
+    insert.Bind(QStringLiteral("s"), qint64(3));
+    db->SQLExecute(insert);
+    ASSERT_FALSE(db->Error()) << db->ErrorMessage().toStdString();
+    EXPECT_EQ(db->AffectedRows(), 1);
+    EXPECT_EQ(db->LastInsertID(QStringLiteral("Filters")), 4711);
+    EXPECT_FALSE(db->Error()) << db->ErrorMessage().toStdString();
+    // Only for the table inserted into.
+    EXPECT_EQ(db->LastInsertID(QStringLiteral("Trans")), 0);
+    db->SQLExecute(SQLStatement(QStringLiteral("UPDATE Filters SET SecAc = 4")));
+    EXPECT_EQ(db->LastInsertID(QStringLiteral("Filters")), 4711);
+    // A failed insert gives no key.
+    db->SQLExecute(insert);
+    EXPECT_TRUE(db->Error());
+    EXPECT_EQ(db->LastInsertID(QStringLiteral("Filters")), 0);
+}
+
 TEST_F(PgBackEnd, ConnectionStateFollowsTheDriverObject)
 {
     imDB_PostgreSQLDatabase fresh;
@@ -428,6 +454,114 @@ TEST_F(PgBackEnd, ConnectionStateFollowsTheDriverObject)
     EXPECT_FALSE(db->GetLastErrorMsg().isEmpty());
     db->SQLExecute(SQLStatement(QStringLiteral("SELECT 1")));
     EXPECT_TRUE(db->GetLastErrorMsg().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A server of the test's own (the shared one serves other suites at the same time), stopped and
+// started again on its port by the test.
+class PgRestart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!PgTestLoginFromEnvironment()) {
+            if (PgTestServerRequired())
+                FAIL() << "CI=true but OSTREL_TEST_PG_* are not set";
+            GTEST_SKIP() << "no PostgreSQL test server (OSTREL_TEST_PG_*)";
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        const QString out = script(QStringLiteral("start"));
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("export OSTREL_TEST_PG_PORT=")))
+                m_port = line.section(QLatin1Char('='), 1).toLongLong();
+        }
+        ASSERT_GT(m_port, 0) << out.toStdString();
+        m_started = true;
+        db.SetHost(QStringLiteral("127.0.0.1"));
+        db.SetPort(m_port);
+        db.SetUserName(QStringLiteral("ostrel_test"));
+        db.SetDatabaseName(QStringLiteral("postgres"));
+        ASSERT_TRUE(db.Connect()) << db.ErrorMessage().toStdString();
+    }
+    void TearDown() override
+    {
+        db.Close();
+        if (m_started)
+            script(QStringLiteral("stop"));
+    }
+
+    QString script(const QString &action)
+    {
+        QProcess process;
+        process.start(QStringLiteral("bash"),
+                      {QStringLiteral(OSTREL_SOURCE_DIR "/scripts/pg-test-server.sh"), action, m_dir.path()});
+        process.waitForFinished(120000);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    void restart() { script(QStringLiteral("restart")); }
+
+    qint64 value(const char *sql)
+    {
+        const RecordSetPtr rs = db.SQLSelect(SQLStatement(QString::fromLatin1(sql)));
+        return rs && !rs->AfterLastRow() ? rs->IdxField(1).IntegerValue() : -1;
+    }
+
+    QTemporaryDir m_dir;
+    qint64 m_port = 0;
+    bool m_started = false;
+    PostgreSQLDatabase db;
+};
+
+TEST_F(PgRestart, AStatementAfterARestartSucceedsAfterOneReset)
+{
+    db.SQLExecute(SQLStatement(QStringLiteral("CREATE TABLE kept (v INTEGER)")));
+    ASSERT_FALSE(db.Error()) << db.ErrorMessage().toStdString();
+    restart();
+    SQLStatement insert(QStringLiteral("INSERT INTO kept (v) VALUES (:v)"));
+    insert.Bind(QStringLiteral("v"), qint64(7));
+    db.SQLExecute(insert);
+    EXPECT_FALSE(db.Error()) << db.ErrorMessage().toStdString();
+    EXPECT_EQ(value("SELECT count(*) FROM kept WHERE v = 7"), 1) << "run once, not twice";
+    restart();
+    EXPECT_EQ(value("SELECT 2"), 2) << db.ErrorMessage().toStdString();
+}
+
+TEST_F(PgRestart, ATransactionCutOffIsNotReplayedButTheNextOneRuns)
+{
+    db.SQLExecute(SQLStatement(QStringLiteral("CREATE TABLE kept (v INTEGER)")));
+    ASSERT_TRUE(db.Begin());
+    db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO kept (v) VALUES (1)")));
+    restart();
+    // The first half went with the connection: the second half must not run on its own.
+    db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO kept (v) VALUES (2)")));
+    EXPECT_TRUE(db.Error());
+    EXPECT_EQ(db.ErrorMessage(),
+              QStringLiteral("The connection to the PostgreSQL server was lost; the change was not saved."));
+    EXPECT_FALSE(db.Commit());
+    EXPECT_TRUE(db.Rollback());
+    EXPECT_EQ(value("SELECT count(*) FROM kept"), 0);
+
+    // A transaction that begins on a broken connection starts again from its start.
+    restart();
+    ASSERT_TRUE(db.Begin()) << db.ErrorMessage().toStdString();
+    db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO kept (v) VALUES (3)")));
+    ASSERT_TRUE(db.Commit()) << db.ErrorMessage().toStdString();
+    EXPECT_EQ(value("SELECT sum(v) FROM kept"), 3);
+}
+
+TEST_F(PgRestart, AServerThatStaysDownGivesOneFailurePerStatement)
+{
+    script(QStringLiteral("stop"));
+    EXPECT_EQ(value("SELECT 1"), -1);
+    EXPECT_TRUE(db.Error());
+    EXPECT_TRUE(db.ErrorMessage().contains(QLatin1String("could not be made again")))
+        << db.ErrorMessage().toStdString();
+    restart();
+    EXPECT_EQ(value("SELECT 1"), 1) << db.ErrorMessage().toStdString();
 }
 
 } // namespace

@@ -195,7 +195,7 @@ TEST(Balances, RunningAndAvailable)
 class BaseForecast : public ::testing::TestWithParam<TestEngine>
 {
 protected:
-    void SetUp() override { imDB::db = GetParam().open(); }
+    void SetUp() override { OSTREL_OPEN_ENGINE_OR_SKIP(GetParam()); }
     void TearDown() override
     {
         imDB::db.reset();
@@ -237,7 +237,7 @@ TEST_P(BaseForecast, EmptyTableAndNoConnection)
     EXPECT_TRUE(ForecastLines::baseForecast(day("2024-03-10")).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BaseForecast, ::testing::ValuesIn(AvailableTestEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, BaseForecast, ::testing::ValuesIn(ListedTestEngines()),
                          [](const ::testing::TestParamInfo<TestEngine> &info) {
                              return info.param.name.toStdString();
                          });

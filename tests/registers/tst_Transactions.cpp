@@ -1,5 +1,6 @@
 #include "app/Common.h"
 #include "controls/SpecialLB.h"
+#include "controls/dropButton.h"
 #include "controls/iTunesMenuBar.h"
 #include "data/DBConstants.h"
 #include "data/imDB.h"
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void tabShowsAndRefreshesItsPane_data();
     void tabShowsAndRefreshesItsPane();
     void updateRefreshesTheFixedPanesOnly();
+    void updateRefreshesCategoriesAndTransfers_data();
+    void updateRefreshesCategoriesAndTransfers();
     void newTransactionWaitsUnpostedUntilCategorised();
     void splitterPassesToTheTransfersPane_data();
     void splitterPassesToTheTransfersPane();
@@ -157,6 +160,63 @@ void tst_Transactions::updateRefreshesTheFixedPanesOnly()
 
     p.mBar()->SelectItem(4, true);
     QVERIFY(p.Unposted()->lbTrans()->ListCount() > unpostedBefore);
+}
+
+void tst_Transactions::updateRefreshesCategoriesAndTransfers_data()
+{
+    QTest::addColumn<bool>("inContainer");
+    QTest::newRow("page shown") << false;
+    // As in the main window: the page sits hidden behind another until its item is chosen.
+    QTest::newRow("page behind another") << true;
+}
+
+// A refresh of the page brings the category register's list and both transfer lists up to date,
+// whichever tab is shown; a page kept hidden shows them so when it is shown again.
+void tst_Transactions::updateRefreshesCategoriesAndTransfers()
+{
+    QFETCH(bool, inContainer);
+    QStackedWidget stack;
+    ccTransactions *p = nullptr;
+    if (inContainer) {
+        stack.addWidget(new QWidget);
+        p = new ccTransactions;
+        stack.addWidget(p);
+        stack.resize(715, 537);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        stack.setCurrentIndex(1);
+    } else {
+        p = &page();
+    }
+    p->mBar()->SelectItem(4, true); // none of the three panes is the one shown
+    p->Update();
+    const auto transferRows = [p](SpecialLB *list) {
+        QStringList rows;
+        for (int r = 0; r < list->ListCount(); ++r)
+            rows << list->Cell(r, 0);
+        return rows;
+    };
+    QCOMPARE(transferRows(p->Transfers()->lbOrig()),
+             (QStringList{QStringLiteral("Current, Balance: 100.00"), QStringLiteral("Savings, Balance: 0.00")}));
+    QVERIFY(!p->CatTrans()->ddAccount()->DropList().contains(QStringLiteral("Travel")));
+
+    if (inContainer)
+        stack.setCurrentIndex(0);
+    exec(QStringLiteral("INSERT INTO PostAcs (mKey, AcName, AcType) VALUES (8, 'Travel', 'Expense')"));
+    exec(QStringLiteral("INSERT INTO Accounts (mKey, AcctID, AcName, AcType, OpBal, CreditLimit) VALUES "
+                        "(3, '333', 'Holiday', 'SAVINGS', 5, 0)"));
+    exec(QStringLiteral("INSERT INTO Trans (AcctID, DtPosted, Payee, TrnAmt, SecAc) VALUES "
+                        "('111', '2026-12-10', 'Shop', -12.5, 7)"));
+    p->Update();
+    if (inContainer)
+        stack.setCurrentIndex(1);
+
+    QVERIFY(p->CatTrans()->ddAccount()->DropList().split(QLatin1Char('\t')).contains(QStringLiteral("Travel")));
+    const QStringList expected{QStringLiteral("Current, Balance: 87.50"), QStringLiteral("Holiday, Balance: 5.00"),
+                               QStringLiteral("Savings, Balance: 0.00")};
+    QCOMPARE(transferRows(p->Transfers()->lbOrig()), expected);
+    QCOMPARE(transferRows(p->Transfers()->lbDest()), expected);
+    QCOMPARE(p->ppTrans()->currentIndex(), 4);
 }
 
 void tst_Transactions::newTransactionWaitsUnpostedUntilCategorised()

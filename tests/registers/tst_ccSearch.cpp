@@ -65,6 +65,7 @@ private Q_SLOTS:
     void vanishedRowSkipped();
     void updateResets();
     void excelExport();
+    void sameOrderOnEveryEngine();
 
 private:
     void submit(const QString &text);
@@ -278,6 +279,38 @@ void tst_ccSearch::excelExport()
     QCOMPARE(modal.fileRequests.size(), 1);
     QCOMPARE(modal.fileRequests.at(0).suggestedName, QStringLiteral("Searched Transactions.xlsx"));
     QVERIFY(QFileInfo(file).size() > 0);
+}
+
+// The rows found come by key on every engine, also after an edit (PostgreSQL then keeps the
+// row's new version at the end of its table) and with accounts listed out of key order.
+void tst_ccSearch::sameOrderOnEveryEngine()
+{
+    cleanup();
+    for (const TestEngine &engine : AvailableTestEngines()) {
+        m_db = engine.open();
+        AddAccount(QStringLiteral("B1"), QStringLiteral("Second"), QStringLiteral("CHECKING"));
+        AddAccount(QStringLiteral("A1"), QStringLiteral("First"), QStringLiteral("CHECKING"));
+        const qint64 food = AddCategory(QStringLiteral("Food"));
+        const qint64 fuel = AddCategory(QStringLiteral("Fuel"));
+        QList<qint64> keys;
+        keys << AddTrans(QStringLiteral("B1"), QStringLiteral("2024-03-01"), QStringLiteral("shop one"), -1, fuel)
+             << AddTrans(QStringLiteral("A1"), QStringLiteral("2024-01-01"), QStringLiteral("shop two"), -2, food)
+             << AddTrans(QStringLiteral("B1"), QStringLiteral("2024-02-01"), QStringLiteral("shop three"), -3, food)
+             << AddTrans(QStringLiteral("A1"), QStringLiteral("2024-02-01"), QStringLiteral("shop four"), -4, fuel);
+        SQLStatement edit(QStringLiteral("UPDATE Trans SET TrnAmt = -5 WHERE mKey = :k"));
+        edit.Bind(QStringLiteral("k"), keys.first());
+        Exec(edit);
+        ccSearch pane;
+        pane.txtSearch()->setText(QStringLiteral("shop"));
+        pane.txtSearch()->setFocus();
+        QTest::keyClick(pane.txtSearch(), Qt::Key_Return);
+        QList<qint64> listed;
+        for (int r = 0; r < pane.lbTrans()->ListCount(); ++r)
+            listed << pane.lbTrans()->RowTag(r).toLongLong();
+        QVERIFY2(listed == keys, qPrintable(engine.name));
+        imDB::db.reset();
+        m_db.reset();
+    }
 }
 
 QTEST_MAIN(tst_ccSearch)

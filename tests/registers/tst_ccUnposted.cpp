@@ -57,6 +57,7 @@ class tst_ccUnposted final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void sameOrderOnEveryEngine();
     void init();
     void cleanup();
     void emptyList();
@@ -207,6 +208,34 @@ void tst_ccUnposted::failedSaveKeepsRowUnposted()
     QCOMPARE(modal.messages.size(), 1);
     QVERIFY(modal.messages.at(0).startsWith(QStringLiteral("Database Error.\n")));
     QCOMPARE(payees(*m_pane->lbTrans()), QStringList{QStringLiteral("Stuck")});
+}
+
+// Rows of one date come by key on every engine, also after an edit (PostgreSQL then keeps the
+// row's new version at the end of its table).
+void tst_ccUnposted::sameOrderOnEveryEngine()
+{
+    cleanup();
+    for (const TestEngine &engine : AvailableTestEngines()) {
+        m_db = engine.open();
+        AddAccount(QStringLiteral("111"), QStringLiteral("Main"), QStringLiteral("CHECKING"));
+        QList<qint64> keys;
+        keys << AddTrans(QStringLiteral("111"), QStringLiteral("2024-01-01"), QStringLiteral("early"), -1,
+                         UnpostedCategoryKey);
+        for (const char *payee : {"same day a", "same day b", "same day c"})
+            keys << AddTrans(QStringLiteral("111"), QStringLiteral("2024-02-01"), QString::fromLatin1(payee), -1,
+                             UnpostedCategoryKey);
+        SQLStatement edit(QStringLiteral("UPDATE Trans SET TrnAmt = -5 WHERE mKey = :k"));
+        edit.Bind(QStringLiteral("k"), keys.at(1));
+        Exec(edit);
+        ccUnposted pane;
+        pane.Update();
+        QList<qint64> listed;
+        for (int r = 0; r < pane.lbTrans()->ListCount(); ++r)
+            listed << pane.lbTrans()->RowTag(r).toLongLong();
+        QVERIFY2(listed == keys, qPrintable(engine.name));
+        imDB::db.reset();
+        m_db.reset();
+    }
 }
 
 QTEST_MAIN(tst_ccUnposted)

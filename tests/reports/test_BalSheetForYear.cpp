@@ -27,7 +27,7 @@ Currency money(double value)
 class Reports : public ::testing::TestWithParam<TestEngine>
 {
 protected:
-    void SetUp() override { imDB::db = GetParam().open(); }
+    void SetUp() override { OSTREL_OPEN_ENGINE_OR_SKIP(GetParam()); }
     void TearDown() override
     {
         imDB::db.reset();
@@ -146,7 +146,7 @@ TEST_P(Reports, AccountMovementYears)
     EXPECT_EQ(years[2].Debit, Currency());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Reports, ::testing::ValuesIn(AvailableTestEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, Reports, ::testing::ValuesIn(ListedTestEngines()),
                          [](const ::testing::TestParamInfo<TestEngine> &info) {
                              return info.param.name.toStdString();
                          });

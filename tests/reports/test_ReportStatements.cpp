@@ -166,7 +166,7 @@ void writeBook()
 class ReportStatements : public ::testing::TestWithParam<TestEngine>
 {
 protected:
-    void SetUp() override { imDB::db = GetParam().open(); }
+    void SetUp() override { OSTREL_OPEN_ENGINE_OR_SKIP(GetParam()); }
     void TearDown() override
     {
         imDB::db.reset();
@@ -250,7 +250,7 @@ TEST_P(ReportStatements, EachOddFormAlone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ReportStatements, ::testing::ValuesIn(AvailableTestEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, ReportStatements, ::testing::ValuesIn(ListedTestEngines()),
                          [](const ::testing::TestParamInfo<TestEngine> &info) {
                              return info.param.name.toStdString();
                          });

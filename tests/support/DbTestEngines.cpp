@@ -44,10 +44,20 @@ QString TestResourcesFolder()
 std::vector<TestEngine> AvailableTestEngines()
 {
     std::vector<TestEngine> engines;
-    engines.push_back({QStringLiteral("SQLite"), openSQLite});
+    engines.push_back({QStringLiteral("SQLite"), openSQLite, {}});
     for (const auto &engine : registered())
         engines.push_back(engine);
     RegisterExtraTestEngines(engines);
+    return engines;
+}
+
+std::vector<TestEngine> ListedTestEngines()
+{
+    std::vector<TestEngine> engines;
+    engines.push_back({QStringLiteral("SQLite"), openSQLite, {}});
+    for (const auto &engine : registered())
+        engines.push_back(engine);
+    RegisterExtraTestEngines(engines, true);
     return engines;
 }
 

@@ -15,6 +15,8 @@ struct TestEngine
 {
     QString name;
     std::function<std::shared_ptr<imDBInterface>()> open;
+    // Why the engine cannot run here (its server is not set up); empty or unset when it can.
+    std::function<QString()> unavailable;
 };
 
 inline void PrintTo(const TestEngine &engine, std::ostream *os)
@@ -24,9 +26,23 @@ inline void PrintTo(const TestEngine &engine, std::ostream *os)
 
 // SQLite always, then every engine registered.
 std::vector<TestEngine> AvailableTestEngines();
+// For GoogleTest's parameterised suites: every engine whether or not its server is set up now,
+// so the list that ctest caches never lacks one. A test of an engine that is not set up skips
+// at run time (outside CI; in CI it fails): open it with OSTREL_OPEN_ENGINE_OR_SKIP.
+std::vector<TestEngine> ListedTestEngines();
+
+// In a GoogleTest SetUp: skips the test when the engine cannot run here, else opens it as imDB::db.
+#define OSTREL_OPEN_ENGINE_OR_SKIP(engine)                                                                             \
+    do {                                                                                                               \
+        const QString unavailableWhy = (engine).unavailable ? (engine).unavailable() : QString();                      \
+        if (!unavailableWhy.isEmpty())                                                                                 \
+            GTEST_SKIP() << unavailableWhy.toStdString();                                                              \
+        imDB::db = (engine).open();                                                                                    \
+    } while (false)
 void RegisterTestEngine(TestEngine engine);
-// Adds the engines of other back ends (defined in ExtraTestEngines.cpp).
-void RegisterExtraTestEngines(std::vector<TestEngine> &engines);
+// Adds the engines of other back ends (defined in ExtraTestEngines.cpp); with listAll, also those
+// whose server is not set up, marked unavailable.
+void RegisterExtraTestEngines(std::vector<TestEngine> &engines, bool listAll = false);
 
 // QtTest global data for suites that run on every engine: an int column "engine" with one row per
 // available engine, named after it (read back with QFETCH_GLOBAL(int, engine)).

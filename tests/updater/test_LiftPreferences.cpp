@@ -1,9 +1,13 @@
 #include "updater/LiftPreferences.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace Lift;
 using json = nlohmann::ordered_json;
@@ -54,6 +58,18 @@ TEST_F(PreferencesFileTest, ScalarsBecomeTextAndOtherMembersAreDropped)
     const json written = json::parse(Read().toStdString());
     EXPECT_EQ(written.size(), 1u);
     EXPECT_TRUE(written.contains("IgnoreVersionsPref"));
+}
+
+TEST_F(PreferencesFileTest, AFailingDiskKeepsTheVersionsSkippedSoFar)
+{
+    ASSERT_TRUE(prefs.SaveIgnoreVersions({QStringLiteral("1.15")}));
+    const QByteArray before = Read();
+    {
+        AtomicFile::ScopedLayer full({[](int, const void *, size_t) -> ssize_t { return errno = ENOSPC, -1; }, {}});
+        EXPECT_FALSE(prefs.SaveIgnoreVersions({QStringLiteral("1.15"), QStringLiteral("1.16")}));
+    }
+    EXPECT_EQ(Read(), before);
+    EXPECT_EQ(prefs.LoadIgnoreVersions(), QStringList{QStringLiteral("1.15")});
 }
 
 TEST_F(PreferencesFileTest, UnusableFilesCountAsAbsent)

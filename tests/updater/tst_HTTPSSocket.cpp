@@ -2,9 +2,13 @@
 #include "updater/HTTPSSocket.h"
 #include "updater/UpdateInformation.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +30,8 @@ private Q_SLOTS:
     void asynchronousFailuresAndDisconnect();
     void synchronousGetIntoFile();
     void releasePictureIsFetchedOnceAndRetriedAfterFailure();
+    void responsesAreCappedWhileRead_data();
+    void responsesAreCappedWhileRead();
 
 private:
     static quint16 ClosedPort()
@@ -147,7 +153,22 @@ void tst_HTTPSSocket::redirectsAreFollowedUpToTheLimit()
     QCOMPARE(server.Requests().size(), 5);
 
     server.ClearRequests();
-    QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/relative")), 5, 5), QStringLiteral("/final"));
+    // Relative locations are resolved against the address that answered.
+    server.Set("/dir/up", {302, {}, {{"Location", "../dir/next?x=1"}}, 0, -1, {}});
+    server.Set("/dir/next?x=1", {302, {}, {{"Location", "final"}}, 0, -1, {}});
+    server.Set("/dir/final",
+               {302, {}, {{"Location", "//127.0.0.1:" + QByteArray::number(server.Port()) + "/final"}}, 0, -1, {}});
+    QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/relative")), 5, 5),
+             server.Url(QStringLiteral("/final")));
+    QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/dir/up")), 5, 5),
+             server.Url(QStringLiteral("/final")));
+    // A location of another scheme is not followed: the last address of this one stands.
+    for (const QByteArray &elsewhere :
+         {QByteArray("https://127.0.0.1:1/x"), QByteArray("file:///etc/passwd"), QByteArray("ftp://127.0.0.1/x")}) {
+        server.Set("/other", {302, {}, {{"Location", elsewhere}}, 0, -1, {}});
+        QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/other")), 5, 5),
+                 server.Url(QStringLiteral("/other")));
+    }
 
     QCOMPARE(socket.GetRedirectAddress(QString(), 5, 5), QString());
     server.ClearRequests();
@@ -286,21 +307,101 @@ void tst_HTTPSSocket::releasePictureIsFetchedOnceAndRetriedAfterFailure()
     LoopbackHttpServer server;
     server.Set("/pic", {302, {}, {{"Location", server.Url(QStringLiteral("/pic.png")).toUtf8()}}, 0, -1, {}});
     server.Set("/pic.png", {200, "PICTURE", {}, 0, -1, {}});
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash("PICTURE", QCryptographicHash::Md5).toHex().toUpper());
+    // Without a hash in the signed record the picture is never fetched.
+    Lift::UpdateInformation unsigned_;
+    unsigned_.ImageURL = server.Url(QStringLiteral("/pic"));
+    QCOMPARE(unsigned_.Image(), QByteArray());
+    QCOMPARE(server.Requests().size(), 0);
+    // Bytes that are not the ones the record vouches for are not kept.
+    Lift::UpdateInformation other;
+    other.ImageURL = server.Url(QStringLiteral("/pic"));
+    other.ImageHash = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QCOMPARE(other.Image(), QByteArray());
+    server.ClearRequests();
+
     Lift::UpdateInformation release;
     release.ImageURL = QStringLiteral(" ") + server.Url(QStringLiteral("/pic")) + QStringLiteral(" ");
+    release.ImageHash = hash;
     QCOMPARE(release.Image(), QByteArray("PICTURE"));
     QCOMPARE(server.Requests().size(), 3); // two header requests, one GET
     QCOMPARE(release.Image(), QByteArray("PICTURE"));
     QCOMPARE(server.Requests().size(), 3);
 
+    // Dropped (as the window does with one it cannot decode): fetched again.
+    release.DropImage();
+    QCOMPARE(release.Image(), QByteArray("PICTURE"));
+    QCOMPARE(server.Requests().size(), 6);
+
     Lift::UpdateInformation missing;
     missing.ImageURL = server.Url(QStringLiteral("/none.png"));
+    missing.ImageHash = hash;
     server.ClearRequests();
     QCOMPARE(missing.Image(), QByteArray());
     const auto first = server.Requests().size();
     QVERIFY(first > 0);
     QCOMPARE(missing.Image(), QByteArray());
     QCOMPARE(server.Requests().size(), first * 2);
+}
+
+void tst_HTTPSSocket::responsesAreCappedWhileRead_data()
+{
+    QTest::addColumn<bool>("statesLength");
+    QTest::newRow("length stated") << true;
+    QTest::newRow("no length: counted as it comes") << false;
+}
+
+void tst_HTTPSSocket::responsesAreCappedWhileRead()
+{
+    QFETCH(bool, statesLength);
+    // A server that sends 64 MiB and more, without end when no length is stated.
+    QTcpServer flood;
+    QVERIFY(flood.listen(QHostAddress::LocalHost, 0));
+    qint64 sent = 0;
+    QObject::connect(&flood, &QTcpServer::newConnection, &flood, [&] {
+        QTcpSocket *peer = flood.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, statesLength, &sent] {
+            if (!peer->readAll().contains("\r\n\r\n") || peer->property("answered").toBool())
+                return;
+            peer->setProperty("answered", true);
+            peer->write(statesLength ? "HTTP/1.1 200 OK\r\nContent-Length: 67108864\r\n\r\n"
+                                     : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            const auto more = [peer, &sent] {
+                while (peer->state() == QAbstractSocket::ConnectedState && peer->bytesToWrite() < 1 << 20 &&
+                       sent < (qint64(64) << 20)) {
+                    peer->write(QByteArray(64 * 1024, 'x'));
+                    sent += 64 * 1024;
+                }
+            };
+            QObject::connect(peer, &QTcpSocket::bytesWritten, peer, more);
+            more();
+        });
+        QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+    });
+    const QString url = QStringLiteral("http://127.0.0.1:%1/list").arg(flood.serverPort());
+
+    HTTPSSocket socket;
+    socket.MaxBytes = 1024 * 1024;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(socket.Get(url, 20), QByteArray());
+    QVERIFY(socket.TooLarge());
+    QCOMPARE(socket.HTTPStatusCode(), 0);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(sent < (qint64(64) << 20));
+
+    // The same for a download into a file: an error of its own, the file holds no more than the limit.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.zip"));
+    QSignalSpy failed(&socket, &HTTPSSocket::Error);
+    QSignalSpy completed(&socket, &HTTPSSocket::DownloadComplete);
+    socket.Get(url, file);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().first().toInt(), HTTPSSocket::kErrorTooLarge);
+    QCOMPARE(completed.size(), 0);
+    QVERIFY(!socket.IsConnected());
+    QVERIFY(QFileInfo(file).size() <= socket.MaxBytes);
 }
 
 QTEST_MAIN(tst_HTTPSSocket)

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void requestsEndWithinTheirTimeOut();
     void skippedVersionsFileWrittenWhenCheckerEnds();
     void liftCheckUsesTheUserOverride();
+    void refusedReleaseIsNotOfferedAgain();
+    void backgroundCheckTriesAgainWithoutWaiting();
 
 private:
     std::shared_ptr<Lift::UpdateChecker> makeChecker();
@@ -192,6 +194,10 @@ void tst_LiftUpdateCheck::answers_data()
     QTest::newRow("minimum at the running version is not required")
         << 200 << signedList(Json::array({release("1.15", "1.14")})) << QStringList() << all << 0 << qint64(2)
         << QString() << 1 << QStringList{QStringLiteral("1.15")};
+    Json large = release("1.15");
+    large["ReleaseNotes"] = std::string(1100 * 1024, 'x');
+    QTest::newRow("release list over 1 MiB, signed or not") << 200 << signedList(Json::array({large})) << QStringList()
+                                                            << all << 0 << qint64(-1) << badData << 1 << QStringList();
     QTest::newRow("window not allowed still tells the offer")
         << 200 << signedList(Json::array({release("1.15", "2.0")})) << QStringList() << (all & ~128u) << 0 << qint64(3)
         << QString() << 1 << QStringList();
@@ -349,9 +355,16 @@ void tst_LiftUpdateCheck::liftCheckUsesTheUserOverride()
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write(QByteArray(R"({"UpdateURL": ")") + m_server->Url(QString::fromLatin1(kPath)).toUtf8() + "\"}");
     settings.close();
+    // The check does not wait for the server: it returns at once and the answer comes later.
+    QElapsedTimer timer;
+    timer.start();
+    m_server->Set(kPath, {404, {}, {}, 1500, -1, {}});
     Lift::LiftCheck(QStringLiteral("Ostrel"));
-    QCOMPARE(m_server->Requests().size(), 1);
-    QVERIFY(QFile::exists(QDir(m_prefsFolder).filePath(QStringLiteral("Lift_Preferences"))));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!QFile::exists(QDir(m_prefsFolder).filePath(QStringLiteral("Lift_Preferences"))));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->Requests().size(), 1, 5000);
+    // The checker ends once the answer is handled, and writes its file.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(m_prefsFolder).filePath(QStringLiteral("Lift_Preferences"))), 5000);
 
     // A blank address there turns the check off: the error is raised, no request is made.
     QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -360,6 +373,54 @@ void tst_LiftUpdateCheck::liftCheckUsesTheUserOverride()
     QVERIFY_THROWS_EXCEPTION(Lift::LiftException, Lift::LiftCheck(QStringLiteral("Ostrel")));
     QCOMPARE(m_server->Requests().size(), 1);
     QVERIFY(m_dialogs->shown.isEmpty());
+}
+
+void tst_LiftUpdateCheck::refusedReleaseIsNotOfferedAgain()
+{
+    // A release that could not be installed, refused in an earlier run.
+    makeChecker()->RefuseVersion(QStringLiteral("1.15"));
+
+    // The next run: not offered, also when it is required.
+    m_server->Set(kPath, {200, signedList(Json::array({release("1.15", "1.14.5")})), {}, 0, -1, {}});
+    auto checker = makeChecker();
+    QCOMPARE(checker->RefusedVersionsPref(), QStringList{QStringLiteral("1.15")});
+    checker->Execute();
+    QCOMPARE(checker->Result(), qint64(Lift::UpdateChecker::NoNewerRelease));
+    QVERIFY(!LiftUpdateWindow::Existing());
+
+    // A newer release is offered.
+    m_server->Set(kPath, {200, signedList(Json::array({release("1.15", "1.14.5"), release("1.16")})), {}, 0, -1, {}});
+    checker->Execute();
+    QCOMPARE(checker->Result(), qint64(Lift::UpdateChecker::NewerReleases));
+    QVERIFY(LiftUpdateWindow::Existing());
+    QCOMPARE(LiftUpdateWindow::Existing()->Offered().size(), 1);
+    QCOMPARE(LiftUpdateWindow::Existing()->Offered().first()->Version, QStringLiteral("1.16"));
+}
+
+void tst_LiftUpdateCheck::backgroundCheckTriesAgainWithoutWaiting()
+{
+    m_server->Set(kPath, {500, {}, {}, 300, -1, {}});
+    m_dialogs->answers.push_back(QStringLiteral("Try Again"));
+    m_dialogs->answers.push_back(QStringLiteral("Later"));
+    bool finished = false;
+    std::weak_ptr<Lift::UpdateChecker> watch;
+    {
+        auto checker = makeChecker();
+        watch = checker;
+        QElapsedTimer timer;
+        timer.start();
+        checker->ExecuteInBackground([&finished] { finished = true; });
+        QVERIFY(timer.elapsed() < 250); // returns before the server answers
+        QVERIFY(!finished);
+    }
+    // Held by its request, not by the caller; the retry is a new request, again in the background.
+    QVERIFY(!watch.expired());
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    QCOMPARE(m_server->Requests().size(), 2);
+    QCOMPARE(m_dialogs->shown.size(), 2);
+    QCOMPARE(watch.lock() ? watch.lock()->Result() : qint64(Lift::UpdateChecker::CheckFailed),
+             qint64(Lift::UpdateChecker::CheckFailed));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.expired(), 5000);
 }
 
 QTEST_MAIN(tst_LiftUpdateCheck)

@@ -4,15 +4,19 @@
 #include "updater/LiftUpdateInitiater.h"
 #include "updater/LiftVersion.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+
+#include <unistd.h>
 
 using Lift::UpdateInitiater;
 
@@ -70,6 +74,7 @@ private Q_SLOTS:
     void nothingRunsWithoutAReplacement();
     void unsafeReplacementsAreRefused();
     void handOverToTheApplication();
+    void swapNeverCopiesAcrossFileSystems();
 
 private:
     // <tmp>/install/<appName>/{<exe>, resources/old.txt} and <tmp>/dl/decompressed/<newName>/{...}.
@@ -239,12 +244,15 @@ void tst_LiftUpdateScript::scriptOutcomes_data()
     QTest::addColumn<QStringList>("started");
     QTest::addColumn<QStringList>("installed"); // resources of the installed folder
     QTest::addColumn<bool>("scriptFolderLeft");
+    QTest::addColumn<bool>("renameTaken"); // the old folder's new name is already a full folder
     QTest::newRow("swap") << true << true << QStringList{"new", "--lift-success", "1.14"} << QStringList{"new.txt"}
-                          << false;
+                          << false << false;
     QTest::newRow("new folder cannot be moved in: old one restored")
-        << false << true << QStringList{"old", "--lift-fail"} << QStringList{"old.txt"} << true;
-    QTest::newRow("old folder cannot be renamed: nothing moves")
-        << true << false << QStringList() << QStringList() << true;
+        << false << true << QStringList{"old", "--lift-fail"} << QStringList{"old.txt"} << true << false;
+    QTest::newRow("old folder missing: nothing moves, nothing to start")
+        << true << false << QStringList() << QStringList() << true << false;
+    QTest::newRow("old folder cannot be renamed: the old one starts")
+        << true << true << QStringList{"old", "--lift-fail"} << QStringList{"old.txt"} << true << true;
 }
 
 void tst_LiftUpdateScript::scriptOutcomes()
@@ -254,8 +262,20 @@ void tst_LiftUpdateScript::scriptOutcomes()
     QFETCH(QStringList, started);
     QFETCH(QStringList, installed);
     QFETCH(bool, scriptFolderLeft);
+    QFETCH(bool, renameTaken);
 
     makeInstall(QStringLiteral("ostrel"), QStringLiteral("ostrel"));
+    QStringList taken;
+    if (renameTaken) {
+        // The names the script gives the old folder for the next seconds, each a folder with something in it.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < 20; ++i) {
+            const QString name = QStringLiteral("ostrel-") + now.addSecs(i).toString(QStringLiteral("yyyyMMddHHmmss"));
+            const QString folder = m_tmp->filePath(QStringLiteral("install/") + name);
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/full")));
+            taken << name;
+        }
+    }
     if (!newFolderThere)
         QVERIFY(QDir(m_new).removeRecursively());
     if (!oldFolderThere)
@@ -272,6 +292,7 @@ void tst_LiftUpdateScript::scriptOutcomes()
         {QStringLiteral("NEW_APP_PARENT"),
          UpdateInitiater::ShellPathQuote(m_tmp->filePath(QStringLiteral("dl/decompressed")))},
         {QStringLiteral("NEW_EXECUTABLE_NAME"), UpdateInitiater::ShellQuote(QStringLiteral("Ostrel"))},
+        {QStringLiteral("STAGE_FOLDER"), UpdateInitiater::ShellQuote(QString())},
         {QStringLiteral("TEMP_FOLDER"), UpdateInitiater::ShellPathQuote(scriptFolder)},
         {QStringLiteral("PID_FILE_PATH"), UpdateInitiater::ShellPathQuote(m_tmp->filePath(QStringLiteral("no-pid")))},
     };
@@ -291,7 +312,10 @@ void tst_LiftUpdateScript::scriptOutcomes()
         QTRY_COMPARE_WITH_TIMEOUT(readLines(m_record), started, 5000);
     }
     QCOMPARE(itemsOf(m_app + QStringLiteral("/resources")), installed);
-    const QStringList expectedInstall = oldFolderThere ? QStringList{QStringLiteral("ostrel")} : QStringList();
+    QStringList expectedInstall = taken;
+    if (oldFolderThere)
+        expectedInstall << QStringLiteral("ostrel");
+    expectedInstall.sort();
     QCOMPARE(itemsOf(m_tmp->filePath(QStringLiteral("install"))), expectedInstall);
     QCOMPARE(QFileInfo::exists(scriptFolder), scriptFolderLeft);
 }
@@ -381,6 +405,70 @@ void tst_LiftUpdateScript::handOverToTheApplication()
     QVERIFY(!app.UpdateInitiater);
     QVERIFY(second->ReplacementAppFolder.isEmpty());
     first->Cancel();
+}
+
+void tst_LiftUpdateScript::swapNeverCopiesAcrossFileSystems()
+{
+    // The installed folder on a small file system of its own, the new one elsewhere: moving it in
+    // would be a copy that can stop half-way when the small one fills.
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system (tmpfs) needs root");
+    const QString small = m_tmp->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(small));
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=256k"), QStringLiteral("tmpfs"), small}) != 0)
+        QSKIP("this machine does not allow mounting a small file system (tmpfs)");
+    const auto unmount = qScopeGuard([&small] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), small});
+    });
+
+    makeInstall(QStringLiteral("ostrel"), QStringLiteral("ostrel"));
+    const QString app = small + QStringLiteral("/ostrel");
+    QVERIFY(QDir().rename(m_app, app) || QProcess::execute(QStringLiteral("/bin/mv"), {m_app, app}) == 0);
+    // Larger than the small file system: a copy could never complete.
+    QFile big(m_new + QStringLiteral("/resources/big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(512 * 1024, 'b'));
+    big.close();
+
+    // Refused before anything is written, the old version untouched.
+    {
+        UpdateInitiater initiater;
+        initiater.RunningExecutable = app + QStringLiteral("/Ostrel");
+        initiater.ReplacementAppFolder = m_new;
+        QCOMPARE(initiater.Prepare({}),
+                 QStringLiteral("the new application is not on the installed application's file system"));
+        initiater.CarryOut();
+    }
+    QCOMPARE(m_modal->messages.size(), 1);
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(m_record));
+
+    // The script itself refuses too, and starts the version that is left.
+    const QString scriptFolder = m_tmp->filePath(QStringLiteral("script"));
+    QVERIFY(QDir().mkpath(scriptFolder));
+    const QHash<QString, QString> values = {
+        {QStringLiteral("APP_NAME"), UpdateInitiater::ShellQuote(QStringLiteral("ostrel"))},
+        {QStringLiteral("APP_PARENT"), UpdateInitiater::ShellPathQuote(small)},
+        {QStringLiteral("APP_VERSION"), UpdateInitiater::ShellQuote(QStringLiteral("1.14"))},
+        {QStringLiteral("EXECUTABLE_NAME"), UpdateInitiater::ShellQuote(QStringLiteral("Ostrel"))},
+        {QStringLiteral("NEW_APP_NAME"), UpdateInitiater::ShellQuote(QStringLiteral("ostrel"))},
+        {QStringLiteral("NEW_APP_PARENT"), UpdateInitiater::ShellPathQuote(QFileInfo(m_new).path())},
+        {QStringLiteral("NEW_EXECUTABLE_NAME"), UpdateInitiater::ShellQuote(QStringLiteral("Ostrel"))},
+        {QStringLiteral("STAGE_FOLDER"), UpdateInitiater::ShellQuote(QString())},
+        {QStringLiteral("TEMP_FOLDER"), UpdateInitiater::ShellPathQuote(scriptFolder)},
+        {QStringLiteral("PID_FILE_PATH"), UpdateInitiater::ShellPathQuote(m_tmp->filePath(QStringLiteral("no-pid")))},
+    };
+    const QString script = UpdateInitiater::SaveScript(
+        UpdateInitiater::FillTemplate(UpdateInitiater::LinuxTemplate(), values), scriptFolder);
+    QProcess bash;
+    bash.start(QStringLiteral("/bin/bash"), {script});
+    QVERIFY(bash.waitForFinished(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(readLines(m_record), (QStringList{QStringLiteral("old"), QStringLiteral("--lift-fail")}),
+                              5000);
+    QCOMPARE(itemsOf(small), QStringList{QStringLiteral("ostrel")});
+    QCOMPARE(itemsOf(app + QStringLiteral("/resources")), QStringList{QStringLiteral("old.txt")});
+    QVERIFY(QFileInfo(m_new + QStringLiteral("/resources/big.bin")).isFile());
 }
 
 QTEST_MAIN(tst_LiftUpdateScript)

@@ -19,20 +19,40 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
+#include <QtEndian>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
+
+// The window system's way in for a close the user asks for (the title bar's close button): Qt
+// exports it for platform plug-ins; declared here as Qt defines it, since the header is not public.
+class QWindowSystemInterface
+{
+public:
+    struct SynchronousDelivery
+    {
+    };
+    template <typename Delivery> static bool handleCloseEvent(QWindow *window);
+};
 
 using Json = nlohmann::ordered_json;
 using Releases = LiftUpdateWindow::Releases;
@@ -71,6 +91,57 @@ QByteArray md5(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
 }
 
+// The archive as a tool makes it where files carry no Unix modes: every directory entry says
+// "made on MS-DOS" and holds no mode.
+QByteArray withoutUnixModes(QByteArray zip)
+{
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0)
+        return {};
+    const quint16 count = qFromLittleEndian<quint16>(zip.constData() + end + 10);
+    qsizetype at = qFromLittleEndian<quint32>(zip.constData() + end + 16);
+    for (int i = 0; i < count; ++i) {
+        if (qFromLittleEndian<quint32>(zip.constData() + at) != 0x02014b50)
+            return {};
+        const quint16 nameLength = qFromLittleEndian<quint16>(zip.constData() + at + 28);
+        const quint16 extraLength = qFromLittleEndian<quint16>(zip.constData() + at + 30);
+        const quint16 commentLength = qFromLittleEndian<quint16>(zip.constData() + at + 32);
+        const bool folder = zip.at(at + 46 + nameLength - 1) == '/';
+        zip[at + 5] = 0; // host: MS-DOS
+        qToLittleEndian<quint32>(folder ? 0x10 : 0, zip.data() + at + 38);
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return zip;
+}
+
+QStringList itemsOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void writeProgram(const QString &path, bool executable)
+{
+    QFile exe(path);
+    QVERIFY(exe.open(QIODevice::WriteOnly));
+    exe.write("#!/bin/sh\n");
+    exe.close();
+    QVERIFY(exe.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                               QFileDevice::ReadOther |
+                               (executable ? QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
+                                           : QFileDevice::Permissions())));
+}
+
 } // namespace
 
 class tst_LiftUpdateWindow final : public QObject
@@ -94,6 +165,12 @@ private Q_SLOTS:
     void download();
     void downloadWithoutAnswer_data();
     void downloadWithoutAnswer();
+    void downloadLargerThanStated_data();
+    void downloadLargerThanStated();
+    void closedByTheWindowManagerIsCancel();
+    void undecodablePictureIsFetchedAgain();
+    void installOnASmallFileSystem_data();
+    void installOnASmallFileSystem();
     void quitAndInstallHandsTheUpdateOver();
     void quittingWhileReadyHandsTheUpdateOver();
     void windowGoneWithoutCloseStillCleansUp();
@@ -107,8 +184,17 @@ private:
     LiftUpdateWindow &open(const Releases &releases);
     // A release whose archive the loopback server holds: Ostrel/{Ostrel, resources/}, "_extra/" and
     // ".hidden" at the top.
-    // application: 0 none, 1 the folder, 2 a plain file named like it.
+    // application: 0 none, 1 the folder, 2 a plain file named like it, 3 the folder with a program
+    // that is not executable, 4 the same in an archive without Unix modes, 5 the folder without
+    // the program, 6 the folder without "resources" (which the installed one holds).
     Json servedRelease(const QByteArray &archivePath, const QByteArray &hash, int application = 1);
+    // The installed application: <home>/install/lib/ostrel/{Ostrel, resources/}.
+    QString installedFolder() const { return m_home->filePath(QStringLiteral("install/lib/ostrel")); }
+    QStringList installItems() const
+    {
+        return QDir(m_home->filePath(QStringLiteral("install/lib")))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
 
     std::optional<QTemporaryDir> m_home;
     std::optional<ScriptedModal> m_modal;
@@ -143,6 +229,9 @@ void tst_LiftUpdateWindow::init()
     m_quits.clear();
     m_opened.clear();
     m_checker = std::make_shared<Lift::UpdateChecker>(m_home->path());
+    QVERIFY(QDir().mkpath(installedFolder() + QStringLiteral("/resources")));
+    writeProgram(installedFolder() + QStringLiteral("/Ostrel"), true);
+    m_checker->ExecutableFile = installedFolder() + QStringLiteral("/Ostrel");
     LiftUpdateWindow::SetQuitHook([this](int code) { m_quits << code; });
     LiftUpdateWindow::SetOpenUrlHook([this](const QUrl &url) { m_opened << url; });
 }
@@ -178,11 +267,13 @@ Json tst_LiftUpdateWindow::servedRelease(const QByteArray &archivePath, const QB
         QFile plain(stage + QStringLiteral("/Ostrel"));
         plain.open(QIODevice::WriteOnly);
         entries << QStringLiteral("Ostrel");
-    } else if (application == 1) {
-        QDir().mkpath(stage + QStringLiteral("/Ostrel/resources"));
-        QFile exe(stage + QStringLiteral("/Ostrel/Ostrel"));
-        exe.open(QIODevice::WriteOnly);
-        exe.write("#!/bin/sh\n");
+    } else if (application != 0) {
+        if (application != 6)
+            QDir().mkpath(stage + QStringLiteral("/Ostrel/resources"));
+        else
+            QDir().mkpath(stage + QStringLiteral("/Ostrel"));
+        if (application != 5)
+            writeProgram(stage + QStringLiteral("/Ostrel/Ostrel"), application == 1 || application == 6);
         entries << QStringLiteral("Ostrel");
     }
     QProcess zip;
@@ -192,6 +283,8 @@ Json tst_LiftUpdateWindow::servedRelease(const QByteArray &archivePath, const QB
     QFile archive(m_home->filePath(QStringLiteral("a.zip")));
     archive.open(QIODevice::ReadOnly);
     m_archive = archive.readAll();
+    if (application == 4)
+        m_archive = withoutUnixModes(m_archive);
     // Reached through one redirect; the stored file is named after the release's address, decoded.
     m_server->Set("/dl/Ostrel%201.15.zip",
                   {302, {}, {{"Location", m_server->Url(QString::fromLatin1(archivePath)).toUtf8()}}, 0, -1, {}});
@@ -199,6 +292,7 @@ Json tst_LiftUpdateWindow::servedRelease(const QByteArray &archivePath, const QB
     Json r = releaseJson("1.15");
     r["LinuxBinary"] = {{"URL", m_server->Url(QStringLiteral("/dl/Ostrel%201.15.zip")).toStdString()},
                         {"Hash", (hash.isEmpty() ? md5(m_archive) : hash).toStdString()},
+                        {"Size", m_archive.size()},
                         {"ExecutableName", "Ostrel"}};
     return r;
 }
@@ -420,10 +514,14 @@ void tst_LiftUpdateWindow::download_data()
     QTest::newRow("corrupted download") << QByteArray("0123456789abcdef0123456789abcdef") << false << 200 << 1
                                         << QStringLiteral("The downloaded file appears to be corrupted.");
     QTest::newRow("archive not found") << QByteArray() << false << 404 << 1 << QStringLiteral("An error has occurred.");
-    QTest::newRow("only hidden and underscored items")
-        << QByteArray() << false << 200 << 0 << QStringLiteral("An error has occurred.");
-    QTest::newRow("a file where the application folder belongs")
-        << QByteArray() << false << 200 << 2 << QStringLiteral("An error has occurred.");
+    QTest::newRow("archive without Unix modes: the program is made executable")
+        << QByteArray() << false << 200 << 4 << QString();
+    const QString refused = QStringLiteral("This update cannot be installed.");
+    QTest::newRow("only hidden and underscored items") << QByteArray() << false << 200 << 0 << refused;
+    QTest::newRow("a file where the application folder belongs") << QByteArray() << false << 200 << 2 << refused;
+    QTest::newRow("program without its execute bit") << QByteArray() << false << 200 << 3 << refused;
+    QTest::newRow("no program file") << QByteArray() << false << 200 << 5 << refused;
+    QTest::newRow("drops an item of the installed folder") << QByteArray() << false << 200 << 6 << refused;
 }
 
 void tst_LiftUpdateWindow::download()
@@ -451,6 +549,7 @@ void tst_LiftUpdateWindow::download()
     QCOMPARE(QFileInfo(w.DownloadFile()).path(), folder);
 
     QTRY_VERIFY_WITH_TIMEOUT(w.CurrentStage() != LiftUpdateWindow::Downloading, 10000);
+    const bool isRefusal = error == QStringLiteral("This update cannot be installed.");
     if (error.isEmpty()) {
         QCOMPARE(w.CurrentStage(), LiftUpdateWindow::Ready);
         QCOMPARE(w.lblInstallMessage()->text(), QStringLiteral("Ready to install"));
@@ -459,9 +558,15 @@ void tst_LiftUpdateWindow::download()
         QCOMPARE(w.btnCancel()->text(), QStringLiteral("&Cancel"));
         QVERIFY(!w.pbProgress()->isVisible());
         QVERIFY(w.Initiater());
-        QCOMPARE(w.Initiater()->ReplacementAppFolder, folder + QStringLiteral("/decompressed/Ostrel"));
+        // Unpacked beside the installed folder, under its exact name ("ostrel", not "Ostrel").
+        const QString stage = w.StageFolder();
+        QCOMPARE(QFileInfo(stage).path(), m_home->filePath(QStringLiteral("install/lib")));
+        QVERIFY(QFileInfo(stage).fileName().startsWith(QStringLiteral(".ostrel-update-")));
+        QCOMPARE(w.Initiater()->ReplacementAppFolder, stage + QStringLiteral("/ostrel"));
+        QCOMPARE(w.Initiater()->StageFolder, stage);
         QCOMPARE(w.Initiater()->ReplacementExecutableName, QStringLiteral("Ostrel"));
-        QVERIFY(QFileInfo(w.Initiater()->ReplacementAppFolder + QStringLiteral("/Ostrel")).isFile());
+        const QFileInfo program(w.Initiater()->ReplacementAppFolder + QStringLiteral("/Ostrel"));
+        QVERIFY(program.isFile() && program.isExecutable());
         QVERIFY(!QFile::exists(w.DownloadFile())); // the archive goes once it is unpacked
     } else {
         QCOMPARE(w.CurrentStage(), LiftUpdateWindow::ErrorShown);
@@ -471,7 +576,14 @@ void tst_LiftUpdateWindow::download()
         QVERIFY(!w.Initiater());
         if (!hash.isEmpty())
             QCOMPARE(log.Lines().size(), 2); // computed hash and path, then the expected one
+        // Nothing of the release is left beside the installed folder.
+        QCOMPARE(installItems(), QStringList{QStringLiteral("ostrel")});
+        if (isRefusal)
+            QVERIFY2(w.lblSecondary()->text().startsWith(error + QLatin1Char(' ')),
+                     qPrintable(w.lblSecondary()->text()));
     }
+    // A release that cannot be installed is not offered again; one that failed to arrive is.
+    QCOMPARE(m_checker->RefusedVersionsPref(), isRefusal ? QStringList{QStringLiteral("1.15")} : QStringList());
     QVERIFY(QFileInfo::exists(folder));
     QCOMPARE(m_server->Requests().first().Method, QByteArray("HEAD"));
 
@@ -482,6 +594,9 @@ void tst_LiftUpdateWindow::download()
     QVERIFY(guard.isNull());
     QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(m_quits.isEmpty());
+    QCOMPARE(installItems(), QStringList{QStringLiteral("ostrel")});
+    QCOMPARE(QDir(installedFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{QStringLiteral("Ostrel"), QStringLiteral("resources")}));
 }
 
 void tst_LiftUpdateWindow::downloadWithoutAnswer_data()
@@ -505,13 +620,16 @@ void tst_LiftUpdateWindow::downloadWithoutAnswer()
         closed.close();
     }
     LiftUpdateWindow &w = open({release(r)});
+    // A download is abandoned after 30 s without progress; the test waits 1.5 s.
+    QCOMPARE(w.tmrTimeout()->interval(), 30000);
+    w.tmrTimeout()->setInterval(1500);
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(w.btnOK(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.CurrentStage(), LiftUpdateWindow::ErrorShown, 8000);
 
     if (stall) {
-        QVERIFY(timer.elapsed() >= 4900);
+        QVERIFY(timer.elapsed() >= 1400);
         QCOMPARE(w.lblInstallMessage()->text(), QStringLiteral("The operation has timed out."));
     } else {
         const QString text = w.lblInstallMessage()->text();
@@ -521,6 +639,180 @@ void tst_LiftUpdateWindow::downloadWithoutAnswer()
     }
     QVERIFY(!w.hsSocket()->IsConnected());
     QCOMPARE(w.btnCancel()->text(), QStringLiteral("Try Later"));
+}
+
+void tst_LiftUpdateWindow::downloadLargerThanStated_data()
+{
+    QTest::addColumn<bool>("trickle");
+    QTest::newRow("says so at once") << false;
+    QTest::newRow("trickles past the stated size") << true;
+}
+
+void tst_LiftUpdateWindow::downloadLargerThanStated()
+{
+    QFETCH(bool, trickle);
+    Json r = servedRelease("/files/a.zip", {});
+    QVERIFY(m_archive.size() > 100);
+    r["LinuxBinary"]["Size"] = 100;
+    if (trickle) {
+        // No length stated, 100 bytes every 50 ms: progress all the time, never an end.
+        QTcpServer *trickler = new QTcpServer(this);
+        QVERIFY(trickler->listen(QHostAddress::LocalHost, 0));
+        connect(trickler, &QTcpServer::newConnection, trickler, [trickler] {
+            QTcpSocket *peer = trickler->nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                const QByteArray request = peer->readAll();
+                if (request.startsWith("HEAD")) {
+                    peer->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+                    return;
+                }
+                peer->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+                auto *tick = new QTimer(peer);
+                connect(tick, &QTimer::timeout, peer, [peer] { peer->write(QByteArray(100, 'x')); });
+                tick->start(50);
+            });
+        });
+        r["LinuxBinary"]["URL"] = QStringLiteral("http://127.0.0.1:%1/a.zip").arg(trickler->serverPort()).toStdString();
+    }
+    LiftUpdateWindow &w = open({release(r)});
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.CurrentStage(), LiftUpdateWindow::ErrorShown, 10000);
+    QCOMPARE(w.lblInstallMessage()->text(), QStringLiteral("The download is larger than the update states."));
+    QVERIFY(!w.hsSocket()->IsConnected());
+    QVERIFY(!w.Initiater());
+    QVERIFY(QFileInfo(w.DownloadFile()).size() <= 100);
+    QCOMPARE(installItems(), QStringList{QStringLiteral("ostrel")});
+}
+
+void tst_LiftUpdateWindow::closedByTheWindowManagerIsCancel()
+{
+    App app(App::Steps{});
+    const Json r = servedRelease("/Ostrel.zip", {});
+    LiftUpdateWindow &w = open({release(r)});
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(w.CurrentStage(), LiftUpdateWindow::Ready, 10000);
+    const std::shared_ptr<Lift::UpdateInitiater> initiater = w.Initiater();
+    const QString stage = w.StageFolder();
+    QVERIFY(QFileInfo(stage).isDir());
+
+    // The title bar's close button: a close the window system sends.
+    QPointer<LiftUpdateWindow> guard(&w);
+    QVERIFY(w.windowHandle());
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w.windowHandle());
+    letWindowGo();
+    QVERIFY(guard.isNull());
+    QVERIFY(!app.UpdateInitiater);
+    QVERIFY(initiater->ReplacementAppFolder.isEmpty()); // cancelled: nothing runs at the end
+    QVERIFY(!QFileInfo::exists(stage));
+    QCOMPARE(installItems(), QStringList{QStringLiteral("ostrel")});
+    QVERIFY(m_quits.isEmpty());
+}
+
+void tst_LiftUpdateWindow::undecodablePictureIsFetchedAgain()
+{
+    const QByteArray garbage("not a picture at all");
+    m_server->Set("/pic.png", {200, garbage, {}, 0, -1, {}});
+    Json r = releaseJson("1.15");
+    r["ImageURL"] = m_server->Url(QStringLiteral("/pic.png")).toStdString();
+    r["ImageHash"] = md5(garbage).toStdString();
+    const auto information = release(r);
+    LiftUpdateWindow &w = open({information});
+    QVERIFY(w.BackgroundImage().isNull());
+    const auto fetches = [this] {
+        return std::count_if(m_server->Requests().cbegin(), m_server->Requests().cend(),
+                             [](const LoopbackHttpServer::Request &q) { return q.Method == "GET"; });
+    };
+    QCOMPARE(fetches(), 1);
+    // Not kept: shown again, it is fetched again.
+    w.pumUpdates()->setCurrentIndex(-1);
+    QCOMPARE(fetches(), 2);
+}
+
+void tst_LiftUpdateWindow::installOnASmallFileSystem_data()
+{
+    QTest::addColumn<int>("payload"); // bytes of incompressible data in the release
+    QTest::newRow("the release does not fit beside the old version") << 1536 * 1024;
+    QTest::newRow("the release fits: swapped after the quit") << 200 * 1024;
+}
+
+void tst_LiftUpdateWindow::installOnASmallFileSystem()
+{
+    QFETCH(int, payload);
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system (tmpfs) needs root");
+    const QString small = m_home->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(small));
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=1m"), QStringLiteral("tmpfs"), small}) != 0)
+        QSKIP("this machine does not allow mounting a small file system (tmpfs)");
+    const auto unmount = qScopeGuard([&small] {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), small});
+    });
+
+    // Installed on the small file system: programs that write which one started, and how.
+    const QString record = m_home->filePath(QStringLiteral("started.txt"));
+    const auto recorder = [&record](const QString &path, const QByteArray &which) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s\\n' " + which + " \"$@\" > '" + record.toUtf8() + "'\n");
+        f.close();
+        QVERIFY(
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    };
+    const QString installed = small + QStringLiteral("/lib/ostrel");
+    QVERIFY(QDir().mkpath(installed + QStringLiteral("/resources")));
+    recorder(installed + QStringLiteral("/Ostrel"), "old");
+    QFile(installed + QStringLiteral("/resources/old.txt")).open(QIODevice::WriteOnly);
+    m_checker->ExecutableFile = installed + QStringLiteral("/Ostrel");
+
+    // The release, packed on the large disk.
+    const QString stage = m_home->filePath(QStringLiteral("release"));
+    QVERIFY(QDir().mkpath(stage + QStringLiteral("/ostrel/resources")));
+    recorder(stage + QStringLiteral("/ostrel/Ostrel"), "new");
+    QFile data(stage + QStringLiteral("/ostrel/resources/data.bin"));
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    QByteArray noise(payload, Qt::Uninitialized);
+    for (char &c : noise)
+        c = char(QRandomGenerator::global()->generate());
+    data.write(noise);
+    data.close();
+    QProcess zip;
+    zip.setWorkingDirectory(stage);
+    zip.start(QStringLiteral("/usr/bin/zip"),
+              {QStringLiteral("-qr"), QStringLiteral("../r.zip"), QStringLiteral("ostrel")});
+    QVERIFY(zip.waitForFinished(10000));
+    QFile archive(m_home->filePath(QStringLiteral("r.zip")));
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    const QByteArray bytes = archive.readAll();
+    m_server->Set("/r.zip", {200, bytes, {}, 0, -1, {}});
+    Json r = releaseJson("1.15");
+    r["LinuxBinary"] = {{"URL", m_server->Url(QStringLiteral("/r.zip")).toStdString()},
+                        {"Hash", md5(bytes).toStdString()},
+                        {"Size", bytes.size()},
+                        {"ExecutableName", "Ostrel"}};
+
+    LiftUpdateWindow &w = open({release(r)});
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w.CurrentStage() != LiftUpdateWindow::Downloading, 15000);
+    const QStringList oldItems{QStringLiteral("old.txt")};
+    if (payload > 1024 * 1024) {
+        // The disk filled while unpacking beside the install, before anything was offered.
+        QCOMPARE(w.CurrentStage(), LiftUpdateWindow::ErrorShown);
+        QVERIFY(!w.Initiater());
+        QCOMPARE(itemsOf(small + QStringLiteral("/lib")), QStringList{QStringLiteral("ostrel")});
+        QCOMPARE(itemsOf(installed + QStringLiteral("/resources")), oldItems);
+        QVERIFY(QFileInfo(installed + QStringLiteral("/Ostrel")).isExecutable());
+        return;
+    }
+    QCOMPARE(w.CurrentStage(), LiftUpdateWindow::Ready);
+    // The user quits: the application carries the update out at its very end.
+    const std::shared_ptr<Lift::UpdateInitiater> initiater = w.Initiater();
+    initiater->CarryOut();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        readLines(record),
+        (QStringList{QStringLiteral("new"), QStringLiteral("--lift-success"), QStringLiteral("1.14")}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(itemsOf(small + QStringLiteral("/lib")), QStringList{QStringLiteral("ostrel")}, 5000);
+    QCOMPARE(itemsOf(installed + QStringLiteral("/resources")), QStringList{QStringLiteral("data.bin")});
 }
 
 void tst_LiftUpdateWindow::quitAndInstallHandsTheUpdateOver()
@@ -537,8 +829,9 @@ void tst_LiftUpdateWindow::quitAndInstallHandsTheUpdateOver()
     QCOMPARE(m_quits, QList<int>{0});
     QCOMPARE(app.UpdateInitiater.get(), static_cast<PendingUpdate *>(initiater.get()));
 
-    // Closing in stage Ready keeps the unpacked application for the script.
-    w.close();
+    // Closing in stage Ready keeps the unpacked application for the script, also when the window
+    // system closes it after the install was accepted.
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w.windowHandle());
     letWindowGo();
     QVERIFY(QFileInfo(unpacked).isDir());
     QVERIFY(QFileInfo::exists(folder));

@@ -2,11 +2,15 @@
 #include "updater/ZipShell.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using Lift::ZipShell;
 
@@ -17,6 +21,14 @@ struct ZipItem
     QByteArray Name;
     QByteArray Data;
     bool IsLink = false;
+    quint32 Mode = 0; // Unix mode of a plain entry; 0: 0755 for folders, 0644 for files
+};
+
+struct ZipShape
+{
+    bool BreakFirstCrc = false;
+    int ClaimedCount = -1; // the end record's entry count; -1: the real one
+    bool UnixModes = true; // false: made where files carry no modes (no external attributes)
 };
 
 quint32 Crc32(const QByteArray &data)
@@ -45,8 +57,9 @@ void Put32(QByteArray &out, quint32 v)
 
 // A stored (uncompressed) archive written byte by byte, so that the test can hold entries no
 // well-behaved tool would make.
-QByteArray MakeZip(const QList<ZipItem> &items, bool breakFirstCrc = false)
+QByteArray MakeZip(const QList<ZipItem> &items, const ZipShape &shape = {})
 {
+    const bool breakFirstCrc = shape.BreakFirstCrc;
     QByteArray out;
     QByteArray directory;
     for (const ZipItem &item : items) {
@@ -66,7 +79,7 @@ QByteArray MakeZip(const QList<ZipItem> &items, bool breakFirstCrc = false)
         out += item.Name + item.Data;
 
         Put32(directory, 0x02014b50);
-        Put16(directory, quint16((3 << 8) | 30)); // made on Unix
+        Put16(directory, quint16(((shape.UnixModes ? 3 : 0) << 8) | 30)); // made on Unix, or MS-DOS
         Put16(directory, 10);
         Put16(directory, 0);
         Put16(directory, 0);
@@ -80,8 +93,11 @@ QByteArray MakeZip(const QList<ZipItem> &items, bool breakFirstCrc = false)
         Put16(directory, 0);
         Put16(directory, 0);
         Put16(directory, 0);
-        const quint32 mode = item.IsLink ? 0120777 : (item.Name.endsWith('/') ? 040755 : 0100644);
-        Put32(directory, mode << 16);
+        const quint32 mode = item.IsLink               ? 0120777
+                             : item.Name.endsWith('/') ? 040755
+                             : item.Mode != 0          ? (0100000 | item.Mode)
+                                                       : 0100644;
+        Put32(directory, shape.UnixModes ? mode << 16 : (item.Name.endsWith('/') ? 0x10 : 0));
         Put32(directory, offset);
         directory += item.Name;
     }
@@ -90,8 +106,9 @@ QByteArray MakeZip(const QList<ZipItem> &items, bool breakFirstCrc = false)
     Put32(out, 0x06054b50);
     Put16(out, 0);
     Put16(out, 0);
-    Put16(out, quint16(items.size()));
-    Put16(out, quint16(items.size()));
+    const quint16 count = quint16(shape.ClaimedCount >= 0 ? shape.ClaimedCount : items.size());
+    Put16(out, count);
+    Put16(out, count);
     Put32(out, quint32(directory.size()));
     Put32(out, directoryOffset);
     Put16(out, 0);
@@ -127,6 +144,11 @@ private Q_SLOTS:
     void unsafeEntriesAreRefused();
     void linksInsideTheFolderAreKept();
     void nothingIsWrittenThroughALink();
+    void everyEntryIsChecked_data();
+    void everyEntryIsChecked();
+    void linkCheckGrowsLinearly();
+    void modesAreOnlyExecutableOrNot();
+    void archiveWithoutModes();
     void compressPlacesTheArchive_data();
     void compressPlacesTheArchive();
     void synchronousModeRaisesNoEvents();
@@ -180,7 +202,7 @@ void tst_ZipShell::failingUnpackRaisesError()
     const QString notZip = dir.filePath(QStringLiteral("not.zip"));
     WriteFile(notZip, "this is no archive at all");
     const QString damaged = dir.filePath(QStringLiteral("damaged.zip"));
-    WriteFile(damaged, MakeZip({{"file.txt", "payload"}}, true));
+    WriteFile(damaged, MakeZip({{"file.txt", "payload"}}, ZipShape{true, -1, true}));
 
     for (const QString &archive : {notZip, damaged, dir.filePath(QStringLiteral("missing.zip"))}) {
         ZipShell shell;
@@ -267,6 +289,120 @@ void tst_ZipShell::nothingIsWrittenThroughALink()
     shell.Decompress(archive, dir.filePath(QStringLiteral("again")));
     QVERIFY(failed.wait(10000));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("again/app"))));
+}
+
+void tst_ZipShell::everyEntryIsChecked_data()
+{
+    QTest::addColumn<int>("claimed");
+    // The end record hides the entry that writes through the link; the tool unpacks it anyway.
+    QTest::newRow("fewer than the directory holds") << 2;
+    QTest::newRow("more than the directory holds") << 4;
+    QTest::newRow("none") << 0;
+}
+
+void tst_ZipShell::everyEntryIsChecked()
+{
+    QFETCH(int, claimed);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("outside")));
+    const QString archive = dir.filePath(QStringLiteral("update.zip"));
+    ZipShape shape;
+    shape.ClaimedCount = claimed;
+    WriteFile(archive,
+              MakeZip({{"app/", {}}, {"app/door", "../../outside", true}, {"app/door/pwned.txt", "x"}}, shape));
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    QSignalSpy failed(&shell, &ZipShell::Error);
+    shell.Decompress(archive, dir.filePath(QStringLiteral("decompressed")));
+    QVERIFY(QTest::qWaitFor([&] { return !done.isEmpty() || !failed.isEmpty(); }, 10000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(done.size(), 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("outside/pwned.txt"))));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("decompressed/app"))));
+}
+
+void tst_ZipShell::linkCheckGrowsLinearly()
+{
+    // 20,000 links and 20,000 files, the last file below the last link: refused, in well under
+    // the time a comparison of every entry with every link takes (about 23 s).
+    QList<ZipItem> items;
+    items.reserve(40002);
+    items.append(ZipItem{"app/", {}});
+    for (int i = 0; i < 20000; ++i)
+        items.append(ZipItem{"app/l" + QByteArray::number(i), "f" + QByteArray::number(i), true});
+    for (int i = 0; i < 20000; ++i)
+        items.append(ZipItem{"app/f" + QByteArray::number(i), "x"});
+    items.append(ZipItem{"app/l19999/pwned.txt", "x"});
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("update.zip"));
+    WriteFile(archive, MakeZip(items));
+    ZipShell shell;
+    QSignalSpy failed(&shell, &ZipShell::Error);
+    QElapsedTimer timer;
+    timer.start();
+    shell.Decompress(archive, dir.filePath(QStringLiteral("decompressed")));
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY(failed.wait(10000));
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("decompressed/app"))));
+}
+
+void tst_ZipShell::modesAreOnlyExecutableOrNot()
+{
+    // An archive made by the zip tool from files with set-uid and group- or world-writeable modes.
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src/app"));
+    WriteFile(source + QStringLiteral("/suid"), "#!/bin/sh\n");
+    WriteFile(source + QStringLiteral("/shared.txt"), "text");
+    WriteFile(source + QStringLiteral("/private"), "#!/bin/sh\n");
+    QVERIFY(QDir().mkpath(source + QStringLiteral("/open")));
+    QVERIFY(QProcess::execute(QStringLiteral("/bin/chmod"),
+                              {QStringLiteral("4777"), source + QStringLiteral("/suid")}) == 0);
+    QVERIFY(QProcess::execute(QStringLiteral("/bin/chmod"),
+                              {QStringLiteral("0666"), source + QStringLiteral("/shared.txt")}) == 0);
+    QVERIFY(QProcess::execute(QStringLiteral("/bin/chmod"),
+                              {QStringLiteral("0700"), source + QStringLiteral("/private")}) == 0);
+    QVERIFY(QProcess::execute(QStringLiteral("/bin/chmod"),
+                              {QStringLiteral("1777"), source + QStringLiteral("/open")}) == 0);
+    ZipShell packer;
+    packer.SetMode(ZipShell::Synchronous);
+    packer.Compress(source, dir.filePath(QStringLiteral("update.zip")));
+    QCOMPARE(packer.ExitCode(), 0);
+
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    shell.Decompress(dir.filePath(QStringLiteral("update.zip")), dir.filePath(QStringLiteral("decompressed")));
+    QVERIFY(done.wait(10000));
+    const auto mode = [&](const char *name) {
+        struct stat st
+        {
+        };
+        const QByteArray path =
+            QFile::encodeName(dir.filePath(QStringLiteral("decompressed/app/")) + QLatin1String(name));
+        return ::stat(path.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode("suid"), 0755);
+    QCOMPARE(mode("shared.txt"), 0644);
+    QCOMPARE(mode("private"), 0755);
+    QCOMPARE(mode("open"), 0755);
+    QVERIFY(shell.UnpackedWithoutModes().isEmpty());
+}
+
+void tst_ZipShell::archiveWithoutModes()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("update.zip"));
+    ZipShape shape;
+    shape.UnixModes = false;
+    WriteFile(archive, MakeZip({{"app/", {}}, {"app/Ostrel", "#!/bin/sh\n"}, {"app/readme.txt", "x"}}, shape));
+    ZipShell shell;
+    QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
+    shell.Decompress(archive, dir.filePath(QStringLiteral("decompressed")));
+    QVERIFY(done.wait(10000));
+    // Nothing tells which file is a program: none is made one, and the shell says so.
+    QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("decompressed/app/Ostrel"))).isExecutable());
+    QCOMPARE(shell.UnpackedWithoutModes(),
+             (QSet<QString>{QStringLiteral("app"), QStringLiteral("app/Ostrel"), QStringLiteral("app/readme.txt")}));
 }
 
 void tst_ZipShell::compressPlacesTheArchive_data()
