@@ -57,7 +57,7 @@ public:
     QString DoubleFormat() const { return m_doubleFormat; }
     void DoubleFormat(const QString &value) { m_doubleFormat = value; }
     QString CurrencyFormat() const { return m_currencyFormat; }
-    void CurrencyFormat(const QString &value) { m_currencyFormat = value; }
+    void CurrencyFormat(const QString &value);
     QString TimeFormat() const { return m_timeFormat; }
     void TimeFormat(const QString &value)
     {
@@ -224,6 +224,8 @@ private:
     QVariant m_dropChosenKey;
     QHash<qint64, QString> m_dateTexts;
     QHash<qint64, QString> m_timeTexts;
+    QString m_zeroCurrencyFormat;
+    QString m_zeroCurrencyText;
     QString m_cbTrueText;
     QString m_cbFalseText;
     QImage m_xPic;

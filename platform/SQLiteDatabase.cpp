@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -79,6 +82,51 @@ SQLValue columnValue(sqlite3_stmt *stmt, int column)
     }
 }
 
+// The header's user version holds the change counter of the file as the program left it after a
+// checked session, mixed with this mark so that no other program's value passes for it.
+constexpr quint32 kCheckedMark = 0x4F53544C;
+
+quint32 bigEndian32(const QByteArray &bytes, int offset)
+{
+    return quint32(quint8(bytes[offset])) << 24 | quint32(quint8(bytes[offset + 1])) << 16 |
+           quint32(quint8(bytes[offset + 2])) << 8 | quint32(quint8(bytes[offset + 3]));
+}
+
+// The file's change counter, or nullopt when the header cannot be read.
+std::optional<quint32> changeCounter(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return std::nullopt;
+    return bigEndian32(header, 24);
+}
+
+// True when nothing has written to the file since this program closed it after a session whose
+// opening checked it: the counter every write transaction moves is still the one marked, the
+// file has the size its header gives, it uses the rollback journal and no journal is left over.
+bool unchangedSinceCheckedClose(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || QFileInfo::exists(path + QStringLiteral("-journal")) ||
+        QFileInfo::exists(path + QStringLiteral("-wal")))
+        return false;
+    const quint32 counter = bigEndian32(header, 24);
+    const quint32 pages = bigEndian32(header, 28);
+    const quint32 validFor = bigEndian32(header, 92);
+    const quint32 userVersion = bigEndian32(header, 60);
+    const quint32 pageSizeField = quint32(quint8(header[16])) << 8 | quint32(quint8(header[17]));
+    const qint64 pageSize = pageSizeField == 1 ? 65536 : qint64(pageSizeField);
+    const bool rollbackJournal = header[18] == 1 && header[19] == 1;
+    return rollbackJournal && counter != 0 && validFor == counter && (userVersion ^ kCheckedMark) == counter &&
+           qint64(pages) * pageSize == file.size();
+}
+
 } // namespace
 
 SQLiteDatabase::~SQLiteDatabase()
@@ -112,10 +160,12 @@ bool SQLiteDatabase::Connect()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
-    // A damaged page would otherwise show only later, in the middle of some action.
-    QString problem = checkIntegrity();
+    // A damaged page would otherwise show only later, in the middle of some action. The whole file
+    // is read for that, so a file left exactly as a checked session closed it is not read again.
+    QString problem = unchangedSinceCheckedClose(DatabaseFile) ? QString() : checkIntegrity();
     if (problem.isEmpty() && !RequiredTables.isEmpty())
         problem = missingTable();
+    m_checked = problem.isEmpty();
     if (!problem.isEmpty()) {
         const qint64 code = m_errorCode != 0 ? m_errorCode : SQLITE_NOTADB;
         Close();
@@ -205,12 +255,22 @@ bool SQLiteDatabase::CreateDatabaseFile()
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
+    m_checked = true; // made here
     return true;
 }
 
 void SQLiteDatabase::Close()
 {
     finalizeCache();
+    if (m_db != nullptr && m_checked && sqlite3_get_autocommit(m_db) != 0 && sqlite3_db_readonly(m_db, "main") == 0) {
+        // The mark is itself a write: it names the counter that write leaves in the file.
+        if (const auto counter = changeCounter(DatabaseFile)) {
+            const QByteArray mark =
+                "PRAGMA user_version = " + QByteArray::number(qint32((*counter + 1) ^ kCheckedMark));
+            sqlite3_exec(m_db, mark.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+    m_checked = false;
     if (m_db != nullptr) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -362,7 +422,41 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
     {
         sqlite3_stmt *stmt = nullptr;
         std::vector<QByteArray> keep;
+        // Per column, texts read so far: a text that repeats (a payee, a category) is one
+        // shared string, not a copy per row. A column whose texts hardly repeat stops keeping them.
+        struct Texts
+        {
+            QHash<QByteArray, QString> known;
+            qint64 hits = 0;
+            bool off = false;
+        };
+        std::vector<Texts> texts;
         ~Stream() { sqlite3_finalize(stmt); }
+
+        SQLValue value(int column)
+        {
+            if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+                return columnValue(stmt, column);
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            const int size = sqlite3_column_bytes(stmt, column);
+            Texts &t = texts[size_t(column)];
+            if (t.off)
+                return QString::fromUtf8(bytes, size);
+            const auto found = t.known.constFind(QByteArray::fromRawData(bytes, size));
+            if (found != t.known.constEnd()) {
+                ++t.hits;
+                return *found;
+            }
+            QString text = QString::fromUtf8(bytes, size);
+            constexpr qsizetype kKept = 4096;
+            if (t.known.size() < kKept) {
+                t.known.insert(QByteArray(bytes, size), text);
+            } else if (t.hits < kKept) {
+                t.off = true;
+                t.known.clear();
+            }
+            return text;
+        }
     };
     auto stream = std::make_shared<Stream>();
     const QByteArray utf8 = query.Text().toUtf8();
@@ -380,6 +474,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
 
     sqlite3_stmt *stmt = stream->stmt;
     const int count = sqlite3_column_count(stmt);
+    stream->texts.resize(size_t(count));
     QStringList columns;
     std::vector<int> types;
     for (int i = 0; i < count; ++i) {

@@ -79,6 +79,7 @@ private:
     bool runSimple(const char *sql);
 
     sqlite3 *m_db = nullptr;
+    bool m_checked = false; // opened after the check, or made here: Close marks the file
     qint64 m_errorCode = 0;
     QString m_errorMessage;
     qint64 m_affectedRows = 0;

@@ -374,8 +374,7 @@ bool ListBox::IsCell(int row, int column) const
 
 QString ListBox::Cell(int row, int column) const
 {
-    const ListBoxModel::CellData *cell = m_model->At(row, column);
-    return cell ? cell->text() : QString();
+    return m_model->Text(row, column);
 }
 
 bool ListBox::Cell(int row, int column, const QString &text)
@@ -399,6 +398,7 @@ bool ListBox::CellTag(int row, int column, const QVariant &tag)
     ListBoxModel::CellData *cell = m_model->At(row, column);
     if (!cell)
         return false;
+    m_model->KeepText(row, column);
     cell->setTag(tag);
     m_model->CellChanged(row, column);
     return true;
@@ -795,7 +795,7 @@ void ListBox::paintCell(QPainter &painter, const QRect &rect, int row, int colum
         const ListBoxModel::CellData *cell = m_model->At(row, column);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell)
-            DrawCellText(painter, row, column, cell->text(), width, height);
+            DrawCellText(painter, row, column, m_model->Text(row, column), width, height);
     }
     drawColumnLine(painter, column, width, height);
     painter.restore();

@@ -185,6 +185,16 @@ void tst_EndToEnd::updateCheckDoesNotHoldTheWindow()
     qint64 withSilentServer = -1;
     runOnce(&withSilentServer);
     QVERIFY2(withSilentServer >= 0 && withSilentServer < 4000, qPrintable(QString::number(withSilentServer)));
+
+    // The same first start with checks off, for comparison.
+    QVERIFY(QDir(path(QStringLiteral("data/Ostrel/Data"))).removeRecursively());
+    QVERIFY(update.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    update.write(R"({"UpdateURL": ""})");
+    update.close();
+    qint64 withoutCheck = -1;
+    runOnce(&withoutCheck);
+    qInfo("start to quit: %lld ms with a silent update server, %lld ms with checks off", withSilentServer,
+          withoutCheck);
 }
 
 QTEST_GUILESS_MAIN(tst_EndToEnd)

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -204,8 +208,8 @@ TEST_F(SQLiteDriver, StreamedFailuresAreReported)
     for (int i = 1; i <= 5; ++i)
         m_db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO T (N) VALUES (%1)").arg(i)));
     // abs() of the smallest integer overflows when the third row is read (rows in the order written).
-    const RecordSetPtr rs = m_db.SQLSelectStream(SQLStatement(QStringLiteral(
-        "SELECT CASE WHEN N >= 3 THEN abs(-9223372036854775807 - (N - 2)) ELSE N END AS v FROM T")));
+    const RecordSetPtr rs = m_db.SQLSelectStream(SQLStatement(
+        QStringLiteral("SELECT CASE WHEN N >= 3 THEN abs(-9223372036854775807 - (N - 2)) ELSE N END AS v FROM T")));
     ASSERT_NE(rs, nullptr);
     int read = 0;
     for (; !rs->AfterLastRow(); rs->MoveNext())
@@ -218,5 +222,66 @@ TEST_F(SQLiteDriver, StreamedFailuresAreReported)
     EXPECT_EQ(m_db.SQLSelectStream(SQLStatement(QStringLiteral("SELECT abs(-9223372036854775807 - 1)"))), nullptr);
     EXPECT_TRUE(m_db.Error());
 }
+
+} // namespace
+
+namespace {
+
+// Opening reads the whole file for damage unless the file is exactly as a checked session of this
+// program closed it. Anything else that touched it since is checked again.
+class SQLiteOpeningCheck : public SQLiteDriver, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(SQLiteOpeningCheck, AFileChangedSinceItsCheckedCloseIsCheckedAgain)
+{
+    ASSERT_TRUE(m_db.Begin());
+    for (int i = 0; i < 2000; ++i) {
+        SQLStatement insert(QStringLiteral("INSERT INTO T (Txt, N) VALUES (:t, :n)"));
+        insert.Bind(QStringLiteral("t"), QStringLiteral("row %1 of the table, long enough to fill pages").arg(i));
+        insert.Bind(QStringLiteral("n"), qint64(i));
+        m_db.SQLExecute(insert);
+    }
+    ASSERT_TRUE(m_db.Commit());
+    m_db.Close();
+    {
+        SQLiteDatabase again; // a checked session, closed cleanly
+        again.DatabaseFile = m_db.DatabaseFile;
+        ASSERT_TRUE(again.Connect());
+    }
+
+    const QByteArray path = QFile::encodeName(m_db.DatabaseFile);
+    const std::string how = GetParam();
+    QFile file(m_db.DatabaseFile);
+    constexpr qint64 pageSize = 4096;
+    if (how == "written elsewhere, then damaged") {
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "UPDATE T SET N = N + 1 WHERE mKey = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(pageSize)); // the table's root page
+        file.write(QByteArray(16, '\xff'));
+    } else {
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() - 2 * pageSize)); // cut short
+    }
+    file.close();
+
+    SQLiteDatabase reopened;
+    reopened.DatabaseFile = m_db.DatabaseFile;
+    EXPECT_FALSE(reopened.Connect());
+    EXPECT_TRUE(reopened.ErrorMessage().startsWith(QStringLiteral("The database is damaged")))
+        << reopened.ErrorMessage().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SQLiteOpeningCheck, ::testing::Values("written elsewhere, then damaged", "cut short"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "platform/ScriptedModal.h"
+#include "tests/support/SmallDisk.h"
 #include "updater/LiftHandOver.h"
 #include "updater/LiftUpdateInitiater.h"
 #include "updater/LiftVersion.h"
@@ -10,13 +11,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
-
-#include <unistd.h>
 
 using Lift::UpdateInitiater;
 
@@ -411,16 +409,10 @@ void tst_LiftUpdateScript::swapNeverCopiesAcrossFileSystems()
 {
     // The installed folder on a small file system of its own, the new one elsewhere: moving it in
     // would be a copy that can stop half-way when the small one fills.
-    if (::geteuid() != 0)
-        QSKIP("mounting a small file system (tmpfs) needs root");
-    const QString small = m_tmp->filePath(QStringLiteral("small"));
-    QVERIFY(QDir().mkpath(small));
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=256k"), QStringLiteral("tmpfs"), small}) != 0)
-        QSKIP("this machine does not allow mounting a small file system (tmpfs)");
-    const auto unmount = qScopeGuard([&small] {
-        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), small});
-    });
+    const SmallDisk disk(256);
+    if (!disk.Mounted())
+        QSKIP(qPrintable(disk.SkipReason()));
+    const QString small = disk.Path();
 
     makeInstall(QStringLiteral("ostrel"), QStringLiteral("ostrel"));
     const QString app = small + QStringLiteral("/ostrel");

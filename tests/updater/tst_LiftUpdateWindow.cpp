@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
+#include "tests/support/SmallDisk.h"
 #include "updater/LiftFiles.h"
 #include "updater/LiftLocale.h"
 #include "updater/LiftUpdateChecker.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -36,8 +36,6 @@
 #include <QUrl>
 #include <QWindow>
 #include <QtEndian>
-
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -167,6 +165,7 @@ private Q_SLOTS:
     void downloadWithoutAnswer();
     void downloadLargerThanStated_data();
     void downloadLargerThanStated();
+    void closedByTheWindowManagerIsCancel_data();
     void closedByTheWindowManagerIsCancel();
     void undecodablePictureIsFetchedAgain();
     void installOnASmallFileSystem_data();
@@ -684,11 +683,33 @@ void tst_LiftUpdateWindow::downloadLargerThanStated()
     QCOMPARE(installItems(), QStringList{QStringLiteral("ostrel")});
 }
 
+void tst_LiftUpdateWindow::closedByTheWindowManagerIsCancel_data()
+{
+    QTest::addColumn<bool>("required");
+    QTest::newRow("ready") << false;
+    QTest::newRow("ready with a required release: the application quits, as on Cancel") << true;
+}
+
 void tst_LiftUpdateWindow::closedByTheWindowManagerIsCancel()
 {
+    QFETCH(bool, required);
     App app(App::Steps{});
-    const Json r = servedRelease("/Ostrel.zip", {});
-    LiftUpdateWindow &w = open({release(r)});
+    Json r = servedRelease("/Ostrel.zip", {});
+    if (required) {
+        // A real check finds the release required and opens the window.
+        static TestSigningKey key;
+        r["MinimumRequiredVersion"] = "1.15";
+        m_server->Set("/UpdateInformation.html",
+                      {200, key.Packet(QByteArray::fromStdString(Json::array({r}).dump())), {}, 0, -1, {}});
+        m_checker->UpdateURL = m_server->Url(QStringLiteral("/UpdateInformation.html"));
+        m_checker->ServerPublicRSAKey = key.PublicKeyHex();
+        m_checker->Execute();
+        QCOMPARE(m_checker->Result(), qint64(Lift::UpdateChecker::RequiredRelease));
+        QVERIFY(LiftUpdateWindow::Existing());
+    } else {
+        open({release(r)});
+    }
+    LiftUpdateWindow &w = *LiftUpdateWindow::Existing();
     QTest::mouseClick(w.btnOK(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(w.CurrentStage(), LiftUpdateWindow::Ready, 10000);
     const std::shared_ptr<Lift::UpdateInitiater> initiater = w.Initiater();
@@ -705,7 +726,10 @@ void tst_LiftUpdateWindow::closedByTheWindowManagerIsCancel()
     QVERIFY(initiater->ReplacementAppFolder.isEmpty()); // cancelled: nothing runs at the end
     QVERIFY(!QFileInfo::exists(stage));
     QCOMPARE(installItems(), QStringList{QStringLiteral("ostrel")});
-    QVERIFY(m_quits.isEmpty());
+    if (required)
+        QTRY_COMPARE(m_quits, QList<int>{0});
+    else
+        QVERIFY(m_quits.isEmpty());
 }
 
 void tst_LiftUpdateWindow::undecodablePictureIsFetchedAgain()
@@ -738,16 +762,10 @@ void tst_LiftUpdateWindow::installOnASmallFileSystem_data()
 void tst_LiftUpdateWindow::installOnASmallFileSystem()
 {
     QFETCH(int, payload);
-    if (::geteuid() != 0)
-        QSKIP("mounting a small file system (tmpfs) needs root");
-    const QString small = m_home->filePath(QStringLiteral("small"));
-    QVERIFY(QDir().mkpath(small));
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=1m"), QStringLiteral("tmpfs"), small}) != 0)
-        QSKIP("this machine does not allow mounting a small file system (tmpfs)");
-    const auto unmount = qScopeGuard([&small] {
-        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), small});
-    });
+    const SmallDisk disk(1024);
+    if (!disk.Mounted())
+        QSKIP(qPrintable(disk.SkipReason()));
+    const QString small = disk.Path();
 
     // Installed on the small file system: programs that write which one started, and how.
     const QString record = m_home->filePath(QStringLiteral("started.txt"));
