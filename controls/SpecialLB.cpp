@@ -229,6 +229,10 @@ void SpecialLB::ColumnResize()
     const QStringList titles = InitialValue().isEmpty() ? QStringList() : InitialValue().split(QLatin1Char('\t'));
     for (int c = 0; c < columns && c < titles.size(); ++c)
         widths[size_t(c)] = std::max(widths[size_t(c)], int(boldMetrics.horizontalAdvance(titles.at(c)) + 8));
+    // A title drawn by a heading strip in a font of its own gets what the strip needs.
+    const QList<int> titleNeeds = TitleMinimumWidths();
+    for (int c = 0; c < columns && c < titleNeeds.size(); ++c)
+        widths[size_t(c)] = std::max(widths[size_t(c)], titleNeeds.at(c));
 
     const QFontMetricsF metrics(plain);
     // A cheap upper bound of a Latin-1 text's width (its glyphs' advances plus a margin for
@@ -260,6 +264,9 @@ void SpecialLB::ColumnResize()
     struct Fit
     {
         int extra = 8;
+        // A decimal-aligned text stands with its separator at the offset from the right edge: it
+        // needs its part up to the separator and this room (0: the column is not decimal-aligned).
+        int decimalRoom = 0;
         int widest = 0;
         // Texts measured, by the hash of their shape: each is no wider than widest.
         QHash<quint64, QString> measured;
@@ -273,9 +280,20 @@ void SpecialLB::ColumnResize()
         qint64 negativeLow = 0;
         qint64 negativeHigh = 0;
     };
+    const auto decimalNeed = [&metrics](const QString &text, int room) {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const qreal before =
+            point >= 0 ? metrics.horizontalAdvance(text.left(point + 1)) : metrics.horizontalAdvance(text);
+        return int(std::ceil(before)) + room;
+    };
     std::vector<Fit> fits(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-        fits[size_t(c)].extra = ColumnTypeCode(c) == ctDropdown ? 30 : 8;
+        // Pop-up cells keep their text clear of the arrows, yes/no cells of the picture.
+        fits[size_t(c)].extra = ColumnTypeCode(c) == ctDropdown   ? 30
+                                : ColumnTypeCode(c) == ctCheckbox ? 8 + RowHeight()
+                                                                  : 8;
+        if (ColumnAlignment(c) == AlignDecimal)
+            fits[size_t(c)].decimalRoom = 4 - ColumnAlignmentOffset(c) + DecimalExtraRoom(QFontMetrics(plain));
         fits[size_t(c)].widest = widths[size_t(c)];
     }
     const int rows = ListCount();
@@ -319,7 +337,7 @@ void SpecialLB::ColumnResize()
                 most += advance[ch.unicode()];
                 shape = (shape ^ shapeChar(ch.unicode())) * 1099511628211ULL;
             }
-            if (latin && int(most + fit.extra) <= fit.widest)
+            if (latin && int(most + std::max(fit.extra, fit.decimalRoom)) <= fit.widest)
                 continue;
             if (latin) {
                 const auto seen = fit.measured.constFind(shape);
@@ -327,6 +345,8 @@ void SpecialLB::ColumnResize()
                     continue;
             }
             fit.widest = std::max(fit.widest, int(metrics.horizontalAdvance(text) + fit.extra));
+            if (fit.decimalRoom > 0)
+                fit.widest = std::max(fit.widest, decimalNeed(text, fit.decimalRoom));
             if (latin)
                 fit.measured.insert(shape, text);
         }
@@ -344,6 +364,8 @@ void SpecialLB::ColumnResize()
         for (const qint64 raw : extremes) {
             const QString text = FormatCurrency(Currency::FromRaw(raw), m_currencyFormat);
             fit.widest = std::max(fit.widest, int(metrics.horizontalAdvance(text) + fit.extra));
+            if (fit.decimalRoom > 0)
+                fit.widest = std::max(fit.widest, decimalNeed(text, fit.decimalRoom));
         }
         widths[size_t(c)] = fit.widest;
     }
@@ -361,6 +383,9 @@ void SpecialLB::ColumnResize()
             text += QString::number(double(widths[size_t(c)]) / double(total) * 100.0) + QStringLiteral("%,");
     }
     text += QStringLiteral("*");
+    // Each column keeps at least the width of its widest text: the shares of a list too narrow
+    // for all it holds would cut every text, so such a list scrolls sideways instead.
+    ColumnMinimumWidths(QList<int>(widths.begin(), widths.end()));
     ColumnWidths(text);
     ListIndex(selected);
     viewport()->update();

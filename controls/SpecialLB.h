@@ -170,6 +170,8 @@ protected:
     void Event_CellAction(int row, int column) override;
     void Event_CellEditCancelled(int row, int column) override;
     QWidget *CreateCellEditor(QWidget *parent, int row, int column) override;
+    bool CellIsNumber(int row, int column) const override;
+    QMargins CellTextInsets(int column) const override;
 
     // Shows the choices as a pop-up menu at the pointer and puts the chosen text into the cell.
     // The entry form gives the index of the chosen entry, -1 when the menu was dismissed.
