@@ -700,13 +700,21 @@ void tst_PageFit::shrunkWindowKeepsEveryPaneReachable()
         QWidget *divider = w.Accounts()->findChild<QWidget *>(QStringLiteral("Spl1"));
         QVERIFY(divider);
         drag(divider, direction * 2000);
+        // It went as far as it may: 35 pixels from either side.
+        const qint64 position = w.Accounts()->Splitter(1);
+        QCOMPARE(position,
+                 direction < 0 ? qint64(35) : qint64(divider->parentWidget()->width() - 35 - divider->width()));
         // The transfers' two dividers.
         clickSideBar(1);
         clickTab(*w.Transactions()->mBar(), 2);
         auto *splitter = w.Transactions()->Transfers()->findChild<QSplitter *>();
         QVERIFY(splitter);
+        const QList<int> before = splitter->sizes();
         for (int h = 1; h < splitter->count(); ++h)
             drag(splitter->handle(h), direction * 2000);
+        QVERIFY2(splitter->sizes() != before, "the dividers did not move");
+        // The transfer panel keeps what its field and button need.
+        QVERIFY(splitter->sizes().constLast() >= 155 + 125);
         clickTab(*w.Transactions()->mBar(), 0);
         w.resize(w.minimumSize());
         QTest::qWait(30);
