@@ -9,13 +9,13 @@
 //    the file's size.
 // Each benchmark runs both sides in every iteration, one after the other, with the set-up outside
 // the timed part; the counters give the medians of the per-iteration times and of their ratio.
-#include "app/xFolders.h"
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
 #include "import/TOFXIn.h"
 #include "import/TQIFIn.h"
 #include "import/ccImportData.h"
 #include "platform/ScriptedModal.h"
+#include "platform/xFolders.h"
 
 #include <QApplication>
 #include <QDir>
