@@ -232,6 +232,9 @@ void ListBoxHeading::mousePressEvent(QMouseEvent *event)
 {
     // Accepted so that the release reaches the strip too.
     event->accept();
+    // The strip takes no focus: a click on it is a click elsewhere, which ends an open edit.
+    if (event->button() == Qt::LeftButton)
+        ListBox::CommitAllEdits();
 }
 
 void ListBoxHeading::GradientFill(QPainter &g, const QRect &area, int orientation, const QColor &start,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommonTypes.h"
+#include "data/CommonTypes.h"
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
 
