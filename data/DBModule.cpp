@@ -158,6 +158,7 @@ bool FilterMatches(const QString &payee, const QString &filterText)
 bool FilterSet::Load()
 {
     m_filters.clear();
+    m_known.clear();
     const RecordSetPtr rs = select(SQLStatement(kFilters));
     if (!rs)
         return false;
@@ -173,12 +174,19 @@ qint64 FilterSet::Category(const QString &payee) const
 {
     if (m_filters.empty())
         return UnpostedCategoryKey;
+    if (const auto known = m_known.constFind(payee); known != m_known.constEnd())
+        return known.value();
     const QString folded = FoldForMatch(payee);
+    qint64 category = UnpostedCategoryKey;
     for (const Filter &filter : m_filters) {
-        if (folded.contains(filter.folded))
-            return filter.category;
+        if (folded.contains(filter.folded)) {
+            category = filter.category;
+            break;
+        }
     }
-    return UnpostedCategoryKey;
+    if (m_known.size() < 100000)
+        m_known.insert(payee, category);
+    return category;
 }
 
 qint64 CatKey(const QString &name)

@@ -4,6 +4,7 @@
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
 
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -50,6 +51,8 @@ private:
         qint64 category = 0;
     };
     std::vector<Filter> m_filters;
+    // Payees come back again and again in a statement: each is matched once.
+    mutable QHash<QString, qint64> m_known;
 };
 // Key of the first category with the name, or -1.
 qint64 CatKey(const QString &name);

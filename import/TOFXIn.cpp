@@ -40,6 +40,17 @@ const QString kTrnOpen = QStringLiteral("<STMTTRN>");
 const QString kTrnClose = QStringLiteral("</STMTTRN>");
 const QString kListClose = QStringLiteral("</BANKTRANLIST>");
 
+// UTF-8 bytes as text, a byte-order mark among them kept as the character it is (Qt's own
+// conversion drops one at the start, and a value may start with one).
+QString utf8Text(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 // Header values are cut to their field width by the record itself.
 QString headerValue(const QString &header, const QString &key)
 {
@@ -273,7 +284,7 @@ public:
                 p = cut.end;
             }
             text.append(m_body.constData() + p, end - p);
-            return QString::fromUtf8(text);
+            return utf8Text(text);
         }
     }
 
@@ -322,7 +333,7 @@ qsizetype countTag(const QByteArray &text, const char *needle)
 
 QString utf8Value(const std::optional<QByteArray> &raw)
 {
-    return raw ? QString::fromUtf8(*raw) : QString();
+    return raw ? utf8Text(*raw) : QString();
 }
 
 } // namespace
@@ -363,7 +374,7 @@ void TOFXIn::Filename(const QString &file)
     Transactions.reserve(size_t(countTag(text, "<STMTTRN>")));
     if (!UseByteScanner || !ParseBytes(text)) {
         // Left untouched for the text steps.
-        fText = QString::fromUtf8(text);
+        fText = utf8Text(text);
         text.clear();
         GetHeader();
         TrimOFX();
@@ -773,7 +784,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
     if (root < 0)
         return false;
     {
-        QString header = QString::fromUtf8(text.constData(), root).trimmed() + QChar(13);
+        QString header = utf8Text(QByteArrayView(text.constData(), root)).trimmed() + QChar(13);
         readHeader(header);
     }
     // The body, trimmed: a blank beyond ASCII at its end is left to the text way.
@@ -854,7 +865,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
             if (b < 0 && bankFrom >= 0) {
                 // A card set that opens before the bank set and closes after it: the text steps
                 // cut it as they do, from the normalised body.
-                fText = QString::fromUtf8(text);
+                fText = utf8Text(text);
                 text = QByteArray();
                 GetBankMessageServer();
                 GetCreditCardMessageServer();
@@ -912,7 +923,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
             const DateTime at(year, digits(4, 2), digits(6, 2), now.Hour(), now.Minute(), now.Second());
             return at.Year() < 1904 || at.Year() > 9999 ? 0.0 : double(at.TotalSeconds());
         }
-        return OFXDateAt(QString::fromUtf8(*raw).trimmed(), now);
+        return OFXDateAt(utf8Text(*raw).trimmed(), now);
     };
     const auto number = [](const std::optional<QByteArray> &raw) {
         if (!raw)
@@ -938,7 +949,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
             std::from_chars(d + (d[0] == '+' ? 1 : 0), d + n, value);
             return value;
         }
-        const double value = Val(ReaderText::DecimalPoint(QString::fromUtf8(*raw).trimmed()));
+        const double value = Val(ReaderText::DecimalPoint(utf8Text(*raw).trimmed()));
         return std::isfinite(value) ? value : 0.0;
     };
     // Values that repeat from transaction to transaction are kept once (a few hundred at most).
@@ -949,7 +960,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
         auto it = shared.find(*raw);
         if (it != shared.end())
             return it.value();
-        const QString value = QString::fromUtf8(*raw);
+        const QString value = utf8Text(*raw);
         if (shared.size() < 1024)
             shared.insert(QByteArray(raw->constData(), raw->size()), value); // a copy: the body goes
         return value;

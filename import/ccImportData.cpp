@@ -15,6 +15,7 @@
 #include "platform/QXUtils.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
@@ -43,6 +44,10 @@ const QString kStagedList = QStringLiteral(
 const QString kDeleteFlagged = QStringLiteral("delete from ImportTrans where DoesExist = 1");
 const QString kSelectUnflagged = QStringLiteral("SELECT * FROM ImportTrans WHERE ImportTrans.DoesExist = 0");
 const QString kDeleteUnflagged = QStringLiteral("delete from ImportTrans where DoesExist = 0");
+const QString kInsertTrans =
+    QStringLiteral("insert into Trans(BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, Payee, "
+                   "TrnAmt, SecAc) values (:BankOrCredit, :AcctID, :FITID, :TrnType, :DtPosted, "
+                   ":RefNum, :Payee, :TrnAmt, :SecAc);");
 
 const QString kNoConnection = QStringLiteral("There is no database connection.");
 
@@ -376,8 +381,13 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
     // counts at once for the lines after it.
     QHash<QString, QSet<QString>> known;
     SQLStatement insert(kInsertStaged);
+    // The progress is shown about twenty times a second (a modal progress window handles events
+    // at every update).
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i % 512 == 0) {
+        if (i % 256 == 0 && (i == 0 || sinceShown.elapsed() >= 50)) {
+            sinceShown.restart();
             progress.setValue(int(i));
             progress.setLabelText(QStringLiteral("Staging ") + QFileInfo(file).fileName() + QStringLiteral(": ") +
                                   QString::number(i) + QStringLiteral(" of ") + QString::number(lines.size()) +
@@ -511,24 +521,35 @@ void ccImportData::processInput()
     const RecordSetPtr rs = db->SQLSelect(SQLStatement(kSelectUnflagged));
     if (!rs)
         return fail(true);
+    SQLStatement insert(kInsertTrans);
+    // Columns found by name once, read by place for every row.
+    const int acctID = rs->FieldIndex(QStringLiteral("AcctID"));
+    const int bankOrCredit = rs->FieldIndex(QStringLiteral("BankOrCredit"));
+    const int dtPosted = rs->FieldIndex(QStringLiteral("DtPosted"));
+    const int fitID = rs->FieldIndex(QStringLiteral("FITID"));
+    const int payee = rs->FieldIndex(QStringLiteral("Payee"));
+    const int refNum = rs->FieldIndex(QStringLiteral("RefNum"));
+    const int trnAmt = rs->FieldIndex(QStringLiteral("TrnAmt"));
+    const int trnType = rs->FieldIndex(QStringLiteral("TrnType"));
     for (; !rs->AfterLastRow(); rs->MoveNext()) {
-        const Currency amount = rs->Field(QStringLiteral("TrnAmt")).CurrencyValue();
+        const Currency amount = rs->IdxField(trnAmt).CurrencyValue();
         if (amount == Currency())
             continue;
-        DBTrans posted;
-        posted.AcctID = rs->Field(QStringLiteral("AcctID")).StringValue();
-        posted.BankOrCredit = rs->Field(QStringLiteral("BankOrCredit")).StringValue();
-        posted.DtPosted = rs->Field(QStringLiteral("DtPosted")).DateValue();
-        posted.FITID = rs->Field(QStringLiteral("FITID")).StringValue();
-        posted.Payee = rs->Field(QStringLiteral("Payee")).StringValue();
-        posted.RefNum = rs->Field(QStringLiteral("RefNum")).StringValue();
-        posted.TrnAmt = amount.ToDouble();
-        posted.TrnType = rs->Field(QStringLiteral("TrnType")).StringValue();
-        posted.SecAc = filters.Category(posted.Payee);
-        posted.SaveData();
-        // SaveData has shown "Database Error." already when its insert failed.
-        if (posted.mKey() == -1)
-            return fail(false);
+        // One new row of Trans, as DBTrans.SaveData writes it (the amount with two decimals, the
+        // date as a day), through one statement bound anew for every row.
+        const QString payeeText = rs->IdxField(payee).StringValue();
+        ParamByName(insert, QStringLiteral("bankorcredit"), rs->IdxField(bankOrCredit).StringValue());
+        ParamByName(insert, QStringLiteral("acctid"), rs->IdxField(acctID).StringValue());
+        ParamByName(insert, QStringLiteral("fitid"), rs->IdxField(fitID).StringValue());
+        ParamByName(insert, QStringLiteral("trntype"), rs->IdxField(trnType).StringValue());
+        ParamByName(insert, QStringLiteral("dtposted"), rs->IdxField(dtPosted).DateValue());
+        ParamByName(insert, QStringLiteral("refnum"), rs->IdxField(refNum).StringValue());
+        ParamByName(insert, QStringLiteral("payee"), payeeText);
+        ParamByName(insert, QStringLiteral("trnamt"), 2, amount.ToDouble());
+        ParamByName(insert, QStringLiteral("secac"), filters.Category(payeeText));
+        db->SQLExecute(insert);
+        if (db->Error())
+            return fail(true);
     }
     db->SQLExecute(SQLStatement(kDeleteUnflagged));
     if (db->Error())

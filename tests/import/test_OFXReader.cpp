@@ -637,7 +637,10 @@ TEST(OFXFiles, ByteScannerReadsAsTheTextSteps)
                             "<BANKMSGSRSV1><STMTRS><BANKID>1<STMTTRN><TRNAMT>3</STMTTRN></STMTRS></BANKMSGSRSV1>"
                             "</CCSTMTRS></CREDITCARDMSGSRSV1></OFX>")
           << QStringLiteral("<ofx>\r\n<bankmsgsrsv1><stmtrs><bankid> 1  2 <acctid>\t3<ledgerbal><balamt>5<dtstart>"
-                            "20190101</ledgerbal><stmttrn><trnamt>-0,45<dtposted>20191340</stmttrn></stmtrs>");
+                            "20190101</ledgerbal><stmttrn><trnamt>-0,45<dtposted>20191340</stmttrn></stmtrs>")
+          // A byte-order mark at the start of a value is a character of it (found by fuzzing).
+          << bankFile(QStringLiteral("<BANKID>1<ACCTID>2"),
+                      QStringLiteral("<STMTTRN><DTPOSTED>\uFEFF61115<TRNAMT>\uFEFF5<NAME>\uFEFFX</STMTTRN>"));
     QRandomGenerator random(11);
     for (const QString &text : std::as_const(texts)) {
         const QByteArray bytes = text.toUtf8();
