@@ -43,7 +43,12 @@ void AccountsSplitter::Position(qint64 value)
 
 void AccountsSplitter::PlaceControls()
 {
-    const int x = int(std::clamp<qint64>(m_position, -100000, 100000));
+    // Both sides keep their least areas at every placing, also when the owner shrinks after the
+    // bar was moved; the wanted position is kept for when there is room again.
+    qint64 position = m_position;
+    if (m_opened && parentWidget() && parentWidget()->width() > 0)
+        position = clampedForDrag(position);
+    const int x = int(std::clamp<qint64>(position, -100000, 100000));
     move(x, y());
     for (const QPointer<QWidget> &control : std::as_const(m_before)) {
         if (control)

@@ -6,6 +6,7 @@
 #include "accounts/ExcelModule.h"
 #include "accounts/ccAccountNote.h"
 #include "app/qxExtendsOther.h"
+#include "controls/FittedFont.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/Pictures.h"
 #include "controls/SpecialLB.h"
@@ -103,9 +104,7 @@ ccAccounts::ccAccounts(QWidget *parent) : QWidget(parent)
     m_lbAccounts->EditableColumns(QStringLiteral("y,y,y,y,y,n"));
     m_lbAccounts->ColumnOrientation(QStringLiteral("l,l,c,d2,d2,d2"));
     AccountsLists::StyleGrid(*m_lbAccounts);
-    QFont listFont(QStringLiteral("Gill Sans"));
-    listFont.setPixelSize(14);
-    m_lbAccounts->setFont(listFont);
+    m_lbAccounts->setFont(FittedFont::Get(QStringLiteral("Gill Sans"), 14));
     column->addWidget(m_lbAccounts);
 
     m_lbHead = new ListBoxHeading(m_lbAccounts);
@@ -167,7 +166,8 @@ void ccAccounts::layoutPane()
     const int listHeight = std::max(0, height() - kButtonRowHeight);
     m_listColumn->setGeometry(m_listColumn->x(), 0, m_listColumn->width(), listHeight);
     m_spl1->setGeometry(m_spl1->x(), 0, kDividerWidth, listHeight);
-    m_acNote->setGeometry(m_acNote->x(), 0, std::max(0, width() - m_acNote->x()), listHeight);
+    // The note's right edge is the pane's; the divider then gives it its left edge.
+    m_acNote->setGeometry(0, 0, width(), listHeight);
     m_btnPM->setGeometry(0, listHeight, 43, kButtonRowHeight);
     m_btnSaveExcel->setGeometry(55, listHeight, 112, kButtonRowHeight);
     m_spl1->PlaceControls();

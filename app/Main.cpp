@@ -6,13 +6,16 @@
 #include "app/MainMenuBar.h"
 #include "app/Pages.h"
 #include "controls/DrawnPalette.h"
+#include "controls/FittedFont.h"
 #include "controls/InfoBar.h"
 #include "controls/SideBarControl.h"
 #include "data/DBModule.h"
 #include "updater/LiftUpdateChecker.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedWidget>
@@ -29,6 +32,11 @@ constexpr int kSideBarTop = 20;
 constexpr int kSideBarRight = 20;    // 1034 - 20 - 994
 constexpr int kSideBarToInfoBar = 9; // 744 - 18 - (20 + 697)
 constexpr int kInfoBarRightMargin = 14;
+// The least client area: every page keeps its controls within it.
+constexpr int kMinimumWidth = 880;
+constexpr int kMinimumHeight = 600;
+// Text of lists, fields and buttons, in pixels.
+constexpr int kTextPixels = 12;
 
 } // namespace
 
@@ -49,6 +57,7 @@ Main *Main::Existing()
 
 Main::Main()
 {
+    UseFontsThatFit();
     Layout();
     CreateControls();
 }
@@ -70,12 +79,26 @@ QString Main::NoticeText()
     return QStringLiteral("Household accounts kept on this computer");
 }
 
+void Main::UseFontsThatFit()
+{
+    // The layouts' pixel sizes were drawn for a narrow humanist face; where it is not installed,
+    // the condensed face of the fonts that the set-up installs takes its place.
+    FittedFont::InstallStandIns();
+    // The lists and fields use the same condensed face, at the size the layouts were drawn for.
+    if (QFontDatabase::hasFamily(QLatin1String(FittedFont::kStandIn))) {
+        QFont font(QLatin1String(FittedFont::kStandIn));
+        font.setPixelSize(kTextPixels);
+        QApplication::setFont(font);
+    }
+}
+
 void Main::Layout()
 {
     m_menus = new MainMenuBar(this);
     setMenuBar(m_menus);
     setWindowTitle(QStringLiteral("Ostrel"));
-    setMinimumSize(64, 64);
+    // Smaller than this, the pages' lists and panels would lose their controls off the window.
+    setMinimumSize(kMinimumWidth, kMinimumHeight + MenuBarHeight());
     setMaximumSize(32000, 32000);
     resize(kWindowWidth, kWindowHeight + MenuBarHeight());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -63,6 +63,7 @@ protected:
 
 private:
     Main();
+    static void UseFontsThatFit();
     void Layout();
     void CreateControls();
     // The update check at opening; the updater fills it in. It never blocks without end.

@@ -402,9 +402,9 @@ void BM_PayeeSearch(benchmark::State &state)
 } // namespace
 
 // Every figure of one book before the next book is made.
-BENCHMARK(BM_AccountRegister)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
-BENCHMARK(BM_CategoryRegister)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
-BENCHMARK(BM_PayeeSearch)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_AccountRegister)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_CategoryRegister)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_PayeeSearch)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_AccountRegister)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_CategoryRegister)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_PayeeSearch)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);

@@ -1,5 +1,6 @@
 #include "controls/ListBoxHeading.h"
 
+#include "controls/FittedFont.h"
 #include "platform/Format.h"
 #include "platform/SystemLog.h"
 #include "platform/widgets/ListBox.h"
@@ -67,12 +68,9 @@ void ListBoxHeading::GradientFillOrientation(int value)
     update();
 }
 
-QFont ListBoxHeading::titleFont() const
+QFont ListBoxHeading::TitleFont() const
 {
-    QFont font(m_textFont);
-    if (m_textSize > 0)
-        font.setPixelSize(m_textSize);
-    return font;
+    return FittedFont::Get(m_textFont, m_textSize);
 }
 
 void ListBoxHeading::EnsureOpened()
@@ -107,7 +105,8 @@ void ListBoxHeading::Event_Open()
     m_list = list;
     QWidget *page = list->parentWidget();
     auto *pageBox = page ? qobject_cast<QBoxLayout *>(page->layout()) : nullptr;
-    if (!(pageBox && pageBox->indexOf(list) >= 0)) {
+    // A box layout that spaces its items would leave a gap between strip and grid.
+    if (!(pageBox && pageBox->indexOf(list) >= 0 && pageBox->spacing() == 0)) {
         // A splitter would take the strip for a pane of its own, and any other layout would
         // place the grid over it: the grid's place becomes a column of strip and grid, so
         // that the two move together.
@@ -138,7 +137,7 @@ void ListBoxHeading::Event_Open()
     setParent(page);
 
     QImage scratch(10, 10, QImage::Format_ARGB32);
-    const QFontMetricsF metrics(titleFont(), &scratch);
+    const QFontMetricsF metrics(TitleFont(), &scratch);
     const int stripHeight = int(2 * metrics.height());
     list->setAttribute(Qt::WA_MacShowFocusRect, false);
 
@@ -156,6 +155,8 @@ void ListBoxHeading::Event_Open()
         list->installEventFilter(this);
     }
 
+    connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(list, &ListBox::ColumnsLaidOut, this, qOverload<>(&QWidget::update));
     CalcBits();
     SetMeUp();
 }
@@ -163,6 +164,33 @@ void ListBoxHeading::Event_Open()
 void ListBoxHeading::CalcBits()
 {
     Heading = m_list ? m_list->InitialValue().split(QLatin1Char('\t')) : QStringList();
+    if (!m_list)
+        return;
+    // What each title needs to be drawn whole in this strip's font and margins; the grid keeps
+    // its columns at least that wide.
+    QImage scratch(10, 10, QImage::Format_ARGB32);
+    const QFontMetrics metrics(TitleFont(), &scratch);
+    QList<int> widths;
+    for (int i = 0; i < m_list->ColumnCount(); ++i) {
+        const QString title = Heading.value(i);
+        int need = 0;
+        if (!title.isEmpty()) {
+            switch (m_list->ColumnAlignment(i)) {
+            case ListBox::AlignCenter:
+                need = metrics.horizontalAdvance(title) + 4;
+                break;
+            case ListBox::AlignRight:
+            case ListBox::AlignDecimal:
+                need = metrics.horizontalAdvance(title + QLatin1Char(' ')) + 8;
+                break;
+            default:
+                need = metrics.horizontalAdvance(title) + 12;
+                break;
+            }
+        }
+        widths << need;
+    }
+    m_list->TitleMinimumWidths(widths);
 }
 
 void ListBoxHeading::SetMeUp()
@@ -188,6 +216,7 @@ void ListBoxHeading::Refresh()
 {
     // A page may refill its grid before the queued opening has run.
     EnsureOpened();
+    CalcBits();
     update();
 }
 
@@ -261,7 +290,7 @@ void ListBoxHeading::paintEvent(QPaintEvent *)
 
     const int columns = m_list->ColumnCount();
     if (m_list->GridLinesVertical() > ListBox::GridLinesNone) {
-        int x = 0;
+        int x = -m_list->horizontalScrollBar()->value();
         for (int k = 0; k < columns - 1; ++k) {
             x += m_list->ColumnPixelWidth(k);
             g.drawLine(x, 0, x, whole.height());
@@ -270,9 +299,10 @@ void ListBoxHeading::paintEvent(QPaintEvent *)
     if (Heading.isEmpty())
         return;
 
-    g.setFont(titleFont());
+    g.setFont(TitleFont());
     g.setPen(m_textColor);
-    int x = 0;
+    // The titles scroll sideways with the grid's columns.
+    int x = -m_list->horizontalScrollBar()->value();
     for (int i = 0; i < columns; ++i) {
         const int width = m_list->ColumnPixelWidth(i);
         const QRect area(x, 0, width, whole.height());

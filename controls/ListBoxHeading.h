@@ -61,6 +61,8 @@ public:
     // Repaints the strip (pages call it after refilling the grid).
     void Refresh();
 
+    // The font the titles are drawn in.
+    QFont TitleFont() const;
     // The titles as read last.
     QStringList HeadingTitles() const { return Heading; }
     // The name of the list box's property that holds its vertical grid-line style code
@@ -83,7 +85,6 @@ private:
     void ResizeCols(ListBox &list);
     void WriteString(QPainter &g, const QRect &area, const QString &text, int placement, int margin) const;
     void GradientFill(QPainter &g, const QRect &area, int orientation, const QColor &start, const QColor &end) const;
-    QFont titleFont() const;
 
     QPointer<ListBox> m_list;
     QStringList Heading;

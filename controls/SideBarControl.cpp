@@ -85,6 +85,15 @@ void SideBarControl::ItemIndex(qint64 value)
     Q_EMIT Change();
 }
 
+QRect SideBarControl::ItemRect(qint64 index) const
+{
+    const QList<struct_boxes> current = LayoutBoxes(nullptr);
+    if (index < 0 || index >= current.size())
+        return {};
+    const struct_boxes &box = current.at(index);
+    return QRect(int(box.left), int(box.top), int(box.width), int(box.height));
+}
+
 void SideBarControl::SetItem(qint64 index)
 {
     ItemIndex(index);

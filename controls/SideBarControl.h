@@ -42,6 +42,8 @@ public:
     // Stores the index, shows its page, repaints, then raises Change (also when unchanged).
     void ItemIndex(qint64 value);
     void SetItem(qint64 index);
+    // Where an item's caption box lies in the bar now (empty for an index without an item).
+    QRect ItemRect(qint64 index) const;
 
     QStackedWidget *AssociatedPagePanel() const { return m_associatedPagePanel; }
 

@@ -40,6 +40,8 @@ SpecialLB::SpecialLB(QWidget *parent)
       m_alternateColor(QColor::fromRgb(GridPalette::kAlternate))
 {
     // A new fill formats its dates afresh (the locale's names may have changed since).
+    // Money cells keep their units; the text is worked out in the grid's format when it is read.
+    Model()->derivedText = [this](int, qint64 raw) { return FormatCurrency(Currency::FromRaw(raw), m_currencyFormat); };
     connect(Model(), &QAbstractItemModel::modelReset, this, [this] {
         m_dateTexts.clear();
         m_timeTexts.clear();
@@ -47,6 +49,17 @@ SpecialLB::SpecialLB(QWidget *parent)
 }
 
 SpecialLB::~SpecialLB() = default;
+
+void SpecialLB::CurrencyFormat(const QString &value)
+{
+    if (value == m_currencyFormat)
+        return;
+    // Cells already filled keep the text they show.
+    for (int r = 0; r < ListCount(); ++r)
+        for (int c = 0; c < ColumnCount(); ++c)
+            Model()->KeepText(r, c);
+    m_currencyFormat = value;
+}
 
 void SpecialLB::BackgroundColor(const QColor &value)
 {
@@ -216,6 +229,10 @@ void SpecialLB::ColumnResize()
     const QStringList titles = InitialValue().isEmpty() ? QStringList() : InitialValue().split(QLatin1Char('\t'));
     for (int c = 0; c < columns && c < titles.size(); ++c)
         widths[size_t(c)] = std::max(widths[size_t(c)], int(boldMetrics.horizontalAdvance(titles.at(c)) + 8));
+    // A title drawn by a heading strip in a font of its own gets what the strip needs.
+    const QList<int> titleNeeds = TitleMinimumWidths();
+    for (int c = 0; c < columns && c < titleNeeds.size(); ++c)
+        widths[size_t(c)] = std::max(widths[size_t(c)], titleNeeds.at(c));
 
     const QFontMetricsF metrics(plain);
     // A cheap upper bound of a Latin-1 text's width (its glyphs' advances plus a margin for
@@ -240,21 +257,74 @@ void SpecialLB::ColumnResize()
         }
         return true;
     };
-    const int rows = ListCount();
-    for (int c = 0; c < columns; ++c) {
-        const int extra = ColumnTypeCode(c) == ctDropdown ? 30 : 8;
-        int widest = widths[size_t(c)];
-        // Texts measured in this column, by the hash of their shape: each is no wider than widest.
+    // Money whose text is worked out is fitted from its extreme amounts where that is exact:
+    // digits all of one width, and a mask that always shows all its decimals.
+    const bool extremesSuffice = tabularDigits && MaskHasFixedDecimals(m_currencyFormat);
+    // Row by row, every column at once: the cells of a row lie together in memory.
+    struct Fit
+    {
+        int extra = 8;
+        // A decimal-aligned text stands with its separator at the offset from the right edge: it
+        // needs its part up to the separator and this room (0: the column is not decimal-aligned).
+        int decimalRoom = 0;
+        int widest = 0;
+        // Texts measured, by the hash of their shape: each is no wider than widest.
         QHash<quint64, QString> measured;
         const QChar *lastData = nullptr;
         qsizetype lastSize = -1;
-        for (int r = 0; r < rows; ++r) {
-            const QString &text = Model()->At(r, c)->text();
-            // The same shared text as the row above (a date, a repeated name): already seen.
-            if (text.constData() == lastData && text.size() == lastSize)
+        // Money whose text is worked out: the extremes of each sign, by their units.
+        bool anyPositive = false;
+        bool anyNegative = false;
+        qint64 positiveLow = 0;
+        qint64 positiveHigh = 0;
+        qint64 negativeLow = 0;
+        qint64 negativeHigh = 0;
+    };
+    const auto decimalNeed = [&metrics](const QString &text, int room) {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const qreal before =
+            point >= 0 ? metrics.horizontalAdvance(text.left(point + 1)) : metrics.horizontalAdvance(text);
+        return int(std::ceil(before)) + room;
+    };
+    std::vector<Fit> fits(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        // Pop-up cells keep their text clear of the arrows, yes/no cells of the picture.
+        fits[size_t(c)].extra = ColumnTypeCode(c) == ctDropdown   ? 30
+                                : ColumnTypeCode(c) == ctCheckbox ? 8 + RowHeight()
+                                                                  : 8;
+        if (ColumnAlignment(c) == AlignDecimal)
+            fits[size_t(c)].decimalRoom = 4 - ColumnAlignmentOffset(c) + DecimalExtraRoom(QFontMetrics(plain));
+        fits[size_t(c)].widest = widths[size_t(c)];
+    }
+    const int rows = ListCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            Fit &fit = fits[size_t(c)];
+            const ListBoxModel::CellData *cell = Model()->At(r, c);
+            if (cell->textDerived() && extremesSuffice) {
+                const qint64 raw = cell->derivedRaw();
+                if (raw >= 0) {
+                    fit.positiveLow = fit.anyPositive ? std::min(fit.positiveLow, raw) : raw;
+                    fit.positiveHigh = fit.anyPositive ? std::max(fit.positiveHigh, raw) : raw;
+                    fit.anyPositive = true;
+                } else {
+                    fit.negativeLow = fit.anyNegative ? std::min(fit.negativeLow, raw) : raw;
+                    fit.negativeHigh = fit.anyNegative ? std::max(fit.negativeHigh, raw) : raw;
+                    fit.anyNegative = true;
+                }
                 continue;
-            lastData = text.constData();
-            lastSize = text.size();
+            }
+            const QString derived = cell->textDerived() ? Model()->Text(r, c) : QString();
+            const QString &text = cell->textDerived() ? derived : cell->text();
+            // The same shared text as the row above (a date, a repeated name): already seen.
+            if (cell->textDerived()) {
+                fit.lastData = nullptr; // a text made here lives only for this cell
+            } else {
+                if (text.constData() == fit.lastData && text.size() == fit.lastSize)
+                    continue;
+                fit.lastData = text.constData();
+                fit.lastSize = text.size();
+            }
             qreal most = 1.0;
             quint64 shape = 14695981039346656037ULL;
             bool latin = true;
@@ -267,18 +337,37 @@ void SpecialLB::ColumnResize()
                 most += advance[ch.unicode()];
                 shape = (shape ^ shapeChar(ch.unicode())) * 1099511628211ULL;
             }
-            if (latin && int(most + extra) <= widest)
+            if (latin && int(most + std::max(fit.extra, fit.decimalRoom)) <= fit.widest)
                 continue;
             if (latin) {
-                const auto seen = measured.constFind(shape);
-                if (seen != measured.constEnd() && sameShape(*seen, text))
+                const auto seen = fit.measured.constFind(shape);
+                if (seen != fit.measured.constEnd() && sameShape(*seen, text))
                     continue;
             }
-            widest = std::max(widest, int(metrics.horizontalAdvance(text) + extra));
+            fit.widest = std::max(fit.widest, int(metrics.horizontalAdvance(text) + fit.extra));
+            if (fit.decimalRoom > 0)
+                fit.widest = std::max(fit.widest, decimalNeed(text, fit.decimalRoom));
             if (latin)
-                measured.insert(shape, text);
+                fit.measured.insert(shape, text);
         }
-        widths[size_t(c)] = widest;
+    }
+    for (int c = 0; c < columns; ++c) {
+        Fit &fit = fits[size_t(c)];
+        // Within one sign the texts of a mask with fixed decimals differ only in their count of
+        // integer digits, which grows with the size of the amount: the smallest and the largest
+        // amount of each sign (the smallest may round to the zero text) give the widest text.
+        std::vector<qint64> extremes;
+        if (fit.anyPositive)
+            extremes.insert(extremes.end(), {fit.positiveLow, fit.positiveHigh});
+        if (fit.anyNegative)
+            extremes.insert(extremes.end(), {fit.negativeLow, fit.negativeHigh});
+        for (const qint64 raw : extremes) {
+            const QString text = FormatCurrency(Currency::FromRaw(raw), m_currencyFormat);
+            fit.widest = std::max(fit.widest, int(metrics.horizontalAdvance(text) + fit.extra));
+            if (fit.decimalRoom > 0)
+                fit.widest = std::max(fit.widest, decimalNeed(text, fit.decimalRoom));
+        }
+        widths[size_t(c)] = fit.widest;
     }
     int total = 0;
     for (int c = 0; c < columns; ++c) {
@@ -294,6 +383,9 @@ void SpecialLB::ColumnResize()
             text += QString::number(double(widths[size_t(c)]) / double(total) * 100.0) + QStringLiteral("%,");
     }
     text += QStringLiteral("*");
+    // Each column keeps at least the width of its widest text: the shares of a list too narrow
+    // for all it holds would cut every text, so such a list scrolls sideways instead.
+    ColumnMinimumWidths(QList<int>(widths.begin(), widths.end()));
     ColumnWidths(text);
     ListIndex(selected);
     viewport()->update();
@@ -385,7 +477,19 @@ bool SpecialLB::CellDoubleValue(qint64 row, qint64 column, double value)
 
 bool SpecialLB::CellCurrencyValue(qint64 row, qint64 column, Currency value)
 {
-    return setTextAndTag(row, column, FormatCurrency(value, m_currencyFormat), QVariant::fromValue(value));
+    // Half of a register's money cells are zero: its text is made once per format.
+    if (value.Raw() == 0) {
+        if (m_zeroCurrencyFormat != m_currencyFormat || m_zeroCurrencyText.isNull()) {
+            m_zeroCurrencyFormat = m_currencyFormat;
+            m_zeroCurrencyText = FormatCurrency(value, m_currencyFormat);
+        }
+        return setTextAndTag(row, column, m_zeroCurrencyText, QVariant::fromValue(value));
+    }
+    if (!validCell(row, column))
+        return false;
+    Model()->At(int(row), int(column))->setDerivedCurrency(value.Raw());
+    Model()->CellChanged(int(row), int(column));
+    return true;
 }
 
 bool SpecialLB::CellCheckBoxValue(qint64 row, qint64 column, bool value)

@@ -57,7 +57,7 @@ public:
     QString DoubleFormat() const { return m_doubleFormat; }
     void DoubleFormat(const QString &value) { m_doubleFormat = value; }
     QString CurrencyFormat() const { return m_currencyFormat; }
-    void CurrencyFormat(const QString &value) { m_currencyFormat = value; }
+    void CurrencyFormat(const QString &value);
     QString TimeFormat() const { return m_timeFormat; }
     void TimeFormat(const QString &value)
     {
@@ -170,6 +170,8 @@ protected:
     void Event_CellAction(int row, int column) override;
     void Event_CellEditCancelled(int row, int column) override;
     QWidget *CreateCellEditor(QWidget *parent, int row, int column) override;
+    bool CellIsNumber(int row, int column) const override;
+    QMargins CellTextInsets(int column) const override;
 
     // Shows the choices as a pop-up menu at the pointer and puts the chosen text into the cell.
     // The entry form gives the index of the chosen entry, -1 when the menu was dismissed.
@@ -224,6 +226,8 @@ private:
     QVariant m_dropChosenKey;
     QHash<qint64, QString> m_dateTexts;
     QHash<qint64, QString> m_timeTexts;
+    QString m_zeroCurrencyFormat;
+    QString m_zeroCurrencyText;
     QString m_cbTrueText;
     QString m_cbFalseText;
     QImage m_xPic;

@@ -198,6 +198,24 @@ void SpecialLB::DrawDownArrow(QPainter &g, int width, int height, const QString 
     g.restore();
 }
 
+bool SpecialLB::CellIsNumber(int, int column) const
+{
+    const qint64 type = ColumnTypeCode(column);
+    return type == ctInteger || type == ctDouble || type == ctCurrency;
+}
+
+QMargins SpecialLB::CellTextInsets(int column) const
+{
+    switch (ColumnTypeCode(column)) {
+    case ctDropdown:
+        return {6, 0, 8, 0}; // the arrows at 2 and at the width minus 9
+    case ctCheckbox:
+        return {RowHeight() - 2, 0, 2, 0}; // the picture's square and the box's frame
+    default:
+        return {};
+    }
+}
+
 bool SpecialLB::isEditableColumn(qint64 column) const
 {
     return !TextEquals(ColumnEditFlag(column), QStringLiteral("n"));

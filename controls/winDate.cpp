@@ -4,6 +4,7 @@
 
 #include <QCalendarWidget>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -86,11 +87,19 @@ QTimeEdit *NewTimeField(QWidget *parent, QRect geometry)
     return field;
 }
 
+QSize CalendarSize(const QCalendarWidget *calendar, QSize design)
+{
+    // The designed size was drawn for smaller fonts: the calendar gets at least what it needs to
+    // show the whole month, all seven days and the month's name with the fonts in use.
+    return design.expandedTo(calendar->minimumSizeHint());
+}
+
 QCalendarWidget *NewCalendar(QWidget *parent, QRect geometry)
 {
     auto *calendar = new QCalendarWidget(parent);
-    calendar->setGeometry(geometry);
-    calendar->setFirstDayOfWeek(Qt::Sunday);
+    // The week starts as the user's locale has it, as in the date fields of the registers.
+    calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
+    calendar->setGeometry(QRect(geometry.topLeft(), CalendarSize(calendar, geometry.size())));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setGridVisible(false);
     return calendar;
@@ -100,10 +109,12 @@ QCalendarWidget *NewCalendar(QWidget *parent, QRect geometry)
 
 winDate::winDate(QWidget *parent) : QDialog(parent)
 {
-    PickerParts::SetUpWindow(this, QSize(155, 188));
+    // Laid out around the calendar: 10 pixels about it, the buttons 5 below it, 8 below them.
     m_cal = PickerParts::NewCalendar(this, QRect(10, 10, 135, 143));
-    m_btnCancel = PickerParts::NewPictureButton(this, QRect(10, 158, 22, 22));
-    m_btnOK = PickerParts::NewPictureButton(this, QRect(123, 158, 22, 22));
+    const QRect cal = m_cal->geometry();
+    PickerParts::SetUpWindow(this, QSize(cal.right() + 1 + 10, cal.bottom() + 1 + 5 + 22 + 8));
+    m_btnCancel = PickerParts::NewPictureButton(this, QRect(10, cal.bottom() + 1 + 5, 22, 22));
+    m_btnOK = PickerParts::NewPictureButton(this, QRect(cal.right() + 1 - 22, cal.bottom() + 1 + 5, 22, 22));
     setTabOrder(m_cal, m_btnCancel);
     setTabOrder(m_btnCancel, m_btnOK);
 

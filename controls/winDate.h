@@ -18,7 +18,10 @@ void SetUpWindow(QDialog *window, QSize size);
 QToolButton *NewPictureButton(QWidget *parent, QRect geometry);
 // A time field showing hours, minutes and seconds, set to 00:00:00.
 QTimeEdit *NewTimeField(QWidget *parent, QRect geometry);
+// A calendar at the geometry's place, at least of its size and as large as it needs to show
+// the whole month with the fonts in use; its week starts as the locale's.
 QCalendarWidget *NewCalendar(QWidget *parent, QRect geometry);
+QSize CalendarSize(const QCalendarWidget *calendar, QSize design);
 } // namespace PickerParts
 
 // Date picker: a calendar. A click on a day chooses it at once; the result is always at

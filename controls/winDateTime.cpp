@@ -18,8 +18,11 @@ constexpr QRect kOK(123, 194, 22, 22);
 
 winDateTime::winDateTime(QWidget *parent) : QDialog(parent)
 {
-    PickerParts::SetUpWindow(this, kDesignSize);
     m_cal = PickerParts::NewCalendar(this, kCal);
+    // The calendar may need more than its designed size: everything below and right of it moves
+    // by that much, and the window grows by it.
+    m_grow = m_cal->size() - kCal.size();
+    PickerParts::SetUpWindow(this, kDesignSize + m_grow);
     m_btnCancel = PickerParts::NewPictureButton(this, kCancel);
     m_btnOK = PickerParts::NewPictureButton(this, kOK);
     m_tim = PickerParts::NewTimeField(this, kTim);
@@ -47,12 +50,14 @@ void winDateTime::resizeEvent(QResizeEvent *event)
 {
     // Edges that follow a resize: cal left, top, right; tim top, right; btnCancel left,
     // bottom; btnOK left, right, bottom.
-    const int dw = event->size().width() - kDesignSize.width();
-    const int dh = event->size().height() - kDesignSize.height();
-    m_cal->setGeometry(kCal.adjusted(0, 0, dw, 0));
-    m_tim->setGeometry(kTim.translated(dw, 0));
-    m_btnCancel->setGeometry(kCancel.translated(0, dh));
-    m_btnOK->setGeometry(kOK.translated(0, dh).adjusted(0, 0, dw, 0));
+    const int gw = m_grow.width();
+    const int gh = m_grow.height();
+    const int dw = event->size().width() - kDesignSize.width() - gw;
+    const int dh = event->size().height() - kDesignSize.height() - gh;
+    m_cal->setGeometry(kCal.adjusted(0, 0, gw + dw, gh));
+    m_tim->setGeometry(kTim.translated(gw + dw, gh));
+    m_btnCancel->setGeometry(kCancel.translated(0, gh + dh));
+    m_btnOK->setGeometry(kOK.translated(gw, gh + dh).adjusted(0, 0, dw, 0));
     QDialog::resizeEvent(event);
 }
 

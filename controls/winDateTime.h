@@ -37,6 +37,7 @@ private:
 
     DateTime retDate;
     QCalendarWidget *m_cal = nullptr;
+    QSize m_grow; // how much more than its designed size the calendar needs
     QTimeEdit *m_tim = nullptr;
     QToolButton *m_btnCancel = nullptr;
     QToolButton *m_btnOK = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/DecimalRounding.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
@@ -135,6 +136,30 @@ bool allZero(const std::string &digits)
     return digits.find_first_not_of('0') == std::string::npos;
 }
 
+// Characters gathered for one formatted number.
+class TextBuffer
+{
+public:
+    TextBuffer &operator+=(QLatin1Char ch)
+    {
+        m_chars.append(QChar(ch));
+        return *this;
+    }
+    TextBuffer &operator+=(const QString &text)
+    {
+        m_chars.append(text.constData(), text.size());
+        return *this;
+    }
+    // An empty result is an empty (not null) text that holds no memory of its own.
+    QString Text() const
+    {
+        return m_chars.isEmpty() ? QString(QLatin1StringView("")) : QString(m_chars.constData(), m_chars.size());
+    }
+
+private:
+    QVarLengthArray<QChar, 64> m_chars;
+};
+
 // grid: the rounded digits of |value| (RoundDecimalDigits), intCount of them integer digits.
 QString render(const Section &s, const std::string &grid, int intCount, bool showMinus)
 {
@@ -152,8 +177,8 @@ QString render(const Section &s, const std::string &grid, int intCount, bool sho
            grid[size_t(intCount + shownDecimals - 1)] == '0')
         --shownDecimals;
 
-    QString out;
-    out.reserve(qsizetype(s.tokens.size()) + integerLength + integerLength / 3 + 2);
+    // Built on the stack and copied once into a text of exactly its length.
+    TextBuffer out;
     auto putInteger = [&] {
         for (int k = 0; k < integerLength; ++k) {
             if (s.grouping && k > 0 && (integerLength - k) % 3 == 0)
@@ -201,7 +226,7 @@ QString render(const Section &s, const std::string &grid, int intCount, bool sho
             break;
         }
     }
-    return out;
+    return out.Text();
 }
 
 } // namespace
@@ -284,6 +309,19 @@ QString FormatCurrency(Currency value, const QString &mask)
     const Section &zero = parsed.sections.size() >= 3 ? parsed.sections[2] : positive;
     intCount = RoundDecimalDigits(0.0, zero.decimals, grid);
     return render(zero, grid, intCount, false);
+}
+
+bool MaskHasFixedDecimals(const QString &mask)
+{
+    if (mask.isEmpty())
+        return false;
+    for (const Section &section : parsedMask(mask).sections) {
+        for (const bool required : section.decimalRequired) {
+            if (!required)
+                return false;
+        }
+    }
+    return true;
 }
 
 double RoundToMask(double value, const QString &mask)

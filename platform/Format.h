@@ -17,6 +17,10 @@ class Currency;
 // without going through the double's digits.
 QString FormatCurrency(Currency value, const QString &mask);
 
+// True when every section of the mask shows all its decimal places ("0", never "#"): numbers of
+// one section then differ in the count of their integer digits only, never in their decimals.
+bool MaskHasFixedDecimals(const QString &mask);
+
 // The value as Format shows it with the mask: rounded in the same way to the decimals of the
 // section that applies (0 when it rounds to zero). An empty mask leaves the value as it is.
 double RoundToMask(double value, const QString &mask);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <optional>
 
@@ -421,7 +422,41 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
     {
         sqlite3_stmt *stmt = nullptr;
         std::vector<QByteArray> keep;
+        // Per column, texts read so far: a text that repeats (a payee, a category) is one
+        // shared string, not a copy per row. A column whose texts hardly repeat stops keeping them.
+        struct Texts
+        {
+            QHash<QByteArray, QString> known;
+            qint64 hits = 0;
+            bool off = false;
+        };
+        std::vector<Texts> texts;
         ~Stream() { sqlite3_finalize(stmt); }
+
+        SQLValue value(int column)
+        {
+            if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+                return columnValue(stmt, column);
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            const int size = sqlite3_column_bytes(stmt, column);
+            Texts &t = texts[size_t(column)];
+            if (t.off)
+                return QString::fromUtf8(bytes, size);
+            const auto found = t.known.constFind(QByteArray::fromRawData(bytes, size));
+            if (found != t.known.constEnd()) {
+                ++t.hits;
+                return *found;
+            }
+            QString text = QString::fromUtf8(bytes, size);
+            constexpr qsizetype kKept = 4096;
+            if (t.known.size() < kKept) {
+                t.known.insert(QByteArray(bytes, size), text);
+            } else if (t.hits < kKept) {
+                t.off = true;
+                t.known.clear();
+            }
+            return text;
+        }
     };
     auto stream = std::make_shared<Stream>();
     const QByteArray utf8 = query.Text().toUtf8();
@@ -439,6 +474,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
 
     sqlite3_stmt *stmt = stream->stmt;
     const int count = sqlite3_column_count(stmt);
+    stream->texts.resize(size_t(count));
     QStringList columns;
     std::vector<int> types;
     for (int i = 0; i < count; ++i) {

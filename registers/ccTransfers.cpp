@@ -27,6 +27,9 @@ const QString kAccountQuery = QStringLiteral(
     "Accounts.AcType = 'LIABILITY' OR Accounts.AcType = 'ASSET' ORDER BY Accounts.AcName, Accounts.mKey");
 
 constexpr int kMinArea = 35;
+// The transfer panel never gets narrower than its amount field's right edge and a margin, so its
+// field and button stay reachable however the dividers or the window move.
+constexpr int kPanelMinimum = 155 + 125 + 10;
 constexpr int kDesignList = 200; // designed width of each account list
 
 // A grid with its heading strip in one column of the splitter.
@@ -67,7 +70,7 @@ ccTransfers::ccTransfers(QWidget *parent) : QWidget(parent)
     m_splitter->addWidget(listColumn(m_splitter, m_lbOrig, m_lbHead, QStringLiteral("Originating Account")));
     m_splitter->addWidget(listColumn(m_splitter, m_lbDest, m_lbHead1, QStringLiteral("Destination Account")));
     m_tranVal = new ccTransVals(m_splitter);
-    m_tranVal->setMinimumWidth(kMinArea);
+    m_tranVal->setMinimumWidth(kPanelMinimum);
     m_tranVal->setEnabled(false);
     m_splitter->addWidget(m_tranVal);
     m_splitter->setSizes({kDesignList, kDesignList, 142});
@@ -105,6 +108,7 @@ void ccTransfers::FillList(SpecialLB &list, const QString &skipID) const
                              rs->Field(QStringLiteral("AcName")).StringValue() + QStringLiteral(", Balance: ") +
                                  Format(balance.ToDouble(), QStringLiteral("-#0.00")));
     }
+    list.ColumnResize();
 }
 
 void ccTransfers::FillBoth()
@@ -129,6 +133,9 @@ void ccTransfers::FillBoth()
             list->CellStringValue(list->LastIndex(), 0, text);
         }
     }
+    // A name and balance wider than the list scroll it sideways rather than being cut.
+    m_lbOrig->ColumnResize();
+    m_lbDest->ColumnResize();
 }
 
 void ccTransfers::Update()
@@ -220,9 +227,10 @@ void ccTransfers::ApplyPending()
     int first = sizes.value(0);
     int second = first + handle + sizes.value(1); // left edge of divider 1
     if (m_pending[0])
-        first = int(std::clamp<qint64>(*m_pending[0], kMinArea, total - 2 * kMinArea));
+        first = int(std::clamp<qint64>(*m_pending[0], kMinArea, std::max(kMinArea, total - kMinArea - kPanelMinimum)));
     if (m_pending[1])
-        second = int(std::clamp<qint64>(*m_pending[1], first + handle + kMinArea, total + handle - kMinArea));
+        second = int(std::clamp<qint64>(*m_pending[1], first + handle + kMinArea,
+                                        std::max<qint64>(first + handle + kMinArea, total + handle - kPanelMinimum)));
     else
         second = std::max(second, first + handle + kMinArea);
     m_pending[0].reset();

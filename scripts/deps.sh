@@ -7,7 +7,7 @@ packages=(
     libsqlite3-dev libpq-dev libxlsxwriter-dev libssl-dev nlohmann-json3-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     postgresql postgresql-client
-    fonts-dejavu-core unzip zip xvfb xauth
+    fonts-dejavu-core fonts-dejavu-extra unzip zip xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kCellPadding = 4;
+// A text drawn closer than this to a cell's edge reads as touching the next cell or the border.
+constexpr int kCellEdge = 2;
 
 ListBox::PopupMenuHook &popupHook()
 {
@@ -359,8 +361,7 @@ bool ListBox::IsCell(int row, int column) const
 
 QString ListBox::Cell(int row, int column) const
 {
-    const ListBoxModel::CellData *cell = m_model->At(row, column);
-    return cell ? cell->text() : QString();
+    return m_model->Text(row, column);
 }
 
 bool ListBox::Cell(int row, int column, const QString &text)
@@ -384,6 +385,7 @@ bool ListBox::CellTag(int row, int column, const QVariant &tag)
     ListBoxModel::CellData *cell = m_model->At(row, column);
     if (!cell)
         return false;
+    m_model->KeepText(row, column);
     cell->setTag(tag);
     m_model->CellChanged(row, column);
     return true;
@@ -480,20 +482,36 @@ QAction *ListBox::ExecPopupMenu(QMenu &menu, QPoint globalPos)
     return menu.exec(globalPos);
 }
 
-void ListBox::DrawCellText(QPainter &g, int row, int column, const QString &text, int width, int height) const
+ListBox::CellTextPlacement ListBox::PlaceCellText(const QFontMetrics &fm, int row, int column, const QString &text,
+                                                  int width) const
 {
+    CellTextPlacement place{text, kCellPadding, false};
     if (text.isEmpty())
-        return;
-    const QFontMetrics fm(g.font());
+        return place;
+    // The text is placed in the part of the cell that the cell's drawings leave.
+    const QMargins insets = CellTextInsets(column);
+    if (insets.left() > 0 || insets.right() > 0) {
+        const int inner = std::max(0, width - insets.left() - insets.right());
+        CellTextPlacement innerPlace = PlaceCellTextIn(fm, row, column, text, inner);
+        innerPlace.x += insets.left();
+        return innerPlace;
+    }
+    return PlaceCellTextIn(fm, row, column, text, width);
+}
+
+ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetrics &fm, int row, int column, const QString &text,
+                                                    int width) const
+{
+    CellTextPlacement place{text, kCellPadding, false};
     const int textWidth = fm.horizontalAdvance(text);
-    int x = kCellPadding;
     const int cellAlignment = CellAlignment(row, column);
-    switch (cellAlignment != AlignDefault ? cellAlignment : ColumnAlignment(column)) {
+    const int alignment = cellAlignment != AlignDefault ? cellAlignment : ColumnAlignment(column);
+    switch (alignment) {
     case AlignCenter:
-        x = (width - textWidth) / 2;
+        place.x = (width - textWidth) / 2;
         break;
     case AlignRight:
-        x = width - kCellPadding - textWidth;
+        place.x = width - kCellPadding - textWidth;
         break;
     case AlignDecimal: {
         // The decimal separator ends at the offset from the right edge, so the digits after it
@@ -501,14 +519,69 @@ void ListBox::DrawCellText(QPainter &g, int row, int column, const QString &text
         // separator ends there.
         const qsizetype point = text.indexOf(QLatin1Char('.'));
         const int before = point >= 0 ? fm.horizontalAdvance(text.left(point + 1)) : textWidth;
-        x = width + ColumnAlignmentOffset(column) - before;
+        place.x = width + ColumnAlignmentOffset(column) - DecimalExtraRoom(fm) - before;
         break;
     }
     default:
         break;
     }
+    if (place.x >= kCellEdge && place.x + textWidth <= width - kCellEdge)
+        return place;
+    // Whole, but not where the alignment wants it: kept whole and moved inside the cell.
+    const int room = width - 2 * kCellPadding;
+    if (textWidth <= width - 2 * kCellEdge) {
+        place.x = std::clamp(place.x, kCellEdge, width - kCellEdge - textWidth);
+        return place;
+    }
+    // Too wide for the cell: a number is never shown in part, a text ends in an ellipsis.
+    place.elided = true;
+    if (CellIsNumber(row, column)) {
+        const int hash = std::max(1, fm.horizontalAdvance(QLatin1Char('#')));
+        place.text = QString(std::max(1, room / hash), QLatin1Char('#'));
+    } else {
+        place.text = fm.elidedText(text, Qt::ElideRight, std::max(room, 0));
+        if (place.text.isEmpty())
+            place.text = QString(QChar(0x2026));
+    }
+    const int shownWidth = fm.horizontalAdvance(place.text);
+    if (alignment == AlignRight || alignment == AlignDecimal)
+        place.x = width - kCellPadding - shownWidth;
+    else if (alignment == AlignCenter)
+        place.x = (width - shownWidth) / 2;
+    else
+        place.x = kCellPadding;
+    return place;
+}
+
+int ListBox::DecimalExtraRoom(const QFontMetrics &fm)
+{
+    // The offset leaves 7 pixels right of the digits for a closing parenthesis and the edge;
+    // a font whose parenthesis is wider moves the column's separators left by the difference,
+    // all alike, so that "(1,037.70)" never touches the border.
+    return std::max(0, fm.horizontalAdvance(QLatin1Char(')')) + kCellEdge - 7);
+}
+
+QString ListBox::ShownCellText(int row, int column) const
+{
+    if (row < 0 || row >= ListCount() || column < 0 || column >= ColumnCount())
+        return {};
+    return PlaceCellText(QFontMetrics(viewport()->font()), row, column, Cell(row, column), ColumnPixelWidth(column))
+        .text;
+}
+
+bool ListBox::CellIsNumber(int, int) const
+{
+    return false;
+}
+
+void ListBox::DrawCellText(QPainter &g, int row, int column, const QString &text, int width, int height) const
+{
+    if (text.isEmpty())
+        return;
+    const QFontMetrics fm(g.font());
+    const CellTextPlacement place = PlaceCellText(fm, row, column, text, width);
     const int baseline = (height - fm.height()) / 2 + fm.ascent();
-    g.drawText(x, baseline, text);
+    g.drawText(place.x, baseline, place.text);
 }
 
 bool ListBox::Event_CellBackgroundPaint(QPainter &, int, int, int, int)
@@ -686,7 +759,7 @@ void ListBox::paintCell(QPainter &painter, const QRect &rect, int row, int colum
         const ListBoxModel::CellData *cell = m_model->At(row, column);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell)
-            DrawCellText(painter, row, column, cell->text(), width, height);
+            DrawCellText(painter, row, column, m_model->Text(row, column), width, height);
     }
     drawColumnLine(painter, column, width, height);
     painter.restore();
@@ -725,6 +798,26 @@ void ListBox::defaultBackground(QPainter &g, int row, int width, int height, boo
     g.fillRect(0, 0, width, height, fill);
 }
 
+void ListBox::ColumnMinimumWidths(const QList<int> &widths)
+{
+    m_minimumWidths = widths;
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    layoutColumns();
+}
+
+void ListBox::TitleMinimumWidths(const QList<int> &widths)
+{
+    if (widths == m_titleMinimumWidths)
+        return;
+    m_titleMinimumWidths = widths;
+    layoutColumns();
+}
+
+QMargins ListBox::CellTextInsets(int) const
+{
+    return {};
+}
+
 void ListBox::layoutColumns()
 {
     const int columns = ColumnCount();
@@ -759,6 +852,18 @@ void ListBox::layoutColumns()
         rest -= share;
         --stars;
     }
+    // A shown column never gets less than its minimum: when the shares leave a column too
+    // narrow for what it holds, the list scrolls sideways instead.
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (widths[c] > 0 && c < m_minimumWidths.size())
+            widths[c] = std::max(widths[c], m_minimumWidths.at(c));
+        if (widths[c] > 0 && c < m_titleMinimumWidths.size())
+            widths[c] = std::max(widths[c], m_titleMinimumWidths.at(c));
+        total += std::max(widths[c], 0);
+    }
+    if (total > available && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (int c = 0; c < columns; ++c) {
         if (widths[c] <= 0) {
             setColumnHidden(c, true);

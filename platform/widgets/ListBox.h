@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@ class ListBoxModel;
 class ListBoxDelegate;
 class QAction;
 class QMenu;
+class QFontMetrics;
 class QPainter;
 
 // Our list box: rows of cells, each cell a display text and a typed tag, one tag per row,
@@ -75,6 +77,14 @@ public:
     // list's width ("42.5%"), "0" for a hidden column or "*" for a share of what is left.
     QString ColumnWidths() const { return m_columnWidths; }
     void ColumnWidths(const QString &value);
+    // The least width in pixels of each shown column, whatever its share; a list whose columns
+    // then pass its width scrolls sideways.
+    QList<int> ColumnMinimumWidths() const { return m_minimumWidths; }
+    void ColumnMinimumWidths(const QList<int> &widths);
+    // The least width of each column that its title needs where it is drawn (the heading strip
+    // tells it); kept like the minimum widths, and counted by a fitting of the columns.
+    QList<int> TitleMinimumWidths() const { return m_titleMinimumWidths; }
+    void TitleMinimumWidths(const QList<int> &widths);
     // Pixel width and left edge of a column as laid out now (0 for a hidden one).
     int ColumnPixelWidth(int column) const;
     int ColumnLeft(int column) const;
@@ -144,7 +154,21 @@ public:
     static QAction *ExecPopupMenu(QMenu &menu, QPoint globalPos);
 
     // The default drawing of a cell's text (alignment, decimal alignment) in the painter's pen.
+    // A text that does not fit its cell ends in an ellipsis; a number that does not fit is shown
+    // as "#" marks across the cell, never in part.
     void DrawCellText(QPainter &g, int row, int column, const QString &text, int width, int height) const;
+    // Where and what a cell's text is drawn in a cell of that width with these font metrics.
+    struct CellTextPlacement
+    {
+        QString text;
+        int x = 0;
+        bool elided = false;
+    };
+    CellTextPlacement PlaceCellText(const QFontMetrics &fm, int row, int column, const QString &text, int width) const;
+    // How much further left than its offset a decimal column puts its separators in this font.
+    static int DecimalExtraRoom(const QFontMetrics &fm);
+    // The text a cell shows now, at its column's width (its own text when it fits).
+    QString ShownCellText(int row, int column) const;
 
     ListBoxModel *Model() const { return m_model; }
 
@@ -173,6 +197,11 @@ protected:
     virtual void Event_CellEditCancelled(int row, int column);
     // A key while the list has the focus. True: consumed.
     virtual bool Event_KeyDown(QKeyEvent *event);
+    // Whether a cell holds a number (never shown in part); the default says no.
+    virtual bool CellIsNumber(int row, int column) const;
+    // Room at the left and right of a column's cells that drawings of the cell take, beside the
+    // text's own padding; the default is none.
+    virtual QMargins CellTextInsets(int column) const;
     // The in-place editor of a cell; the default is a frameless line edit.
     virtual QWidget *CreateCellEditor(QWidget *parent, int row, int column);
 
@@ -193,6 +222,8 @@ private:
     void paintCell(QPainter &painter, const QRect &rect, int row, int column, bool selected);
     void layoutColumns();
     void flushRows() const;
+    CellTextPlacement PlaceCellTextIn(const QFontMetrics &fm, int row, int column, const QString &text,
+                                      int width) const;
     void checkChange();
     void defaultBackground(QPainter &g, int row, int width, int height, bool selected) const;
     void drawColumnLine(QPainter &g, int column, int width, int height) const;
@@ -204,6 +235,8 @@ private:
     QStringList m_headings;
     QString m_columnWidths;
     QList<int> m_alignments;
+    QList<int> m_minimumWidths;
+    QList<int> m_titleMinimumWidths;
     QList<int> m_alignmentOffsets;
     QList<int> m_columnCellTypes;
     int m_defaultRowHeight = 0;

@@ -68,12 +68,14 @@ void ListBoxModel::CompactValue::release()
     if (m_kind == Other)
         delete m_value.other;
     m_kind = None;
+    m_derived = false;
     m_value.integer = 0;
 }
 
 void ListBoxModel::CompactValue::copyFrom(const CompactValue &other)
 {
     m_kind = other.m_kind;
+    m_derived = other.m_derived;
     if (m_kind == Other)
         m_value.other = new QVariant(*other.m_value.other);
     else
@@ -83,8 +85,10 @@ void ListBoxModel::CompactValue::copyFrom(const CompactValue &other)
 void ListBoxModel::CompactValue::moveFrom(CompactValue &other) noexcept
 {
     m_kind = other.m_kind;
+    m_derived = other.m_derived;
     m_value = other.m_value;
     other.m_kind = None;
+    other.m_derived = false;
     other.m_value.integer = 0;
 }
 
@@ -143,7 +147,9 @@ void ListBoxModel::CompactValue::Set(const QVariant &value, const QString &text)
     } else if (type == QMetaType::fromType<DateTime>()) {
         qint64 packed = 0;
         const DateTime &date = *static_cast<const DateTime *>(value.constData());
-        if (packDate(date, packed) && sameFields(unpackDate(packed), date)) {
+        // Fields within their ranges come back as they are; a day past the 28th is checked.
+        if (packDate(date, packed) && date.Month() >= 1 && date.Month() <= 12 && date.Day() >= 1 && date.Hour() <= 23 &&
+            date.Minute() <= 59 && date.Second() <= 59 && (date.Day() <= 28 || sameFields(unpackDate(packed), date))) {
             m_kind = DatePacked;
             m_value.integer = packed;
             return;
@@ -155,6 +161,11 @@ void ListBoxModel::CompactValue::Set(const QVariant &value, const QString &text)
 
 void ListBoxModel::CellData::setText(const QString &text)
 {
+    if (m_tag.TextDerived()) {
+        m_text = text;
+        m_tag.SetTextDerived(false);
+        return;
+    }
     // A tag kept as "the text" keeps the text it had.
     if (m_tag.IsSameAsText() && (text != m_text || text.isNull() != m_text.isNull())) {
         const QVariant old = m_tag.Get(m_text);
@@ -189,7 +200,7 @@ QVariant ListBoxModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return cell->text();
+        return Text(index.row(), index.column());
     case TagRole:
         return cell->tag();
     default:
@@ -206,9 +217,10 @@ bool ListBoxModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     if (role == Qt::EditRole || role == Qt::DisplayRole)
         cell->setText(value.toString());
-    else if (role == TagRole)
+    else if (role == TagRole) {
+        KeepText(index.row(), index.column());
         cell->setTag(value);
-    else
+    } else
         return false;
     Q_EMIT dataChanged(index, index, {role});
     return true;
@@ -339,6 +351,23 @@ const ListBoxModel::CellData *ListBoxModel::At(int row, int column) const
     if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns)
         return nullptr;
     return &m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+}
+
+QString ListBoxModel::Text(int row, int column) const
+{
+    const CellData *cell = At(row, column);
+    if (!cell)
+        return {};
+    if (cell->textDerived() && derivedText)
+        return derivedText(column, cell->derivedRaw());
+    return cell->text();
+}
+
+void ListBoxModel::KeepText(int row, int column)
+{
+    CellData *cell = At(row, column);
+    if (cell && cell->textDerived())
+        cell->setText(Text(row, column));
 }
 
 void ListBoxModel::CellChanged(int row, int column)

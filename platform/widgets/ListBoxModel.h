@@ -40,6 +40,18 @@ public:
         // True when value was a text equal to text: it is then kept as "the same as the text".
         void Set(const QVariant &value, const QString &text);
         bool IsSameAsText() const { return m_kind == SameAsText; }
+        // Money kept by its units; Raw() is valid when IsCurrency().
+        bool IsCurrency() const { return m_kind == CurrencyRaw; }
+        qint64 Raw() const { return m_value.integer; }
+        void SetCurrency(qint64 raw)
+        {
+            release();
+            m_kind = CurrencyRaw;
+            m_value.integer = raw;
+        }
+        // Marks a cell whose text is worked out from this value when it is read.
+        bool TextDerived() const { return m_derived; }
+        void SetTextDerived(bool derived) { m_derived = derived; }
 
     private:
         enum Kind : quint8
@@ -63,22 +75,36 @@ public:
             QVariant *other;
         } m_value{};
         Kind m_kind = None;
+        bool m_derived = false;
     };
 
-    // One cell: its display text and its typed value.
+    // One cell: its display text and its typed value. A money cell may leave its text to be
+    // worked out from its value when it is read (ListBoxModel::Text), so a long list holds no
+    // text per amount.
     class CellData
     {
     public:
+        // The text held; empty for a cell whose text is worked out (textDerived()).
         const QString &text() const { return m_text; }
+        bool textDerived() const { return m_tag.TextDerived(); }
+        qint64 derivedRaw() const { return m_tag.Raw(); }
         // The tag keeps the value it had.
         void setText(const QString &text);
         QVariant tag() const { return m_tag.Get(m_text); }
         bool hasTag() const { return m_tag.IsValid(); }
+        // The caller first gives a cell whose text is worked out a text of its own.
         void setTag(const QVariant &tag) { m_tag.Set(tag, m_text); }
         void set(const QString &text, const QVariant &tag)
         {
             m_text = text;
             m_tag.Set(tag, m_text);
+        }
+        // Money whose text is worked out from its units when read.
+        void setDerivedCurrency(qint64 raw)
+        {
+            m_text = QString();
+            m_tag.SetCurrency(raw);
+            m_tag.SetTextDerived(true);
         }
 
     private:
@@ -109,6 +135,12 @@ public:
 
     CellData *At(int row, int column);
     const CellData *At(int row, int column) const;
+    // The text a cell shows: its own, or the one worked out from its money.
+    QString Text(int row, int column) const;
+    // Gives a cell whose text is worked out the text it shows now, as its own.
+    void KeepText(int row, int column);
+    // Works out the text of a money cell of a column (set by the list that uses them).
+    std::function<QString(int column, qint64 raw)> derivedText;
     // Tells views that a cell changed (only for rows they already know).
     void CellChanged(int row, int column);
     QVariant RowTag(int row) const;

@@ -150,7 +150,7 @@ void tst_EndToEnd::windowStateSurvivesARun()
     QFile f(path(QStringLiteral("data/Ostrel/Ostrel.prefs")));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"Ostrel": {"Defaults": {"AcTrans": "Current"},
-               "Windows": {"MainLeft": 50, "MainTop": 60, "MainWidth": 700, "MainHeight": 500,
+               "Windows": {"MainLeft": 50, "MainTop": 60, "MainWidth": 900, "MainHeight": 620,
                            "FullScreen": false}}})");
     f.close();
 
@@ -160,7 +160,7 @@ void tst_EndToEnd::windowStateSurvivesARun()
     const Json app = readPrefs()["Ostrel"];
     QCOMPARE(QString::fromStdString(app["Defaults"].dump()), QStringLiteral(R"({"AcTrans":"Current"})"));
     QCOMPARE(QString::fromStdString(app["Windows"].dump()),
-             QStringLiteral(R"({"MainLeft":50,"MainTop":60,"MainWidth":700,"MainHeight":500,"FullScreen":false})"));
+             QStringLiteral(R"({"MainLeft":50,"MainTop":60,"MainWidth":900,"MainHeight":620,"FullScreen":false})"));
     QStringList order;
     for (auto it = app.begin(); it != app.end(); ++it)
         order << QString::fromStdString(it.key());

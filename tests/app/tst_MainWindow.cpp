@@ -199,12 +199,12 @@ void tst_MainWindow::windowStateRestored_data()
     // Stored left, top, width, height, S01, S02, S03; a value of 0 or less keeps the layout's.
     QTest::addColumn<QList<qint64>>("stored");
     QTest::addColumn<QList<qint64>>("expected"); // -1: as the layout made it
-    QTest::newRow("all stored") << QList<qint64>{30, 40, 700, 500, 11, 12, 13}
-                                << QList<qint64>{30, 40, 700, 500, 11, 12, 13};
+    QTest::newRow("all stored") << QList<qint64>{30, 40, 900, 620, 11, 12, 13}
+                                << QList<qint64>{30, 40, 900, 620, 11, 12, 13};
     QTest::newRow("width 0, left 300") << QList<qint64>{300, 0, 0, 0, 0, 0, 0}
                                        << QList<qint64>{300, -1, -1, -1, -1, -1, -1};
-    QTest::newRow("negative edges stay") << QList<qint64>{-200, -5, 640, 480, -1, 0, 0}
-                                         << QList<qint64>{-1, -1, 640, 480, -1, -1, -1};
+    QTest::newRow("negative edges stay") << QList<qint64>{-200, -5, 920, 640, -1, 0, 0}
+                                         << QList<qint64>{-1, -1, 920, 640, -1, -1, -1};
     QTest::newRow("S02 0, S03 restored") << QList<qint64>{0, 0, 0, 0, 0, 0, 77}
                                          << QList<qint64>{-1, -1, -1, -1, -1, -1, 77};
     QTest::newRow("beyond int ignored") << QList<qint64>{5000000000LL, 10, 0, 0, 0, 0, 0}

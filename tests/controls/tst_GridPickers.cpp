@@ -236,10 +236,12 @@ void tst_GridPickers::placement()
     else
         PickTime(nullptr, day, at);
 
+    // The window is at least its designed 155 x 188, larger when the calendar needs it; kept on
+    // the screen with 2 pixels to spare.
     if (kind == 0)
-        QCOMPARE(size, QSize(155, 188));
-    QCOMPARE(placed.x(), keptLeft ? screen.width() - 157 : at.x());
-    QCOMPARE(placed.y(), keptTop ? screen.height() - 190 : at.y());
+        QVERIFY(size.width() >= 155 && size.height() >= 188);
+    QCOMPARE(placed.x(), keptLeft ? screen.width() - size.width() - 2 : at.x());
+    QCOMPARE(placed.y(), keptTop ? screen.height() - size.height() - 2 : at.y());
 }
 
 void tst_GridPickers::noScriptedActionReturnsTheShownValue()

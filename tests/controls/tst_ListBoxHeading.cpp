@@ -19,10 +19,8 @@ constexpr QRgb kOutline = 0x80FF80; // light: never taken for ink
 constexpr QRgb kTop = 0xFFFFB6;
 constexpr QRgb kBottom = 0xFFFFEA;
 
-int stripHeightFor(const QString &family, int size)
+int stripHeightFor(const QFont &font)
 {
-    QFont font(family);
-    font.setPixelSize(size);
     QImage scratch(10, 10, QImage::Format_ARGB32);
     return int(2 * QFontMetricsF(font, &scratch).height());
 }
@@ -86,6 +84,7 @@ class tst_ListBoxHeading final : public QObject
 private Q_SLOTS:
     void opensAboveItsGrid();
     void followsTheGridSideways();
+    void takesTheLayoutPlaceAboveAGridInABoxLayout_data();
     void takesTheLayoutPlaceAboveAGridInABoxLayout();
     void movesWithItsGridInASplitter();
     void keepsAboveItsGridInAGridLayout();
@@ -99,6 +98,8 @@ private Q_SLOTS:
     void titlePlacement();
     void longTitleIsCutToItsColumn();
     void hiddenColumnShowsNoTitle();
+    void repaintsWhenTheColumnsAreLaidOutAnew();
+    void titlesScrollSidewaysWithTheGrid();
     void pressIsAccepted();
     void resizeColumns_data();
     void resizeColumns();
@@ -108,7 +109,7 @@ private Q_SLOTS:
 void tst_ListBoxHeading::opensAboveItsGrid()
 {
     Page page;
-    const int h = stripHeightFor(QStringLiteral("Sans"), 12);
+    const int h = stripHeightFor(page.strip->TitleFont());
     QCOMPARE(page.strip->AssociatedListbox(), page.grid);
     QCOMPARE(page.strip->parentWidget(), &page.window);
     QCOMPARE(page.grid->geometry(), QRect(10, 50 + h, 380, 200 - h));
@@ -131,10 +132,20 @@ void tst_ListBoxHeading::followsTheGridSideways()
     QCOMPARE(page.strip->geometry(), QRect(20, page.grid->y() - h + 1, 300, h));
 }
 
+void tst_ListBoxHeading::takesTheLayoutPlaceAboveAGridInABoxLayout_data()
+{
+    QTest::addColumn<int>("spacing");
+    QTest::newRow("no spacing") << 0;
+    QTest::newRow("spacing") << 6;
+    QTest::newRow("style's spacing") << -1;
+}
+
 void tst_ListBoxHeading::takesTheLayoutPlaceAboveAGridInABoxLayout()
 {
+    QFETCH(int, spacing);
     QWidget window;
     auto *box = new QVBoxLayout(&window);
+    box->setSpacing(spacing);
     auto *above = new QLabel(QStringLiteral("above"));
     auto *grid = new SpecialLB;
     box->addWidget(above);
@@ -143,9 +154,17 @@ void tst_ListBoxHeading::takesTheLayoutPlaceAboveAGridInABoxLayout()
     window.resize(300, 300);
     window.show();
     QTRY_VERIFY(strip->IsOpened());
-    QCOMPARE(box->indexOf(strip), 1);
-    QCOMPARE(box->indexOf(grid), 2);
-    QCOMPARE(strip->height(), stripHeightFor(strip->TextFont(), strip->TextSize()));
+    if (spacing == 0) {
+        QCOMPARE(box->indexOf(strip), 1);
+        QCOMPARE(box->indexOf(grid), 2);
+    } else {
+        // A box that spaces its items would leave a gap: strip and grid share the grid's place.
+        QWidget *place = grid->parentWidget();
+        QCOMPARE(strip->parentWidget(), place);
+        QCOMPARE(box->indexOf(place), 1);
+        QTRY_COMPARE(strip->y() + strip->height(), grid->y());
+    }
+    QCOMPARE(strip->height(), stripHeightFor(strip->TitleFont()));
     QTRY_COMPARE(strip->width(), grid->width());
     QVERIFY(strip->isVisible());
     QVERIFY(strip->y() < grid->y());
@@ -338,8 +357,16 @@ void tst_ListBoxHeading::longTitleIsCutToItsColumn()
 {
     const QString longTitle = QStringLiteral("A very long title that cannot fit");
     Page page(longTitle + QStringLiteral("\t\t"));
-    page.grid->ColumnWidths(QStringLiteral("60,60,*"));
     page.grid->ColumnAlignment(0, ListBox::AlignLeft);
+    // The strip tells the grid what each title needs: the column keeps at least that much.
+    page.strip->Refresh();
+    page.grid->ColumnWidths(QStringLiteral("60,60,*"));
+    QFont titleFont(page.strip->TextFont());
+    titleFont.setPixelSize(page.strip->TextSize());
+    QCOMPARE(page.grid->ColumnPixelWidth(0), QFontMetrics(titleFont).horizontalAdvance(longTitle) + 12);
+    // A grid told nothing of its titles' needs: the title is cut to its column.
+    page.grid->TitleMinimumWidths({});
+    QCOMPARE(page.grid->ColumnPixelWidth(0), 60);
     QImage image = page.image();
     auto [l, r] = inkSpan(image, 0, image.width());
     QVERIFY(l >= 6);
@@ -351,6 +378,51 @@ void tst_ListBoxHeading::longTitleIsCutToItsColumn()
     std::tie(l, r) = inkSpan(image, 0, image.width());
     QVERIFY2(l >= 0 && l <= 1, qPrintable(QString::number(l)));
     QVERIFY(r < 60);
+}
+
+void tst_ListBoxHeading::repaintsWhenTheColumnsAreLaidOutAnew()
+{
+    // A pop-up choice re-fits the widths without the page refreshing the strip: the strip must
+    // still be drawn again, or its titles stand over the old columns.
+    Page page;
+    QTRY_VERIFY(page.strip->isVisible());
+    QCoreApplication::processEvents();
+    int paints = 0;
+    struct Counter final : QObject
+    {
+        int *count;
+        explicit Counter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    page.strip->installEventFilter(&counter);
+    page.grid->ColumnWidths(QStringLiteral("150,100,*"));
+    QTRY_VERIFY(paints > 0);
+    page.strip->removeEventFilter(&counter);
+}
+
+void tst_ListBoxHeading::titlesScrollSidewaysWithTheGrid()
+{
+    // A grid whose columns pass its width scrolls sideways; the titles go with their columns.
+    Page page(QStringLiteral("Date\tPayee\tAmount"));
+    page.grid->ColumnAlignment(0, ListBox::AlignLeft);
+    page.grid->AddRow();
+    page.grid->ColumnMinimumWidths({300, 300, 300});
+    QCoreApplication::processEvents();
+    QVERIFY(page.grid->horizontalScrollBar()->maximum() > 0);
+    QImage image = page.image();
+    const int before = inkSpan(image, 0, 100).first;
+    QVERIFY2(before >= 6 && before <= 8, qPrintable(QString::number(before)));
+    page.grid->horizontalScrollBar()->setValue(250);
+    QCoreApplication::processEvents();
+    image = page.image();
+    // "Payee" now starts 250 pixels further left: at 300 + 6 - 250.
+    const auto [l, r] = inkSpan(image, 0, 120);
+    QVERIFY2(l >= 56 - 1 && l <= 56 + 2, qPrintable(QString::number(l)));
 }
 
 void tst_ListBoxHeading::hiddenColumnShowsNoTitle()

@@ -66,8 +66,10 @@ private Q_SLOTS:
     void columnResize();
     void columnResizeHiddenAndEmpty();
     void columnResizeMatchesExactMeasure();
+    void columnResizeOfARegisterMatchesExactMeasure_data();
     void columnResizeOfARegisterMatchesExactMeasure();
     void tagsKeepTheirTypeAndValue();
+    void moneyTextsStayAsShown();
     void rowsShareOneChoiceList();
     void columnWidthsLayout();
     void centerSelectedRow_data();
@@ -727,14 +729,23 @@ void tst_SpecialLB::plainListDoubleClick()
     QCOMPARE(doubleClicks.count(), 2);
 }
 
+void tst_SpecialLB::columnResizeOfARegisterMatchesExactMeasure_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::newRow("registers") << QStringLiteral("#,###,##0.00\\ ;(#,###,##0.00);");
+    QTest::newRow("optional decimals") << QStringLiteral("#,##0.##;-#,##0.##;nil");
+    QTest::newRow("whole") << QStringLiteral("-#");
+}
+
 void tst_SpecialLB::columnResizeOfARegisterMatchesExactMeasure()
 {
+    QFETCH(QString, mask);
     // A register's columns: shared date texts, amounts of every length and sign (many of the
     // same shape), repeated names, and a widest text that comes last.
     Grid g(4, QStringLiteral("d,c,t,c"));
     g.grid.InitialValue(QStringLiteral("Date\tAmount\tPayee\tBalance"));
     g.grid.DateFormat(QStringLiteral("n, d mmm yyyy"));
-    g.grid.CurrencyFormat(QStringLiteral("#,###,##0.00\\ ;(#,###,##0.00);"));
+    g.grid.CurrencyFormat(mask);
     const QStringList names{QStringLiteral("TESCO STORES"), QStringLiteral("AVAVA"), QStringLiteral("Café"),
                             QStringLiteral("ii"), QStringLiteral("WWW W")};
     quint64 seed = 3;
@@ -842,6 +853,31 @@ void tst_SpecialLB::rowsShareOneChoiceList()
     g.grid.DropDownList(1001, 1, changed);
     QCOMPARE(g.grid.DropDownChoiceList(1000, 1).at(0).text, QStringLiteral("Food, Drink"));
     QCOMPARE(g.grid.DropDownChoiceList(1001, 1).at(0).text, QStringLiteral("Changed"));
+}
+
+void tst_SpecialLB::moneyTextsStayAsShown()
+{
+    Grid g(2, QStringLiteral("c,c"));
+    g.grid.CurrencyFormat(QStringLiteral("#,###,##0.00\\ ;(#,###,##0.00);"));
+    g.grid.AddRow();
+    g.grid.CellCurrencyValue(0, 0, Currency::FromRaw(-12345678));
+    g.grid.CellCurrencyValue(0, 1, Currency());
+    QCOMPARE(g.grid.Cell(0, 0), QStringLiteral("(1,234.57)"));
+    QCOMPARE(g.grid.Cell(0, 1), QString());
+    QCOMPARE(g.grid.CellIndex(0, 0).data().toString(), QStringLiteral("(1,234.57)"));
+    // A later format is for later cells; what is shown stays.
+    g.grid.CurrencyFormat(QStringLiteral("0.0000"));
+    QCOMPARE(g.grid.Cell(0, 0), QStringLiteral("(1,234.57)"));
+    g.grid.AddRow();
+    g.grid.CellCurrencyValue(1, 0, Currency::FromRaw(-12345678));
+    QCOMPARE(g.grid.Cell(1, 0), QStringLiteral("-1234.5678"));
+    // A new value without a new text keeps the text shown; a new text keeps the value.
+    g.grid.CellTag(1, 0, QVariant::fromValue(Currency::FromRaw(10000)));
+    QCOMPARE(g.grid.Cell(1, 0), QStringLiteral("-1234.5678"));
+    QCOMPARE(g.grid.CellCurrencyValue(1, 0), Currency::FromRaw(10000));
+    g.grid.Cell(0, 0, QStringLiteral("typed"));
+    QCOMPARE(g.grid.Cell(0, 0), QStringLiteral("typed"));
+    QCOMPARE(g.grid.CellCurrencyValue(0, 0), Currency::FromRaw(-12345678));
 }
 
 QTEST_MAIN(tst_SpecialLB)

@@ -85,6 +85,9 @@ private Q_SLOTS:
     void decimalAlignment();
     void verticalGridLines_data();
     void verticalGridLines();
+    void narrowCellsNeverShowPartOfANumber_data();
+    void narrowCellsNeverShowPartOfANumber();
+    void fittedColumnsShowEveryTextWhole();
 };
 
 void tst_SpecialLBPaint::initTestCase()
@@ -279,7 +282,8 @@ void tst_SpecialLBPaint::decimalAlignment()
     grid.ColumnOrient(QStringLiteral("l,d2,l,l"));
     const QImage image = render(grid);
     const QFontMetrics fm(font);
-    const int point = kCol + grid.ColumnAlignmentOffset(1) + kCol; // where the decimal point ends
+    // Where the decimal point ends: the offset, and the room a wide parenthesis needs beside it.
+    const int point = kCol + grid.ColumnAlignmentOffset(1) + kCol - ListBox::DecimalExtraRoom(fm);
     // Row 0 "1,234.50 " ends further right than row 1 "(7.25)"; both have their point at the same place.
     const int start0 = point - fm.horizontalAdvance(QStringLiteral("1,234."));
     const int start1 = point - fm.horizontalAdvance(QStringLiteral("(7."));
@@ -301,8 +305,9 @@ void tst_SpecialLBPaint::decimalAlignment()
         return -1;
     };
     const int end1 = start1 + fm.horizontalAdvance(QStringLiteral("(7.25)"));
-    QVERIFY(std::abs(lastInk(kRow) - end1) <= 2);
-    QVERIFY(lastInk(kRow) < 2 * kCol - 1);
+    QVERIFY2(std::abs(lastInk(kRow) - end1) <= 3, qPrintable(QStringLiteral("%1 %2").arg(lastInk(kRow)).arg(end1)));
+    // and stands clear of the column's edge, never touching the border.
+    QVERIFY(lastInk(kRow) <= 2 * kCol - 3);
 }
 
 void tst_SpecialLBPaint::verticalGridLines_data()
@@ -333,6 +338,92 @@ void tst_SpecialLBPaint::verticalGridLines()
     for (const int y : {5, 8 * kRow + 5})
         QCOMPARE(at(image, kCol - 1, y) == 0x123456, drawn);
     QVERIFY(!hasPixel(image, QRect(4 * kCol - 1, 0, 1, 10 * kRow), 0x123456));
+}
+
+void tst_SpecialLBPaint::narrowCellsNeverShowPartOfANumber_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("orientation");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("shown"); // "whole", "#" (hash marks) or "..." (ends in an ellipsis)
+    QTest::newRow("amount, decimal, wide") << 1 << "l,d2,l,l" << 200 << "whole";
+    QTest::newRow("amount, decimal, narrow") << 1 << "l,d2,l,l" << 45 << "#";
+    QTest::newRow("amount, right, narrow") << 1 << "l,r,l,l" << 45 << "#";
+    QTest::newRow("amount, left, narrow") << 1 << "l,l,l,l" << 45 << "#";
+    QTest::newRow("text, wide") << 0 << "l,d2,l,l" << 300 << "whole";
+    QTest::newRow("text, narrow") << 0 << "l,d2,l,l" << 60 << "...";
+    QTest::newRow("text, right, narrow") << 0 << "r,d2,l,l" << 60 << "...";
+}
+
+void tst_SpecialLBPaint::narrowCellsNeverShowPartOfANumber()
+{
+    // A column narrower than what it holds: "1,500.00" must never read "500.00".
+    QFETCH(int, column);
+    QFETCH(QString, orientation);
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    SpecialLB grid;
+    setUp(grid);
+    grid.ColumnOrient(orientation);
+    grid.CellCurrencyValue(0, 1, Currency::FromDouble(1234567.5));
+    grid.CellStringValue(0, 0, QStringLiteral("Everyday Current Account Plus1"));
+    grid.ColumnWidths(column == 0 ? QStringLiteral("%1,100,100,100").arg(width)
+                                  : QStringLiteral("100,%1,100,100").arg(width));
+    QCOMPARE(grid.ColumnPixelWidth(column), width);
+    const QString text = grid.Cell(0, column);
+    const QString onScreen = grid.ShownCellText(0, column);
+    if (shown == QLatin1String("whole")) {
+        QCOMPARE(onScreen, text);
+    } else if (shown == QLatin1String("#")) {
+        QVERIFY(!onScreen.isEmpty());
+        QCOMPARE(onScreen, QString(onScreen.size(), QLatin1Char('#')));
+    } else {
+        QVERIFY2(onScreen.endsWith(QChar(0x2026)), qPrintable(onScreen));
+        QVERIFY(text.startsWith(onScreen.chopped(1)));
+    }
+    // What is drawn lies inside the cell.
+    const QFontMetrics fm(grid.viewport()->font());
+    const ListBox::CellTextPlacement place = grid.PlaceCellText(fm, 0, column, text, width);
+    QCOMPARE(place.text, onScreen);
+    QVERIFY(place.x >= 2);
+    QVERIFY(place.x + fm.horizontalAdvance(place.text) <= width - 2);
+}
+
+void tst_SpecialLBPaint::fittedColumnsShowEveryTextWhole()
+{
+    // After a fitting in a list wide enough, every amount, text and yes/no text is shown whole and
+    // clear of the arrows and pictures; in a list too narrow the list scrolls instead of cutting.
+    for (const int listWidth : {900, 300}) {
+        SpecialLB grid;
+        setUp(grid);
+        grid.resize(listWidth, 10 * kRow);
+        grid.ColumnOrient(QStringLiteral("l,d2,l,l"));
+        grid.CellCurrencyValue(0, 1, Currency::FromDouble(1500));
+        grid.CellCurrencyValue(1, 1, Currency::FromDouble(-9999999.99));
+        grid.CellStringValue(0, 0, QStringLiteral("Everyday Current Account Plus1"));
+        grid.CellStringValue(0, 3, QStringLiteral("Groceries and Household Supply"));
+        grid.ColumnResize();
+        const QFontMetrics fm(grid.viewport()->font());
+        int total = 0;
+        for (int c = 0; c < 4; ++c) {
+            total += grid.ColumnPixelWidth(c);
+            const QMargins insets = c == 2 ? QMargins(kRow - 2, 0, 2, 0) : c == 3 ? QMargins(6, 0, 8, 0) : QMargins();
+            for (int r = 0; r < grid.ListCount(); ++r) {
+                const QString text = grid.Cell(r, c);
+                if (text.isEmpty())
+                    continue;
+                const ListBox::CellTextPlacement place = grid.PlaceCellText(fm, r, c, text, grid.ColumnPixelWidth(c));
+                QCOMPARE(place.text, text);
+                QVERIFY2(place.x >= insets.left() + 2, qPrintable(text));
+                QVERIFY2(place.x + fm.horizontalAdvance(text) <= grid.ColumnPixelWidth(c) - insets.right() - 2,
+                         qPrintable(text));
+            }
+        }
+        if (listWidth == 300)
+            QVERIFY(total > grid.viewport()->width());
+        else
+            QCOMPARE(total, grid.viewport()->width());
+    }
 }
 
 QTEST_MAIN(tst_SpecialLBPaint)

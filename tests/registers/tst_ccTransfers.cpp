@@ -50,6 +50,8 @@ QStringList transRows()
 
 } // namespace
 
+constexpr int kPaneWidth = 780;
+
 class tst_ccTransfers final : public QObject
 {
     Q_OBJECT
@@ -82,7 +84,8 @@ void tst_ccTransfers::init()
     m_pane = std::make_unique<ccTransfers>();
     m_origTester = std::make_unique<QAbstractItemModelTester>(m_pane->lbOrig()->Model());
     m_destTester = std::make_unique<QAbstractItemModelTester>(m_pane->lbDest()->Model());
-    m_pane->resize(614, 320);
+    // As wide as the page gives it at the window's default size.
+    m_pane->resize(kPaneWidth, 320);
 }
 
 void tst_ccTransfers::cleanup()
@@ -326,13 +329,22 @@ void tst_ccTransfers::splitterPositions()
     QCOMPARE(m_pane->Splitter(1), qint64(380));
     // A wider pane widens the transfer panel only: both dividers stay.
     const int panelWidth = m_pane->TranVal()->width();
-    m_pane->resize(760, 320);
-    QTRY_COMPARE(m_pane->TranVal()->width(), panelWidth + 760 - 614);
+    m_pane->resize(kPaneWidth + 146, 320);
+    QTRY_COMPARE(m_pane->TranVal()->width(), panelWidth + 146);
     QCOMPARE(m_pane->Splitter(2), qint64(100));
     QCOMPARE(m_pane->Splitter(1), qint64(380));
     // Each column keeps at least 35 pixels.
     m_pane->Splitter(2, 1);
     QCOMPARE(m_pane->Splitter(2), qint64(35));
+    // The transfer panel keeps its amount field and button whole: the second divider stops
+    // where the panel would become narrower than they need.
+    m_pane->Splitter(1, 100000);
+    QVERIFY(m_pane->TranVal()->width() >= 155 + 125);
+    m_pane->resize(kPaneWidth, 320);
+    QTRY_VERIFY(m_pane->TranVal()->width() >= 155 + 125);
+    const QWidget *amount = m_pane->TranVal()->findChild<QLineEdit *>();
+    QVERIFY(amount);
+    QVERIFY(m_pane->TranVal()->rect().contains(amount->geometry()));
 }
 
 QTEST_MAIN(tst_ccTransfers)

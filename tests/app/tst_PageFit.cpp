@@ -1,0 +1,680 @@
+#include "accounts/ccMainAccounts.h"
+#include "app/Common.h"
+#include "app/Main.h"
+#include "app/xFolders.h"
+#include "controls/ListBoxHeading.h"
+#include "controls/SideBarControl.h"
+#include "controls/SpecialLB.h"
+#include "controls/iTunesMenuBar.h"
+#include "controls/winDate.h"
+#include "controls/winDateTime.h"
+#include "controls/winTime.h"
+#include "data/DBAccounts.h"
+#include "data/DBConstants.h"
+#include "data/DBDDM.h"
+#include "data/DBFilters.h"
+#include "data/DBImportTrans.h"
+#include "data/DBModule.h"
+#include "data/DBPostAcs.h"
+#include "data/DBTrans.h"
+#include "data/imDB.h"
+#include "directdebits/ccDDM.h"
+#include "directdebits/ccRegPay.h"
+#include "platform/Clock.h"
+#include "platform/ScriptedModal.h"
+#include "registers/ccAcTrans.h"
+#include "registers/ccTransactions.h"
+#include "registers/ccTransfers.h"
+#include "tests/support/DbTestEngines.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The real main window at its default size, on a household's realistic data: names of 30
+// characters, long account ids, seven-digit amounts and their negative forms. Every page and tab
+// is shown as a person shows it (a click on the side bar, a click on the tab) and looked at:
+// every heading and every visible cell's text fits its column with the fonts in use, no control
+// of the page lies outside the window or under another, and the pickers show the whole month.
+// A picture of every page and tab goes to build/gallery/pages/ for review.
+namespace {
+
+const QString kCurrentName = QStringLiteral("Everyday Current Account Plus1");
+const QString kSavingsName = QStringLiteral("Household Savings Reserve Fund");
+const QString kCardName = QStringLiteral("Platinum Rewards Credit Card X");
+const QString kCurrentID = QStringLiteral("GB29NWBK60161331926819");
+const QString kSavingsID = QStringLiteral("SAV-0000-9999-1234-5678");
+const QString kCardID = QStringLiteral("4929-1234-5678-9012-345");
+
+const QString kGroceries = QStringLiteral("Groceries and Household Supply");
+const QString kSalary = QStringLiteral("Salary from Main Employer Ltd.");
+const QString kUtilities = QStringLiteral("Utilities Gas Electric & Water");
+
+qint64 addAccount(const QString &name, const QString &id, const QString &type, double opening, double limit)
+{
+    DBAccounts a;
+    a.AcName = name;
+    a.AcctID = id;
+    a.AcType = type;
+    a.OpBal = opening;
+    a.CreditLimit = limit;
+    a.Notes = QStringLiteral("Opened in branch; statements monthly.");
+    a.SaveData();
+    return a.mKey();
+}
+
+qint64 addCategory(const QString &name, const QString &type)
+{
+    DBPostAcs c;
+    c.AcName = name;
+    c.AcType = type;
+    c.SaveData();
+    return c.mKey();
+}
+
+void addTrans(const QString &acctID, const DateTime &posted, const QString &payee, double amount, qint64 category)
+{
+    DBTrans t;
+    t.BankOrCredit = QStringLiteral("BANK");
+    t.AcctID = acctID;
+    t.FITID = QStringLiteral("FIT") + QString::number(posted.TotalSeconds()) + payee.left(4);
+    t.TrnType = amount < 0 ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT");
+    t.DtPosted = posted;
+    t.RefNum = QStringLiteral("REF-2026-000012345");
+    t.Payee = payee;
+    t.TrnAmt = amount;
+    t.SecAc = category;
+    t.SaveData();
+}
+
+void addStaged(const QString &acctID, const DateTime &posted, const QString &payee, double amount)
+{
+    DBImportTrans t;
+    t.BankOrCredit = QStringLiteral("BANK");
+    t.AcctID = acctID;
+    t.FITID = QStringLiteral("IMP") + QString::number(posted.TotalSeconds());
+    t.TrnType = amount < 0 ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT");
+    t.DtPosted = posted;
+    t.RefNum = QStringLiteral("REF-2026-000099999");
+    t.Payee = payee;
+    t.TrnAmt = amount;
+    t.DoesExist = false;
+    t.SaveData();
+}
+
+void addDirectDebit(const QString &payee, const QString &reference, double amount, const QString &freq,
+                    const DateTime &last, const DateTime &next)
+{
+    DBDDM d;
+    d.AcName = payee;
+    d.AcRef = reference;
+    d.Amount = amount;
+    d.Freq = freq;
+    d.LastDate = last;
+    d.NextDate = next;
+    d.SaveData();
+}
+
+void addFilter(const QString &contains, qint64 category)
+{
+    DBFilters f;
+    f.Contains = contains;
+    f.SecAc = category;
+    f.SaveData();
+}
+
+// The fixture: every amount within 9,999,999.99 either way, every balance too.
+void fillHousehold()
+{
+    addAccount(kCurrentName, kCurrentID, QStringLiteral("CHECKING"), 1500.00, 9999999.99);
+    addAccount(kSavingsName, kSavingsID, QStringLiteral("SAVINGS"), 999999.99, 0);
+    addAccount(kCardName, kCardID, QStringLiteral("CCARD"), -9999999.99, 9999999.99);
+    const qint64 groceries = addCategory(kGroceries, QStringLiteral("Expense"));
+    const qint64 salary = addCategory(kSalary, QStringLiteral("Income"));
+    const qint64 utilities = addCategory(kUtilities, QStringLiteral("Expense"));
+
+    addTrans(kCurrentID, DateTime(2026, 11, 3), QStringLiteral("ACME WIDGETS INTERNATIONAL LTD"), 8765432.10, salary);
+    addTrans(kCurrentID, DateTime(2026, 11, 10), QStringLiteral("SUPERMARKET GROCERY STORE 1234"), -1037.70, groceries);
+    addTrans(kCurrentID, DateTime(2026, 12, 1), QStringLiteral("TRANSFER TO SAVINGS RESERVE FD"), -9999999.99, 0);
+    addTrans(kSavingsID, DateTime(2026, 12, 1), QStringLiteral("TRANSFER FROM EVERYDAY CURRENT"), 9999999.99, 0);
+    addTrans(kSavingsID, DateTime(2026, 11, 15), QStringLiteral("NATIONAL POWER AND GAS COMPANY"), -8888888.88,
+             utilities);
+    addTrans(kCardID, DateTime(2026, 12, 4), QStringLiteral("SUPERMARKET GROCERY STORE 1234"), -1234567.89, groceries);
+    addTrans(kCardID, DateTime(2026, 12, 6), QStringLiteral("CARD PAYMENT THANK YOU VERY MU"), 9999999.99, 0);
+    // Waiting for a category.
+    addTrans(kCurrentID, DateTime(2026, 12, 10), QStringLiteral("UNKNOWN MERCHANT PAYMENTS LIMI"), -9999999.99,
+             UnpostedCategoryKey);
+    addTrans(kCurrentID, DateTime(2026, 12, 11), QStringLiteral("UNKNOWN MERCHANT PAYMENTS LIMI"), 9999999.99,
+             UnpostedCategoryKey);
+
+    addStaged(kCurrentID, DateTime(2026, 12, 12), QStringLiteral("SUPERMARKET GROCERY STORE 1234"), -1037.70);
+    addStaged(kCurrentID, DateTime(2026, 12, 13), QStringLiteral("ACME WIDGETS INTERNATIONAL LTD"), 9999999.99);
+    addStaged(kSavingsID, DateTime(2026, 12, 14), QStringLiteral("NATIONAL POWER AND GAS COMPANY"), -9999999.99);
+
+    addFilter(QStringLiteral("SUPERMARKET GROCERY STORE 1234"), groceries);
+    addFilter(QStringLiteral("ACME WIDGETS INTERNATIONAL LTD"), salary);
+
+    addDirectDebit(QStringLiteral("NATIONAL POWER AND GAS COMPANY"), QStringLiteral("DD-REF-0000123456789"), -1037.70,
+                   QStringLiteral("M"), DateTime(2026, 12, 1), DateTime(2027, 1, 1));
+    addDirectDebit(QStringLiteral("CITY COUNCIL TAX COLLECTION DE"), QStringLiteral("COUNCIL-9876543210"), -12345.67,
+                   QStringLiteral("Q"), DateTime(2026, 10, 20), DateTime(2027, 1, 20));
+    addDirectDebit(QStringLiteral("MORTGAGE LENDER BUILDING SOCIE"), QStringLiteral("MORTGAGE-000000001"), -987654.32,
+                   QStringLiteral("Y"), DateTime(2026, 3, 2), DateTime(2027, 3, 2));
+}
+
+// What a person can read: the rectangle of a widget in the window's coordinates.
+QRect inWindow(const QWidget *w, const QWidget *window)
+{
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+bool isContainer(const QWidget *w)
+{
+    const QByteArray name = w->metaObject()->className();
+    return name == "QWidget" || name == "QStackedWidget" || name == "QSplitter" || name == "QFrame" ||
+           name.startsWith("cc");
+}
+
+// The controls of a page that a person sees: the leaves below its containers.
+void collectControls(QWidget *parent, QList<QWidget *> &out)
+{
+    for (QObject *child : parent->children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (!w || w->isWindow() || !w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        if (qobject_cast<QSplitterHandle *>(w))
+            continue;
+        if (isContainer(w))
+            collectControls(w, out);
+        else
+            out << w;
+    }
+}
+
+QString describe(const QWidget *w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty())
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            name = QLatin1Char('"') + label->text() + QLatin1Char('"');
+    if (name.isEmpty())
+        if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            name = QLatin1Char('"') + button->text() + QLatin1Char('"');
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + name;
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Every visible cell of a grid: its text is shown whole, clear of the cell's edges, arrows and pictures.
+void checkGridCells(const SpecialLB &grid, const QString &where, QStringList &faults)
+{
+    const QFontMetrics fm(grid.font());
+    const int rows = grid.ListCount();
+    if (rows == 0)
+        return;
+    const int first = std::max(0, grid.rowAt(0));
+    int last = grid.rowAt(grid.viewport()->height() - 1);
+    if (last < 0)
+        last = rows - 1;
+    for (int c = 0; c < grid.ColumnCount(); ++c) {
+        const int width = grid.ColumnPixelWidth(c);
+        if (width <= 0)
+            continue;
+        const qint64 type = grid.ColumnTypeCode(c);
+        int left = 2;
+        int right = width - 2;
+        if (type == SpecialLB::ctDropdown) {
+            left = 8; // clear of the arrow at 2..7
+            right = width - 10;
+        } else if (type == SpecialLB::ctCheckbox) {
+            left = grid.RowHeight() + 1;
+            right = width - 3;
+        }
+        for (int r = first; r <= last; ++r) {
+            const QString text = grid.Cell(r, c);
+            if (text.isEmpty())
+                continue;
+            const ListBox::CellTextPlacement place = grid.PlaceCellText(fm, r, c, text, width);
+            const int x0 = place.x;
+            const int x1 = place.x + fm.horizontalAdvance(place.text);
+            if (x0 < left || x1 > right || place.text != text || grid.ShownCellText(r, c) != text)
+                faults << QStringLiteral("%1: %2 row %3 column %4 \"%5\" spans %6..%7 in a cell of %8 (shown \"%9\")")
+                              .arg(where, grid.objectName())
+                              .arg(r)
+                              .arg(c)
+                              .arg(text)
+                              .arg(x0)
+                              .arg(x1)
+                              .arg(width)
+                              .arg(grid.ShownCellText(r, c));
+        }
+    }
+}
+
+// A heading strip: every title fits its column and the strip stands on its grid's columns.
+void checkHeading(const ListBoxHeading &heading, QWidget *window, const QString &where, QStringList &faults)
+{
+    const ListBox *list = heading.AssociatedListbox();
+    if (!list || !list->isVisible())
+        return;
+    const QFontMetrics fm(heading.TitleFont());
+    const QStringList titles = heading.HeadingTitles();
+    const QRect strip = inWindow(&heading, window);
+    const QRect grid = inWindow(list, window);
+    if (strip.left() != grid.left() || strip.width() != grid.width())
+        faults << QStringLiteral("%1: heading of %2 spans %3, its grid %4")
+                      .arg(where, list->objectName(), rectText(strip), rectText(grid));
+    const int gap = grid.top() - (strip.bottom() + 1);
+    if (gap > 0 || gap < -1)
+        faults << QStringLiteral("%1: heading of %2 ends %3 pixels above its grid")
+                      .arg(where, list->objectName())
+                      .arg(gap);
+    // The heading's columns start where the grid's do (the grid's frame is the strip's border).
+    for (int c = 0; c < list->ColumnCount() && c < titles.size(); ++c) {
+        const int width = list->ColumnPixelWidth(c);
+        if (width <= 0)
+            continue;
+        const QString &title = titles.at(c);
+        int need = 0;
+        switch (list->ColumnAlignment(c)) {
+        case ListBox::AlignCenter:
+            need = fm.horizontalAdvance(title) + 4;
+            break;
+        case ListBox::AlignRight:
+        case ListBox::AlignDecimal:
+            need = fm.horizontalAdvance(title + QLatin1Char(' ')) + 8;
+            break;
+        default:
+            need = fm.horizontalAdvance(title) + 12;
+            break;
+        }
+        if (need > width)
+            faults << QStringLiteral("%1: heading \"%2\" of %3 needs %4 pixels, its column has %5")
+                          .arg(where, title, list->objectName())
+                          .arg(need)
+                          .arg(width);
+    }
+}
+
+// No control of the page lies outside the page's area of the window or over another control.
+void checkPlacement(QWidget *page, QWidget *window, const QString &where, QStringList &faults, bool wholeSize)
+{
+    const QRect area = inWindow(page, window).intersected(window->rect());
+    QList<QWidget *> controls;
+    collectControls(page, controls);
+    for (QWidget *w : controls) {
+        const QRect r = inWindow(w, window);
+        if (!area.contains(r))
+            faults << QStringLiteral("%1: %2 %3 lies outside the page %4")
+                          .arg(where, describe(w), rectText(r), rectText(area));
+        if (wholeSize && (w->width() < std::min(w->minimumSizeHint().width(), 20) || w->height() < 8))
+            faults << QStringLiteral("%1: %2 is squeezed to %3").arg(where, describe(w), rectText(r));
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QWidget *a = controls.at(i);
+            QWidget *b = controls.at(j);
+            QRect overlap = inWindow(a, window).intersected(inWindow(b, window));
+            if (overlap.isEmpty())
+                continue;
+            // A heading strip stands on its grid's top border.
+            const auto *ha = qobject_cast<ListBoxHeading *>(a);
+            const auto *hb = qobject_cast<ListBoxHeading *>(b);
+            if (((ha && ha->AssociatedListbox() == b) || (hb && hb->AssociatedListbox() == a)) && overlap.height() <= 1)
+                continue;
+            faults
+                << QStringLiteral("%1: %2 and %3 overlap %4").arg(where, describe(a), describe(b), rectText(overlap));
+        }
+    }
+}
+
+// Each fault on a line of its own (a test's message is cut short), then the count.
+void reportFaults(const QStringList &faults)
+{
+    for (const QString &fault : faults)
+        qWarning("%s", qPrintable(fault));
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults").arg(faults.size())));
+}
+
+QString galleryFolder()
+{
+    const QString folder = QStringLiteral(OSTREL_BINARY_DIR "/gallery/pages");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString fileNameOf(QString text)
+{
+    text.replace(QLatin1Char('&'), QStringLiteral("and"));
+    text.replace(QLatin1Char(' '), QLatin1Char('-'));
+    return text;
+}
+
+// The calendar shows all seven days of the week and the month's name whole.
+void checkCalendar(QDialog &window, QCalendarWidget &calendar, const QString &where, QStringList &faults)
+{
+    const QRect inside = window.rect();
+    if (!inside.contains(calendar.geometry()))
+        faults << QStringLiteral("%1: calendar %2 passes the window %3")
+                      .arg(where, rectText(calendar.geometry()), rectText(inside));
+    if (calendar.width() < calendar.minimumSizeHint().width() ||
+        calendar.height() < calendar.minimumSizeHint().height())
+        faults << QStringLiteral("%1: calendar %2 is smaller than it needs (%3 x %4)")
+                      .arg(where, rectText(calendar.geometry()))
+                      .arg(calendar.minimumSizeHint().width())
+                      .arg(calendar.minimumSizeHint().height());
+    auto *days = calendar.findChild<QTableView *>();
+    if (!days) {
+        faults << where + QStringLiteral(": no day table");
+        return;
+    }
+    const int shown = days->viewport()->width();
+    int columns = 0;
+    for (int c = 0; c < days->model()->columnCount(); ++c) {
+        if (days->isColumnHidden(c))
+            continue;
+        ++columns;
+        const int right = days->columnViewportPosition(c) + days->columnWidth(c);
+        if (days->columnViewportPosition(c) < 0 || right > shown)
+            faults << QStringLiteral("%1: day column %2 ends at %3 of %4").arg(where).arg(c).arg(right).arg(shown);
+    }
+    if (columns != 7)
+        faults << QStringLiteral("%1: %2 day columns").arg(where).arg(columns);
+    for (QToolButton *button : calendar.findChildren<QToolButton *>()) {
+        if (button->isVisible() && !button->text().isEmpty() && button->width() < button->sizeHint().width())
+            faults << QStringLiteral("%1: \"%2\" cut to %3 of %4")
+                          .arg(where, button->text())
+                          .arg(button->width())
+                          .arg(button->sizeHint().width());
+    }
+    for (QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control->isVisible() && !inside.contains(control->geometry()))
+            faults << QStringLiteral("%1: %2 %3 passes the window")
+                          .arg(where, describe(control), rectText(control->geometry()));
+        if (control != &calendar && control->isVisible() && control->geometry().intersects(calendar.geometry()))
+            faults << QStringLiteral("%1: %2 lies over the calendar").arg(where, describe(control));
+    }
+}
+
+} // namespace
+
+class tst_PageFit final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void everyPageAndTabFits();
+    void pickersShowTheWholeMonth();
+    void pickersStartTheWeekAsTheDateFields();
+    void shrunkWindowKeepsEveryPaneReachable();
+
+private:
+    Main &window() { return *Main::Existing(); }
+    // Shows every page and tab by clicks and calls visit on each, with its name.
+    void visitEveryPage(const std::function<void(QWidget *page, const QString &name)> &visit);
+    void clickSideBar(int index);
+    void clickTab(iTunesMenuBar &bar, int index);
+
+    std::optional<TestDataHome> m_home;
+    std::optional<QTemporaryDir> m_prefs;
+    std::unique_ptr<ScriptedModal> m_modal;
+};
+
+void tst_PageFit::initTestCase()
+{
+    Clock::SetFixed(DateTime(2026, 12, 17, 9, 0, 0));
+    m_home.emplace();
+    m_prefs.emplace();
+    xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
+    QVERIFY(QDir().mkpath(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel"))));
+    QFile update(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel/Update.json")));
+    QVERIFY(update.open(QIODevice::WriteOnly));
+    update.write(R"({"UpdateURL": ""})");
+    update.close();
+    m_modal = std::make_unique<ScriptedModal>();
+    QVERIFY(imDB::OpenJSONDb());
+    fillHousehold();
+    Common::Prefs = std::make_unique<PellixPrefs>(QStringLiteral("Ostrel"), m_prefs->path());
+    Main &w = Main::Instance();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.Bounds().size(), QSize(1034, 744));
+    QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
+}
+
+void tst_PageFit::cleanupTestCase()
+{
+    delete Main::Existing();
+    Common::Prefs.reset();
+    DBModule::CloseDatabase();
+    m_modal.reset();
+    xFolders::SetExecutableNameOverride(QString());
+    m_home.reset();
+    m_prefs.reset();
+    Clock::SetFixed(std::nullopt);
+}
+
+void tst_PageFit::clickSideBar(int index)
+{
+    SideBarControl &bar = *window().sBar();
+    const QRect item = bar.ItemRect(index);
+    QVERIFY(item.isValid());
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, item.center());
+    QCOMPARE(window().ppMain()->currentIndex(), index);
+    QTest::qWait(30); // queued openings of heading strips
+}
+
+void tst_PageFit::clickTab(iTunesMenuBar &bar, int index)
+{
+    const iTunesMenuBar::structItems item = bar.ItemLayout().at(index);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(item.ItemLeft + item.ItemWidth / 2), bar.height() / 2));
+    QCOMPARE(bar.ItemPressed(), qint64(index));
+    QTest::qWait(30);
+}
+
+void tst_PageFit::visitEveryPage(const std::function<void(QWidget *page, const QString &name)> &visit)
+{
+    const QStringList pages = window().sBar()->ItemCaptions();
+    for (int p = 0; p < pages.size(); ++p) {
+        clickSideBar(p);
+        QWidget *page = window().ppMain()->currentWidget();
+        const QString pageName = QStringLiteral("%1-%2").arg(p + 1).arg(fileNameOf(pages.at(p)));
+        // The page's own tab strip, and a strip inside one of its tabs.
+        std::function<void(QWidget *, const QString &)> walk = [&](QWidget *scope, const QString &name) {
+            iTunesMenuBar *strip = nullptr;
+            for (iTunesMenuBar *bar : scope->findChildren<iTunesMenuBar *>())
+                if (bar->isVisible() && (!strip || bar->mapTo(scope, QPoint()).y() < strip->mapTo(scope, QPoint()).y()))
+                    strip = bar;
+            if (!strip) {
+                visit(page, name);
+                return;
+            }
+            const QStringList tabs = strip->DisplayItems().split(QLatin1Char(','));
+            auto *panel = strip->PagePanelLink();
+            for (int t = 0; t < tabs.size(); ++t) {
+                clickTab(*strip, t);
+                const QString tabName = name + QStringLiteral("-%1-%2").arg(t + 1).arg(fileNameOf(tabs.at(t)));
+                if (panel && panel->currentWidget())
+                    walk(panel->currentWidget(), tabName);
+                else
+                    visit(page, tabName);
+            }
+            clickTab(*strip, 0);
+        };
+        walk(page, pageName);
+    }
+    clickSideBar(0);
+}
+
+void tst_PageFit::everyPageAndTabFits()
+{
+    const QString folder = galleryFolder();
+    QStringList faults;
+    QStringList seen;
+    visitEveryPage([&](QWidget *page, const QString &name) {
+        seen << name;
+        QVERIFY(window().grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        for (SpecialLB *grid : page->findChildren<SpecialLB *>())
+            if (grid->isVisible())
+                checkGridCells(*grid, name, faults);
+        for (ListBoxHeading *heading : page->findChildren<ListBoxHeading *>())
+            if (heading->isVisible())
+                checkHeading(*heading, &window(), name, faults);
+        checkPlacement(page, &window(), name, faults, true);
+    });
+    QCOMPARE(seen.size(), 15);
+    reportFaults(faults);
+}
+
+void tst_PageFit::pickersShowTheWholeMonth()
+{
+    const QString folder = galleryFolder();
+    QStringList faults;
+    // The date picker of a list cell, opened by a click on the cell.
+    clickSideBar(4);
+    ccDDM &ddm = *window().RegPay()->DDM();
+    SpecialLB &grid = *ddm.lbDDM();
+    QVERIFY(grid.ListCount() > 0);
+    bool shown = false;
+    m_modal->pickerActions.push_back([&](QObject *object) {
+        auto *picker = qobject_cast<winDate *>(object);
+        QVERIFY(picker);
+        picker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        shown = true;
+        checkCalendar(*picker, *picker->cal(), QStringLiteral("winDate"), faults);
+        picker->grab().save(folder + QStringLiteral("/picker-winDate.png"));
+        picker->close();
+    });
+    const QRect cell = grid.CellRect(0, 5);
+    QVERIFY(cell.isValid());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QVERIFY(shown);
+
+    {
+        winDateTime picker;
+        m_modal->pickerActions.push_back([&](QObject *) {
+            picker.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&picker));
+            checkCalendar(picker, *picker.cal(), QStringLiteral("winDateTime"), faults);
+            picker.grab().save(folder + QStringLiteral("/picker-winDateTime.png"));
+            picker.close();
+        });
+        picker.ShowMe(100, 100, DateTime(2026, 12, 17, 10, 30, 0));
+    }
+    {
+        winTime picker;
+        m_modal->pickerActions.push_back([&](QObject *) {
+            picker.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&picker));
+            for (QWidget *control : picker.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (control->isVisible() && !picker.rect().contains(control->geometry()))
+                    faults << QStringLiteral("winTime: %1 passes the window").arg(describe(control));
+            picker.grab().save(folder + QStringLiteral("/picker-winTime.png"));
+            picker.close();
+        });
+        picker.ShowMe(100, 100, DateTime(2026, 12, 17, 10, 30, 0));
+    }
+    clickSideBar(0);
+    reportFaults(faults);
+}
+
+void tst_PageFit::pickersStartTheWeekAsTheDateFields()
+{
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom)}) {
+        const QLocale before;
+        QLocale::setDefault(locale);
+        winDate picker;
+        winDateTime timed;
+        ccAcTrans register_;
+        QCOMPARE(picker.cal()->firstDayOfWeek(), locale.firstDayOfWeek());
+        QCOMPARE(timed.cal()->firstDayOfWeek(), locale.firstDayOfWeek());
+        QCOMPARE(register_.fromDate()->calendarWidget()->firstDayOfWeek(), locale.firstDayOfWeek());
+        QLocale::setDefault(before);
+    }
+}
+
+void tst_PageFit::shrunkWindowKeepsEveryPaneReachable()
+{
+    Main &w = window();
+    const QRect normal = w.geometry();
+    w.resize(w.minimumSize());
+    QTest::qWait(30);
+    QVERIFY2(w.minimumWidth() > 64 && w.minimumHeight() > 64, "the window shrinks below its pages");
+
+    QStringList faults;
+    visitEveryPage([&](QWidget *page, const QString &name) {
+        checkPlacement(page, &w, QStringLiteral("minimum ") + name, faults, true);
+    });
+
+    // The dividers dragged as far as they go either way, then the window shrunk again.
+    const auto drag = [&](QWidget *handle, int dx) {
+        const QPoint start(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                         QPointF(handle->mapToGlobal(start + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
+        QTest::qWait(10);
+    };
+    for (const int direction : {-1, 1}) {
+        w.setGeometry(normal);
+        QTest::qWait(30);
+        // The accounts' divider.
+        clickSideBar(0);
+        QWidget *divider = w.Accounts()->findChild<QWidget *>(QStringLiteral("Spl1"));
+        QVERIFY(divider);
+        drag(divider, direction * 2000);
+        // The transfers' two dividers.
+        clickSideBar(1);
+        clickTab(*w.Transactions()->mBar(), 2);
+        auto *splitter = w.Transactions()->Transfers()->findChild<QSplitter *>();
+        QVERIFY(splitter);
+        for (int h = 1; h < splitter->count(); ++h)
+            drag(splitter->handle(h), direction * 2000);
+        clickTab(*w.Transactions()->mBar(), 0);
+        w.resize(w.minimumSize());
+        QTest::qWait(30);
+        visitEveryPage([&](QWidget *page, const QString &name) {
+            checkPlacement(page, &w,
+                           QStringLiteral("dragged %1, minimum ").arg(direction < 0 ? "left" : "right") + name, faults,
+                           true);
+        });
+    }
+    w.setGeometry(normal);
+    QTest::qWait(30);
+    reportFaults(faults);
+}
+
+QTEST_MAIN(tst_PageFit)
+#include "tst_PageFit.moc"
