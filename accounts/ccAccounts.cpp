@@ -208,8 +208,14 @@ void ccAccounts::Update()
         DateTime asAt = Clock::Now();
         qxExtendsDate::RemoveHMS(asAt);
         qxExtendsDate::AddDay(asAt, 1);
+        // The balances first, all at once: each reads its account's whole history.
+        std::vector<qint64> keys;
+        for (; !rs->AfterLastRow(); rs->MoveNext())
+            keys.push_back(rs->Field(QStringLiteral("mKey")).IntegerValue());
+        const std::vector<Currency> balances = DBModule::AccountBalancesAsAt(keys, asAt);
+        rs->MoveFirst();
         Currency total;
-        for (; !rs->AfterLastRow(); rs->MoveNext()) {
+        for (size_t i = 0; !rs->AfterLastRow(); rs->MoveNext(), ++i) {
             m_lbAccounts->AddRow();
             const int row = m_lbAccounts->LastIndex();
             const qint64 key = rs->Field(QStringLiteral("mKey")).IntegerValue();
@@ -220,7 +226,7 @@ void ccAccounts::Update()
             m_lbAccounts->DropDownList(row, 2, types);
             m_lbAccounts->CellCurrencyValue(row, 3, rs->Field(QStringLiteral("OpBal")).CurrencyValue());
             m_lbAccounts->CellCurrencyValue(row, 4, rs->Field(QStringLiteral("CreditLimit")).CurrencyValue());
-            const Currency balance = DBModule::AccountBalanceAsAt(key, asAt);
+            const Currency balance = i < balances.size() ? balances[i] : Currency();
             m_lbAccounts->CellCurrencyValue(row, 5, balance);
             total += balance;
         }

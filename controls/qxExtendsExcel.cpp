@@ -2,6 +2,7 @@
 
 #include "app/QXUtils.h"
 #include "controls/SpecialLB.h"
+#include "platform/AtomicFile.h"
 #include "platform/Modal.h"
 #include "platform/widgets/ListBoxModel.h"
 
@@ -40,7 +41,11 @@ lxw_workbook *newExcelWriter(const QString &file)
     // list; text cells are then written in the cell itself rather than in a shared table.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    return workbook_new_opt(QFile::encodeName(file).constData(), &options);
+    // Written beside the file and renamed over it by CloseWorkbook, so a failure half-way (a
+    // full disk) leaves an earlier file of that name as it was.
+    const QString part = AtomicFile::TemporaryPathFor(file);
+    QFile::remove(part);
+    return workbook_new_opt(QFile::encodeName(part).constData(), &options);
 }
 
 lxw_format *newHeaderFormat(lxw_workbook *workbook)
@@ -135,11 +140,19 @@ void WriteNumber(lxw_worksheet *sheet, quint32 row, quint32 column, double value
 
 bool CloseWorkbook(lxw_workbook *workbook, const QString &file, QString *error)
 {
+    const QString part = AtomicFile::TemporaryPathFor(file);
     const lxw_error result = workbook_close(workbook);
-    if (result == LXW_NO_ERROR)
+    if (result != LXW_NO_ERROR) {
+        QFile::remove(part);
+        if (error)
+            *error = FailureText(file, QString::fromUtf8(lxw_strerror(result)));
+        return false;
+    }
+    QString why;
+    if (AtomicFile::Replace(part, file, &why))
         return true;
     if (error)
-        *error = FailureText(file, QString::fromUtf8(lxw_strerror(result)));
+        *error = FailureText(file, why.mid(file.size() + 2));
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/DBConstants.h"
 #include "data/imDB.h"
+#include "data/imDB_SQLITE.h"
 #include "data/qxDatabaseExtends.h"
 
 #include <QHash>
@@ -38,6 +39,11 @@ const QString kAccountBalance =
     QStringLiteral("SELECT Accounts.OpBal + (SELECT COALESCE(SUM(Trans.TrnAmt), 0) FROM Trans "
                    "WHERE Trans.AcctID = Accounts.AcctID AND Trans.DtPosted < :asat) AS \"AcBal\" "
                    "FROM Accounts WHERE Accounts.mKey = :k");
+// kAccountBalance with positional parameters, for connections of their own.
+const QByteArray kAccountBalancePositional =
+    "SELECT Accounts.OpBal + (SELECT COALESCE(SUM(Trans.TrnAmt), 0) FROM Trans "
+    "WHERE Trans.AcctID = Accounts.AcctID AND Trans.DtPosted < ?2) AS \"AcBal\" "
+    "FROM Accounts WHERE Accounts.mKey = ?1";
 const QString kCreditLimit = QStringLiteral("SELECT Accounts.CreditLimit FROM Accounts WHERE Accounts.mKey = :k");
 const QString kTransForAccount = QStringLiteral("SELECT Trans.mKey FROM Trans WHERE Trans.AcctID = :acctid LIMIT 1");
 const QString kTransForCategory = QStringLiteral("SELECT Trans.mKey FROM Trans WHERE Trans.SecAc = :k LIMIT 1");
@@ -183,6 +189,34 @@ Currency AccountBalanceAsAt(qint64 accountKey, const DateTime &asAt)
     ParamByName(statement, QStringLiteral("asat"), asAt.SQLDate());
     const auto value = firstValue(statement);
     return value ? roundToCents(value->CurrencyValue()) : Currency();
+}
+
+std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys, const DateTime &asAt)
+{
+    // Each balance reads the account's whole history: on SQLite the accounts are shared among a
+    // few read-only connections working at once. Changes not committed yet are seen only by the
+    // program's own connection, which then answers alone.
+    constexpr int kConnections = 4;
+    auto *sqlite = dynamic_cast<imDB_SQLITE *>(imDB::db.get());
+    if (sqlite != nullptr && accountKeys.size() > 1 && !sqlite->InTransaction() && !sqlite->dbFile().isEmpty()) {
+        std::vector<std::vector<SQLValue>> sets;
+        sets.reserve(accountKeys.size());
+        for (const qint64 key : accountKeys)
+            sets.push_back({key, asAt.SQLDate()});
+        if (const auto values = SQLiteDatabase::FirstValuesInParallel(sqlite->dbFile(), kAccountBalancePositional, sets,
+                                                                      kConnections)) {
+            std::vector<Currency> balances;
+            balances.reserve(values->size());
+            for (const SQLValue &value : *values)
+                balances.push_back(roundToCents(DatabaseField(QString(), value).CurrencyValue()));
+            return balances;
+        }
+    }
+    std::vector<Currency> balances;
+    balances.reserve(accountKeys.size());
+    for (const qint64 key : accountKeys)
+        balances.push_back(AccountBalanceAsAt(key, asAt));
+    return balances;
 }
 
 Currency AccountCreditLimit(qint64 accountKey)

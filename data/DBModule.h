@@ -40,6 +40,8 @@ std::vector<Common::struct_KeyList> AccountList();
 Currency CategoryBalanceAsAt(qint64 categoryKey, const DateTime &asAt);
 // Opening balance plus the amounts dated before the date's day, rounded to 2 decimals.
 Currency AccountBalanceAsAt(qint64 accountKey, const DateTime &asAt);
+// AccountBalanceAsAt of each account, in the same order.
+std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys, const DateTime &asAt);
 Currency AccountCreditLimit(qint64 accountKey);
 
 bool TransExistForAccount(const QString &acctID);

@@ -33,6 +33,8 @@ public:
 
     // The database file; set by Connect.
     const QString &dbFile() const { return m_dbFile; }
+    // Open with a transaction that other connections do not see yet.
+    bool InTransaction() const { return myDB && myDB->InTransaction(); }
 
 private:
     QString m_dbFile;

@@ -108,4 +108,39 @@ bool Write(const QString &path, const QByteArray &bytes, QString *error, mode_t 
     return true;
 }
 
+QString TemporaryPathFor(const QString &path)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath()).filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".ostrel-part"));
+}
+
+bool Replace(const QString &temporary, const QString &path, QString *error)
+{
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    int code = 0;
+    const int fd = ::open(from.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        code = errno;
+    } else {
+        struct stat existing
+        {
+        };
+        if (::stat(target.constData(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0)
+            code = errno;
+        if (code == 0 && doSync(fd) != 0)
+            code = errno;
+        if (::close(fd) != 0 && code == 0)
+            code = errno;
+    }
+    if (code == 0 && ::rename(from.constData(), target.constData()) != 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(from.constData());
+        return fail(error, path, code);
+    }
+    syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+    return true;
+}
+
 } // namespace AtomicFile

@@ -17,6 +17,14 @@ namespace AtomicFile {
 // and *error (when given) names the file and the reason, as "<path>: No space left on device".
 bool Write(const QString &path, const QByteArray &bytes, QString *error = nullptr, mode_t newFileMode = 0600);
 
+// For writers that make the file themselves (a library given a path): the path to write the new
+// content of path to, beside it, so that Replace can rename it on the same file system.
+QString TemporaryPathFor(const QString &path);
+// Flushes the finished temporary file to the disk and renames it over path (which keeps its
+// permission bits when it exists). On failure the temporary file is removed, path is unchanged and
+// *error (when given) is "<path>: <reason>".
+bool Replace(const QString &temporary, const QString &path, QString *error = nullptr);
+
 // The file-system calls the saves go through. Tests put a failing layer in place to make a
 // full or failing disk real; an empty function stands for the system's own call.
 struct Layer

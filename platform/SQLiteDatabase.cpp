@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -257,6 +260,68 @@ bool SQLiteDatabase::CreateDatabaseFile()
     sqlite3_busy_timeout(m_db, 2000);
     m_checked = true; // made here
     return true;
+}
+
+bool SQLiteDatabase::InTransaction() const
+{
+    return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+}
+
+std::optional<std::vector<SQLValue>>
+SQLiteDatabase::FirstValuesInParallel(const QString &file, const QByteArray &sql,
+                                      const std::vector<std::vector<SQLValue>> &sets, int threads)
+{
+    std::vector<SQLValue> values(sets.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const QByteArray path = QFile::encodeName(file);
+    const auto work = [&] {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_busy_timeout(db, 2000) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            failed = true;
+        }
+        // Each connection takes the next set until none is left, so one long set does not hold up the rest.
+        for (size_t i = next++; !failed && i < sets.size(); i = next++) {
+            std::vector<QByteArray> keep;
+            int index = 0;
+            for (const SQLValue &value : sets[i]) {
+                ++index;
+                if (const auto *n = std::get_if<qint64>(&value)) {
+                    sqlite3_bind_int64(stmt, index, *n);
+                } else if (const auto *d = std::get_if<double>(&value)) {
+                    sqlite3_bind_double(stmt, index, *d);
+                } else if (const auto *t = std::get_if<QString>(&value)) {
+                    keep.push_back(t->toUtf8());
+                    sqlite3_bind_text64(stmt, index, keep.back().constData(), sqlite3_uint64(keep.back().size()),
+                                        SQLITE_STATIC, SQLITE_UTF8);
+                } else {
+                    sqlite3_bind_null(stmt, index);
+                }
+            }
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                values[i] = columnValue(stmt, 0);
+            else if (rc != SQLITE_DONE)
+                failed = true;
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    };
+    const int count = std::clamp(threads, 1, int(std::max<size_t>(sets.size(), 1)));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < count; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failed)
+        return std::nullopt;
+    return values;
 }
 
 void SQLiteDatabase::Close()

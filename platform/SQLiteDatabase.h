@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <list>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -54,6 +55,16 @@ public:
     bool Begin();
     bool Commit();
     bool Rollback();
+    // A transaction is open on this connection: others do not see its changes.
+    bool InTransaction() const;
+
+    // Runs a statement with positional parameters ("?1", "?2", ...) once per parameter set, the
+    // sets shared among up to `threads` read-only connections of their own to the file, and gives
+    // the first column of each first row (NULL when there is none), in the order of the sets.
+    // nullopt when a connection cannot be opened or a statement fails.
+    static std::optional<std::vector<SQLValue>> FirstValuesInParallel(const QString &file, const QByteArray &sql,
+                                                                      const std::vector<std::vector<SQLValue>> &sets,
+                                                                      int threads);
 
 private:
     void clearError();

@@ -10,8 +10,14 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include "platform/AtomicFile.h"
+#include "tests/support/SmallDisk.h"
+
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -154,6 +160,7 @@ private Q_SLOTS:
     void gridColumnsBeyondTheTitlesAreLeftOut();
     void cancelledDialogWritesNothing();
     void unwritableFileIsReported();
+    void failedWriteKeepsTheEarlierFile();
     void recordSetCellsFollowTheTypeCodes();
     void recordSetWithoutRecords();
     void recordSetCellsTakeTheirKindFromTheirValue();
@@ -352,6 +359,55 @@ void tst_ExcelExport::unwritableFileIsReported()
         QVERIFY(message.contains(file));
     }
     QVERIFY(!QFile::exists(file));
+}
+
+// A file of that name written before stays whole when the new one cannot be finished: on a full
+// disk for real (when the test may mount one), and when the flush to the disk fails.
+void tst_ExcelExport::failedWriteKeepsTheEarlierFile()
+{
+    SpecialLB grid;
+    grid.ColumnCount(1);
+    grid.InitialValue(QStringLiteral("One"));
+    grid.ColumnTypes(QStringLiteral("t"));
+    grid.EnsureOpened();
+    grid.AddRows(300);
+    for (int r = 0; r < 300; ++r)
+        grid.CellStringValue(r, 0, QStringLiteral("row %1 with some text to fill the sheet").arg(r));
+
+    const auto check = [&](const QString &folder, const std::function<void()> &breakDisk, bool failFlush) {
+        const QString file = QDir(folder).filePath(QStringLiteral("books.xlsx"));
+        QVERIFY(qxExtendsExcel::WriteGrid(grid, file, nullptr));
+        const QByteArray before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(!before.isEmpty());
+        grid.CellStringValue(0, 0, QStringLiteral("changed"));
+        breakDisk();
+        const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QString error;
+        {
+            std::unique_ptr<AtomicFile::ScopedLayer> failing;
+            if (failFlush)
+                failing = std::make_unique<AtomicFile::ScopedLayer>(
+                    AtomicFile::Layer{{}, [](int) { return errno = ENOSPC, -1; }});
+            QVERIFY(!qxExtendsExcel::WriteGrid(grid, file, &error));
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("The spreadsheet could not be written to \"") + file),
+                 qPrintable(error));
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    };
+    check(
+        m_dir->path(), [] {}, true);
+
+    SmallDisk disk(256);
+    if (!disk.Mounted())
+        QSKIP(qPrintable(disk.SkipReason()));
+    check(
+        disk.Path(), [&disk] { disk.Fill(); }, false);
 }
 
 void tst_ExcelExport::recordSetCellsFollowTheTypeCodes()

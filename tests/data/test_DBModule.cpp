@@ -105,6 +105,40 @@ TEST_P(SharedQueries, AccountBalanceCountsDaysBeforeTheDate)
     }
 }
 
+// The balances of many accounts at once are each account's balance, read as AccountBalanceAsAt reads
+// it, also with changes of an open transaction and for keys no account has.
+TEST_P(SharedQueries, BalancesOfManyAccountsAreEachAccountsBalance)
+{
+    std::vector<qint64> keys;
+    for (int a = 0; a < 9; ++a) {
+        const QString id = QStringLiteral("ID%1").arg(a);
+        keys.push_back(account(QStringLiteral("Account %1").arg(a), id, 10.25 * a));
+        for (int n = 0; n < 30 * (a + 1); ++n)
+            trans(id, DateTime(2020 + n % 5, 1 + n % 12, 1 + n % 28, n % 2 ? 23 : 0, 59, 59), 0.01 * n - 0.5 * a, 1);
+    }
+    keys.push_back(9999);
+    keys.push_back(keys.front());
+    const auto expectSame = [&keys](const DateTime &asAt) {
+        const std::vector<Currency> balances = DBModule::AccountBalancesAsAt(keys, asAt);
+        ASSERT_EQ(balances.size(), keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            SCOPED_TRACE(std::to_string(keys[i]) + " " + asAt.SQLDate().toStdString());
+            EXPECT_EQ(balances[i], DBModule::AccountBalanceAsAt(keys[i], asAt));
+        }
+    };
+    for (const DateTime &asAt : {DateTime(2019, 1, 1), DateTime(2022, 6, 15), DateTime(2030, 1, 1)})
+        expectSame(asAt);
+    EXPECT_NE(DBModule::AccountBalancesAsAt(keys, DateTime(2030, 1, 1)).at(8), Currency());
+
+    ASSERT_TRUE(imDB::db->BeginTransaction());
+    trans(QStringLiteral("ID3"), DateTime(2021, 1, 1), 1000, 1);
+    EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, DateTime(2030, 1, 1)).at(3),
+              DBModule::AccountBalanceAsAt(keys[3], DateTime(2030, 1, 1)));
+    expectSame(DateTime(2030, 1, 1));
+    ASSERT_TRUE(imDB::db->RollbackTransaction());
+    EXPECT_TRUE(DBModule::AccountBalancesAsAt({}, DateTime(2030, 1, 1)).empty());
+}
+
 TEST_P(SharedQueries, CategoryBalanceIsYearToDateBeforeTheDate)
 {
     const qint64 food = category(QStringLiteral("Food"));
