@@ -165,18 +165,11 @@ void Main::CreateControls()
     m_transactions->setObjectName(QStringLiteral("Transactions"));
     m_accounts = new ccMainAccounts(m_ppMain);
     m_accounts->setObjectName(QStringLiteral("Accounts"));
-    m_importData = new ccImportData(m_ppMain);
-    m_importData->setObjectName(QStringLiteral("ImportData"));
-    m_filters = new ccFilters(m_ppMain);
-    m_filters->setObjectName(QStringLiteral("Filters"));
-    m_regPay = new ccRegPay(m_ppMain);
-    m_regPay->setObjectName(QStringLiteral("RegPay"));
-    m_info = new ccInfo(m_ppMain);
-    m_info->setObjectName(QStringLiteral("Info"));
-    for (QWidget *page : {static_cast<QWidget *>(m_accounts), static_cast<QWidget *>(m_transactions),
-                          static_cast<QWidget *>(m_importData), static_cast<QWidget *>(m_filters),
-                          static_cast<QWidget *>(m_regPay), static_cast<QWidget *>(m_info)})
-        m_ppMain->addWidget(page);
+    m_ppMain->addWidget(m_accounts);
+    m_ppMain->addWidget(m_transactions);
+    // The other pages cost time to make and nobody sees them before their item is chosen.
+    for (int index = 2; index < 6; ++index)
+        m_ppMain->addWidget(new QWidget(m_ppMain));
     m_ppMain->setCurrentIndex(0);
 
     auto *column = new QVBoxLayout(central);
@@ -195,6 +188,44 @@ void Main::CreateControls()
     // Each control's own opening runs before the window's.
     m_iBar->OpenControl();
     m_sBar->OpenControl();
+}
+
+template <typename Page> Page *Main::page(Page *&member, int index, const char *name) const
+{
+    if (member != nullptr)
+        return member;
+    member = new Page(m_ppMain);
+    member->setObjectName(QLatin1String(name));
+    QWidget *standIn = m_ppMain->widget(index);
+    const bool shown = m_ppMain->currentIndex() == index;
+    m_ppMain->insertWidget(index, member);
+    if (standIn != nullptr) {
+        m_ppMain->removeWidget(standIn);
+        delete standIn;
+    }
+    if (shown)
+        m_ppMain->setCurrentIndex(index);
+    return member;
+}
+
+ccImportData *Main::ImportData() const
+{
+    return page(m_importData, 2, "ImportData");
+}
+
+ccFilters *Main::Filters() const
+{
+    return page(m_filters, 3, "Filters");
+}
+
+ccRegPay *Main::RegPay() const
+{
+    return page(m_regPay, 4, "RegPay");
+}
+
+ccInfo *Main::Info() const
+{
+    return page(m_info, 5, "Info");
 }
 
 void Main::sBar_PopulateItems()
@@ -216,16 +247,16 @@ void Main::sBar_Change()
             m_transactions->Update();
             break;
         case 2:
-            m_importData->Update();
+            ImportData()->Update();
             break;
         case 3:
-            m_filters->Update();
+            Filters()->Update();
             break;
         case 4:
-            m_regPay->Update();
+            RegPay()->Update();
             break;
         case 5:
-            m_info->Update();
+            Info()->Update();
             break;
         default:
             break;

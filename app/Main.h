@@ -35,12 +35,14 @@ public:
     InfoBar *iBar() const { return m_iBar; }
     SideBarControl *sBar() const { return m_sBar; }
     QStackedWidget *ppMain() const { return m_ppMain; }
+    // The Accounts and Transactions pages are made with the window; each other page when it is
+    // first asked for (its side-bar item chosen, or any other use), in its place in the panel.
     ccTransactions *Transactions() const { return m_transactions; }
     ccMainAccounts *Accounts() const { return m_accounts; }
-    ccImportData *ImportData() const { return m_importData; }
-    ccFilters *Filters() const { return m_filters; }
-    ccRegPay *RegPay() const { return m_regPay; }
-    ccInfo *Info() const { return m_info; }
+    ccImportData *ImportData() const;
+    ccFilters *Filters() const;
+    ccRegPay *RegPay() const;
+    ccInfo *Info() const;
     MainMenuBar *Menus() const { return m_menus; }
 
     // The window's bounds as the window state keeps them: left, top, width and the height below
@@ -70,16 +72,19 @@ private:
     void UpdateCheck();
     // Height of the menu bar inside the window; 0 where the menu bar is the screen's.
     int MenuBarHeight() const;
+    // The page at index of the page panel, made in place of its stand-in when it is still missing.
+    template <typename Page> Page *page(Page *&member, int index, const char *name) const;
 
     MainMenuBar *m_menus = nullptr;
     InfoBar *m_iBar = nullptr;
     SideBarControl *m_sBar = nullptr;
     QStackedWidget *m_ppMain = nullptr;
-    ccTransactions *m_transactions = nullptr;
     ccMainAccounts *m_accounts = nullptr;
-    ccImportData *m_importData = nullptr;
-    ccFilters *m_filters = nullptr;
-    ccRegPay *m_regPay = nullptr;
-    ccInfo *m_info = nullptr;
+    ccTransactions *m_transactions = nullptr;
+    // Made on first use (see page()).
+    mutable ccImportData *m_importData = nullptr;
+    mutable ccFilters *m_filters = nullptr;
+    mutable ccRegPay *m_regPay = nullptr;
+    mutable ccInfo *m_info = nullptr;
     bool m_closed = false;
 };

@@ -27,6 +27,36 @@ QStringList fittedEntries(const QString &text, qsizetype count, const QString &p
     return entries;
 }
 
+// Month and day names of the default locale, asked of the locale once (asking is slow: the
+// system locale formats a date for each name) and again only when the default locale changes.
+struct LocaleNames
+{
+    QString id;
+    std::array<QString, 13> monthLong;
+    std::array<QString, 13> monthShort;
+    std::array<QString, 8> dayLong;
+    std::array<QString, 8> dayShort;
+};
+
+const LocaleNames &localeNames()
+{
+    thread_local LocaleNames names;
+    const QLocale locale;
+    const QString id = locale.name() + (locale == QLocale::system() ? QStringLiteral("/system") : QString());
+    if (names.id.isNull() || names.id != id) {
+        names.id = id;
+        for (int m = 1; m <= 12; ++m) {
+            names.monthLong[size_t(m)] = locale.monthName(m, QLocale::LongFormat);
+            names.monthShort[size_t(m)] = locale.monthName(m, QLocale::ShortFormat);
+        }
+        for (int d = 1; d <= 7; ++d) {
+            names.dayLong[size_t(d)] = locale.dayName(d, QLocale::LongFormat);
+            names.dayShort[size_t(d)] = locale.dayName(d, QLocale::ShortFormat);
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 SpecialLB::SpecialLB(QWidget *parent)
@@ -42,9 +72,15 @@ SpecialLB::SpecialLB(QWidget *parent)
     // A new fill formats its dates afresh (the locale's names may have changed since).
     // Money cells keep their units; the text is worked out in the grid's format when it is read.
     Model()->derivedText = [this](int, qint64 raw) { return FormatCurrency(Currency::FromRaw(raw), m_currencyFormat); };
+    // The date texts are kept from one fill to the next, while the locale that names the
+    // months and days stays the same.
     connect(Model(), &QAbstractItemModel::modelReset, this, [this] {
-        m_dateTexts.clear();
-        m_timeTexts.clear();
+        const QString locale = QLocale().name();
+        if (locale != m_dateTextsLocale) {
+            m_dateTexts.clear();
+            m_timeTexts.clear();
+            m_dateTextsLocale = locale;
+        }
     });
 }
 
@@ -446,15 +482,23 @@ QString SpecialLB::cachedDateText(const DateTime &date, const QString &format, Q
 
 bool SpecialLB::CellStringValue(qint64 row, qint64 column, const QString &value)
 {
-    return setTextAndTag(row, column, value, value);
+    if (!validCell(row, column))
+        return false;
+    Model()->At(int(row), int(column))->setString(value);
+    Model()->CellChanged(int(row), int(column));
+    return true;
 }
 
 bool SpecialLB::CellDateValue(qint64 row, qint64 column, const std::optional<DateTime> &value)
 {
     if (!value)
         return false;
+    if (!validCell(row, column))
+        return false;
     // The tag is a copy of its own: later changes to the caller's date do not reach the cell.
-    return setTextAndTag(row, column, cachedDateText(*value, m_dateFormat, m_dateTexts), QVariant::fromValue(*value));
+    Model()->At(int(row), int(column))->setDate(cachedDateText(*value, m_dateFormat, m_dateTexts), *value);
+    Model()->CellChanged(int(row), int(column));
+    return true;
 }
 
 bool SpecialLB::CellTimeValue(qint64 row, qint64 column, const std::optional<DateTime> &value)
@@ -724,9 +768,12 @@ QString SpecialLB::FormattedDate(const DateTime &date, const QString &format)
     if (!fill(kYear, 4, year))
         fill(kYear, 2, year.rightJustified(4, QLatin1Char('0')).mid(2, 2));
 
-    const QLocale locale;
-    if (!fill(kMonth, 4, locale.monthName(date.Month(), QLocale::LongFormat)) &&
-        !fill(kMonth, 3, locale.monthName(date.Month(), QLocale::ShortFormat)) && !fill(kMonth, 2, two(date.Month())))
+    const LocaleNames &names = localeNames();
+    // A month out of range has no name, as the locale gives none.
+    const bool named = date.Month() >= 1 && date.Month() <= 12;
+    if (!fill(kMonth, 4, named ? names.monthLong[size_t(date.Month())] : QString()) &&
+        !fill(kMonth, 3, named ? names.monthShort[size_t(date.Month())] : QString()) &&
+        !fill(kMonth, 2, two(date.Month())))
         fill(kMonth, 1, QString::number(date.Month()));
 
     const int day = date.Day();
@@ -751,8 +798,8 @@ QString SpecialLB::FormattedDate(const DateTime &date, const QString &format)
 
     // DayOfWeek counts from Sunday = 1; the locale from Monday = 1.
     const int weekday = date.DayOfWeek() == 1 ? 7 : date.DayOfWeek() - 1;
-    if (!fill(kWeekday, 2, locale.dayName(weekday, QLocale::LongFormat)))
-        fill(kWeekday, 1, locale.dayName(weekday, QLocale::ShortFormat));
+    if (!fill(kWeekday, 2, names.dayLong[size_t(weekday)]))
+        fill(kWeekday, 1, names.dayShort[size_t(weekday)]);
 
     // Letters that no rule consumed show as the letters they were.
     for (QChar &ch : text) {

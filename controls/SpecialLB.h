@@ -226,6 +226,7 @@ private:
     QVariant m_dropChosenKey;
     QHash<qint64, QString> m_dateTexts;
     QHash<qint64, QString> m_timeTexts;
+    QString m_dateTextsLocale;
     QString m_zeroCurrencyFormat;
     QString m_zeroCurrencyText;
     QString m_cbTrueText;

@@ -1,6 +1,7 @@
 #include "updater/LiftPreferences.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/JsonLimits.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
@@ -34,8 +35,13 @@ QStringList LiftPreferences::LoadList(const char *key) const
         SystemLog::Write(QStringLiteral("Lift: cannot read ") + m_prefFile);
         return {};
     }
-    const QByteArray text = file.readAll();
-    // An unreadable file counts as absent: the check must still run and offer updates.
+    const QByteArray text = file.read(JsonLimits::Limits{}.maxBytes + 1);
+    // An unreadable file counts as absent: the check must still run and offer updates. Nesting
+    // is bounded before parsing: writing a deeply nested element back as text would recurse.
+    if (const JsonLimits::Verdict verdict = JsonLimits::Check(text); !verdict.Ok()) {
+        SystemLog::Write(QStringLiteral("Lift: ignoring ") + m_prefFile + QStringLiteral(", which ") + verdict.reason);
+        return {};
+    }
     try {
         const json object = json::parse(text.constData(), text.constData() + text.size());
         if (!object.is_object())

@@ -145,18 +145,27 @@ void ListBoxModel::CompactValue::Set(const QVariant &value, const QString &text)
         m_value.integer = static_cast<const Currency *>(value.constData())->Raw();
         return;
     } else if (type == QMetaType::fromType<DateTime>()) {
-        qint64 packed = 0;
-        const DateTime &date = *static_cast<const DateTime *>(value.constData());
-        // Fields within their ranges come back as they are; a day past the 28th is checked.
-        if (packDate(date, packed) && date.Month() >= 1 && date.Month() <= 12 && date.Day() >= 1 && date.Hour() <= 23 &&
-            date.Minute() <= 59 && date.Second() <= 59 && (date.Day() <= 28 || sameFields(unpackDate(packed), date))) {
-            m_kind = DatePacked;
-            m_value.integer = packed;
-            return;
-        }
+        SetDate(*static_cast<const DateTime *>(value.constData()));
+        return;
     }
     m_kind = Other;
     m_value.other = new QVariant(value);
+}
+
+void ListBoxModel::CompactValue::SetDate(const DateTime &date)
+{
+    release();
+    qint64 packed = 0;
+    // Fields within their ranges come back as they are; a day past the 28th is checked.
+    if (packDate(date, packed) && date.Month() >= 1 && date.Month() <= 12 && date.Day() >= 1 && date.Hour() >= 0 &&
+        date.Hour() <= 23 && date.Minute() >= 0 && date.Minute() <= 59 && date.Second() >= 0 && date.Second() <= 59 &&
+        (date.Day() <= 28 || sameFields(unpackDate(packed), date))) {
+        m_kind = DatePacked;
+        m_value.integer = packed;
+        return;
+    }
+    m_kind = Other;
+    m_value.other = new QVariant(QVariant::fromValue(date));
 }
 
 void ListBoxModel::CellData::setText(const QString &text)

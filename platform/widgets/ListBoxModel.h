@@ -6,6 +6,8 @@
 #include <QVariant>
 
 #include <deque>
+
+class DateTime;
 #include <functional>
 #include <vector>
 
@@ -43,6 +45,14 @@ public:
         // Money kept by its units; Raw() is valid when IsCurrency().
         bool IsCurrency() const { return m_kind == CurrencyRaw; }
         qint64 Raw() const { return m_value.integer; }
+        // The value is the cell's text (kept once).
+        void SetSameAsText()
+        {
+            release();
+            m_kind = SameAsText;
+        }
+        // A date kept inline where it packs exactly, else as a QVariant.
+        void SetDate(const DateTime &date);
         void SetCurrency(qint64 raw)
         {
             release();
@@ -98,6 +108,17 @@ public:
         {
             m_text = text;
             m_tag.Set(tag, m_text);
+        }
+        // A text whose value is the text itself.
+        void setString(const QString &text)
+        {
+            m_text = text;
+            m_tag.SetSameAsText();
+        }
+        void setDate(const QString &text, const DateTime &date)
+        {
+            m_text = text;
+            m_tag.SetDate(date);
         }
         // Money whose text is worked out from its units when read.
         void setDerivedCurrency(qint64 raw)

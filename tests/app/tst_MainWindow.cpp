@@ -63,6 +63,7 @@ private Q_SLOTS:
     void openingState();
     void sideBarRefreshesChosenPage_data();
     void sideBarRefreshesChosenPage();
+    void pagesMadeWhenFirstUsedTakeTheirPlace();
     void closingStoresWindowState();
     void fullScreenClosingStoresTrue();
     void windowStateRestored_data();
@@ -149,6 +150,35 @@ void tst_MainWindow::sideBarRefreshesChosenPage()
     QCOMPARE(w.ppMain()->currentIndex(), index);
     w.sBar()->ItemIndex(index); // the page already shown is refreshed again
     QCOMPARE(updateCounts(w), counts);
+}
+
+// Pages other than Accounts and Transactions are made when first chosen or asked for: each takes
+// its own place in the panel, is shown where the others are, and is refreshed as before.
+void tst_MainWindow::pagesMadeWhenFirstUsedTakeTheirPlace()
+{
+    Main &w = Main::Instance();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ccInfo *info = w.Info(); // asked for before it is shown
+    QCOMPARE(w.Info(), info);
+    QCOMPARE(w.ppMain()->indexOf(info), 5);
+    QCOMPARE(w.ppMain()->count(), 6);
+    QCOMPARE(w.ppMain()->currentWidget(), static_cast<QWidget *>(w.Accounts()));
+
+    const QRect item = w.sBar()->ItemRect(3); // chosen before it was ever asked for
+    QTest::mouseClick(w.sBar(), Qt::LeftButton, Qt::NoModifier, item.center());
+    QCOMPARE(w.ppMain()->currentIndex(), 3);
+    QCOMPARE(w.ppMain()->currentWidget(), static_cast<QWidget *>(w.Filters()));
+    QVERIFY(w.Filters()->isVisible());
+    QCOMPARE(w.Filters()->geometry(), w.Accounts()->geometry());
+    QCOMPARE(w.Filters()->UpdateCount(), 1);
+
+    w.sBar()->ItemIndex(5);
+    QCOMPARE(w.ppMain()->currentWidget(), static_cast<QWidget *>(info));
+    QVERIFY(info->isVisible());
+    QCOMPARE(w.ppMain()->count(), 6);
+    QCOMPARE(updateCounts(w), QList<int>({1, 1, 0, 1, 0, 1}));
+    for (int index = 0; index < 6; ++index)
+        QVERIFY(w.ppMain()->widget(index)->metaObject()->className() != QByteArray("QWidget"));
 }
 
 void tst_MainWindow::closingStoresWindowState()

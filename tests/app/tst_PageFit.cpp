@@ -35,6 +35,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -234,6 +235,19 @@ QString rectText(const QRect &r)
 void checkGridCells(const SpecialLB &grid, const QString &where, QStringList &faults)
 {
     const QFontMetrics fm(grid.font());
+    // A list's own heading row: each title whole in its column.
+    if (grid.HasHeader()) {
+        const QFontMetrics header(grid.horizontalHeader()->font());
+        for (int c = 0; c < grid.ColumnCount(); ++c) {
+            const int width = grid.ColumnPixelWidth(c);
+            const int need = header.horizontalAdvance(grid.Heading(c)) + 8;
+            if (width > 0 && !grid.Heading(c).trimmed().isEmpty() && need > width)
+                faults << QStringLiteral("%1: heading \"%2\" of %3 needs %4 pixels, its column has %5")
+                              .arg(where, grid.Heading(c), grid.objectName())
+                              .arg(need)
+                              .arg(width);
+        }
+    }
     const int rows = grid.ListCount();
     if (rows == 0)
         return;
@@ -322,7 +336,8 @@ void checkHeading(const ListBoxHeading &heading, QWidget *window, const QString 
 }
 
 // No control of the page lies outside the page's area of the window or over another control.
-void checkPlacement(QWidget *page, QWidget *window, const QString &where, QStringList &faults, bool wholeSize)
+void checkPlacement(QWidget *page, QWidget *window, const QString &where, QStringList &faults, bool wholeSize,
+                    bool textWhole)
 {
     const QRect area = inWindow(page, window).intersected(window->rect());
     QList<QWidget *> controls;
@@ -334,6 +349,36 @@ void checkPlacement(QWidget *page, QWidget *window, const QString &where, QStrin
                           .arg(where, describe(w), rectText(r), rectText(area));
         if (wholeSize && (w->width() < std::min(w->minimumSizeHint().width(), 20) || w->height() < 8))
             faults << QStringLiteral("%1: %2 is squeezed to %3").arg(where, describe(w), rectText(r));
+        if (!textWhole)
+            continue;
+        // Captions of labels and buttons are read whole.
+        if (const auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && label->pixmap().isNull()) {
+            const int need = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->frameWidth();
+            if (!label->text().isEmpty() && need > label->contentsRect().width() + 2 * label->frameWidth())
+                faults << QStringLiteral("%1: %2 needs %3 pixels, has %4")
+                              .arg(where, describe(w))
+                              .arg(need)
+                              .arg(label->width());
+        } else if (const auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty()) {
+            if (button->sizeHint().width() > button->width())
+                faults << QStringLiteral("%1: %2 needs %3 pixels, has %4")
+                              .arg(where, describe(w))
+                              .arg(button->sizeHint().width())
+                              .arg(button->width());
+        } else if (const auto *combo = qobject_cast<QComboBox *>(w)) {
+            const int need = combo->fontMetrics().horizontalAdvance(combo->currentText()) + 30;
+            if (need > combo->width())
+                faults << QStringLiteral("%1: %2 \"%3\" needs %4 pixels, has %5")
+                              .arg(where, describe(w), combo->currentText())
+                              .arg(need)
+                              .arg(combo->width());
+        } else if (const auto *field = qobject_cast<QAbstractSpinBox *>(w)) {
+            if (field->sizeHint().width() > field->width())
+                faults << QStringLiteral("%1: %2 needs %3 pixels, has %4")
+                              .arg(where, describe(w))
+                              .arg(field->sizeHint().width())
+                              .arg(field->width());
+        }
     }
     for (qsizetype i = 0; i < controls.size(); ++i) {
         for (qsizetype j = i + 1; j < controls.size(); ++j) {
@@ -548,7 +593,7 @@ void tst_PageFit::everyPageAndTabFits()
         for (ListBoxHeading *heading : page->findChildren<ListBoxHeading *>())
             if (heading->isVisible())
                 checkHeading(*heading, &window(), name, faults);
-        checkPlacement(page, &window(), name, faults, true);
+        checkPlacement(page, &window(), name, faults, true, true);
     });
     QCOMPARE(seen.size(), 15);
     reportFaults(faults);
@@ -633,7 +678,7 @@ void tst_PageFit::shrunkWindowKeepsEveryPaneReachable()
 
     QStringList faults;
     visitEveryPage([&](QWidget *page, const QString &name) {
-        checkPlacement(page, &w, QStringLiteral("minimum ") + name, faults, true);
+        checkPlacement(page, &w, QStringLiteral("minimum ") + name, faults, true, false);
     });
 
     // The dividers dragged as far as they go either way, then the window shrunk again.
@@ -655,20 +700,28 @@ void tst_PageFit::shrunkWindowKeepsEveryPaneReachable()
         QWidget *divider = w.Accounts()->findChild<QWidget *>(QStringLiteral("Spl1"));
         QVERIFY(divider);
         drag(divider, direction * 2000);
+        // It went as far as it may: 35 pixels from either side.
+        const qint64 position = w.Accounts()->Splitter(1);
+        QCOMPARE(position,
+                 direction < 0 ? qint64(35) : qint64(divider->parentWidget()->width() - 35 - divider->width()));
         // The transfers' two dividers.
         clickSideBar(1);
         clickTab(*w.Transactions()->mBar(), 2);
         auto *splitter = w.Transactions()->Transfers()->findChild<QSplitter *>();
         QVERIFY(splitter);
+        const QList<int> before = splitter->sizes();
         for (int h = 1; h < splitter->count(); ++h)
             drag(splitter->handle(h), direction * 2000);
+        QVERIFY2(splitter->sizes() != before, "the dividers did not move");
+        // The transfer panel keeps what its field and button need.
+        QVERIFY(splitter->sizes().constLast() >= 155 + 125);
         clickTab(*w.Transactions()->mBar(), 0);
         w.resize(w.minimumSize());
         QTest::qWait(30);
         visitEveryPage([&](QWidget *page, const QString &name) {
             checkPlacement(page, &w,
                            QStringLiteral("dragged %1, minimum ").arg(direction < 0 ? "left" : "right") + name, faults,
-                           true);
+                           true, false);
         });
     }
     w.setGeometry(normal);

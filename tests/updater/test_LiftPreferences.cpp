@@ -72,6 +72,14 @@ TEST_F(PreferencesFileTest, AFailingDiskKeepsTheVersionsSkippedSoFar)
     EXPECT_EQ(prefs.LoadIgnoreVersions(), QStringList{QStringLiteral("1.15")});
 }
 
+TEST_F(PreferencesFileTest, ADeeplyNestedFileCountsAsAbsent)
+{
+    // Each skipped version that is no text is written back as its JSON text, which recursed
+    // through every level of this one.
+    Write("{\"IgnoreVersionsPref\": [\"1.15\", " + QByteArray(100000, '[') + QByteArray(100000, ']') + "]}");
+    EXPECT_TRUE(prefs.LoadIgnoreVersions().isEmpty());
+}
+
 TEST_F(PreferencesFileTest, UnusableFilesCountAsAbsent)
 {
     for (const QByteArray &text :
