@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL cluster on 127.0.0.1 for the test suites.
 #   pg-test-server.sh start DIR   initialises a cluster in DIR, starts it on a free port and prints
-#                                 "export OSTREL_TEST_PG_...=..." lines for eval
+#                                 "export OSTREL_TEST_PG_...=..." lines for eval (OSTREL_TEST_PG_DIR
+#                                 is DIR)
 #   pg-test-server.sh stop DIR    stops it (does nothing when nothing runs there)
 #   pg-test-server.sh restart DIR stops it as an administrator would (open connections are cut,
 #                                 committed work is kept) and starts it again on the same port
@@ -127,3 +128,5 @@ echo "export OSTREL_TEST_PG_HOST=127.0.0.1"
 echo "export OSTREL_TEST_PG_PORT=$port"
 echo "export OSTREL_TEST_PG_USER=$user"
 echo "export OSTREL_TEST_PG_DB=postgres"
+# The cluster's folder, for the test that restarts the server (restart DIR).
+echo "export OSTREL_TEST_PG_DIR=$dir"

@@ -526,6 +526,31 @@ TEST_F(Opener, AFullDiskAtFirstStartLeavesNoEmptySettingsFile)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.Path()));
 }
 
+TEST_F(Opener, AFullDiskWhileTheDatabaseIsCreatedSaysSo)
+{
+    SmallDisk disk(64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason().toStdString();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.Path()));
+    QDir().mkpath(QDir(disk.Path()).filePath(QStringLiteral("Ostrel/Data/JSON")));
+    QFile settings(QDir(disk.Path()).filePath(QStringLiteral("Ostrel/Data/JSON/DBHandling.json")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"FileInfo": {}, "Body": {"DBType": "sqlite", "Logins": [{"Type": "sqlite"}]}})");
+    settings.close();
+    disk.Fill();
+    const QString file = QDir(disk.Path()).filePath(QStringLiteral("Ostrel/Data/Ostrel.db"));
+
+    EXPECT_FALSE(imDB::OpenJSONDb());
+    ASSERT_FALSE(modal.messages.isEmpty());
+    EXPECT_TRUE(modal.messages.last().startsWith(QStringLiteral("Database could not be created.\n") + file +
+                                                 QStringLiteral(": ")))
+        << modal.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(modal.messages.last().contains(QLatin1String("full"))) << modal.messages.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file)) << "no empty database is left for the next start";
+    DBModule::CloseDatabase();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.Path()));
+}
+
 TEST_F(Opener, MissingSettingsFileIsCopiedFromTheResources)
 {
     ASSERT_TRUE(imDB::OpenJSONDb());
