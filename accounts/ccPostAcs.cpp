@@ -1,7 +1,6 @@
 #include "accounts/ccPostAcs.h"
 
 #include "accounts/AccountsLists.h"
-#include "app/QXUtils.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/SpecialLB.h"
 #include "controls/qxPlusMinus.h"
@@ -11,6 +10,7 @@
 #include "data/imDB.h"
 #include "data/qxDatabaseExtends.h"
 #include "platform/Modal.h"
+#include "platform/QXUtils.h"
 #include "platform/TextUtil.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CommonTypes.h"
 #include "app/PellixPrefs.h"
+#include "data/CommonTypes.h"
 
 #include <QtGlobal>
 

@@ -10,6 +10,7 @@
 #include "controls/InfoBar.h"
 #include "controls/SideBarControl.h"
 #include "data/DBModule.h"
+#include "platform/widgets/ListBox.h"
 #include "updater/LiftUpdateChecker.h"
 
 #include <QApplication>
@@ -239,6 +240,8 @@ void Main::sBar_Change()
 {
     // An error must not escape into the event loop: it is logged and the page stays as it was.
     GuardedStep(QStringLiteral("Main.sBar_Change"), [this] {
+        // An edit still open on the page left behind is stored before any page refreshes.
+        ListBox::CommitAllEdits();
         switch (m_sBar->ItemIndex()) {
         case 0:
             m_accounts->Update();
@@ -288,6 +291,8 @@ void Main::Event_Close()
     if (m_closed)
         return;
     m_closed = true;
+    // An edit still open in a list is stored while the database is open.
+    GuardedStep(QStringLiteral("Main.CommitEdits"), [] { ListBox::CommitAllEdits(); });
     GuardedStep(QStringLiteral("Common.SetPrefs"), [] { Common::SetPrefs(); });
     GuardedStep(QStringLiteral("DBModule.CloseDatabase"), [] { DBModule::CloseDatabase(); });
 }

@@ -1,10 +1,10 @@
 #include "app/PellixPrefs.h"
 
-#include "app/xFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/JsonLimits.h"
 #include "platform/Modal.h"
 #include "platform/SystemLog.h"
+#include "platform/xFolders.h"
 
 #include <QDir>
 #include <QFile>

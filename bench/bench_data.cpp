@@ -1,11 +1,11 @@
 // The record class against a raw prepared insert, and the balance as at a date against a full-table
 // total. Goals: 100,000 DBTrans.SaveData calls in one transaction cost at most 1.5 times the raw
 // sqlite3 inserts of the same rows in the same run; AccountBalanceAsAt is answered from the index.
-#include "app/xFolders.h"
 #include "data/DBModule.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
+#include "platform/xFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

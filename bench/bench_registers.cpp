@@ -8,12 +8,12 @@
 // range is widened (or the search text is entered) and paints its first screen. The two sides
 // alternate inside one benchmark (which goes first alternates too), the book is made before
 // any timing, and each figure is the median of the runs.
-#include "app/xFolders.h"
 #include "bench/BookGenerator.h"
 #include "controls/SpecialLB.h"
 #include "controls/dropButton.h"
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
+#include "platform/xFolders.h"
 #include "registers/ccAcTrans.h"
 #include "registers/ccCatTrans.h"
 #include "registers/ccSearch.h"

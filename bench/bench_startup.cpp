@@ -11,9 +11,9 @@
 #include "app/App.h"
 #include "app/Common.h"
 #include "app/Main.h"
-#include "app/xFolders.h"
 #include "bench/BookGenerator.h"
 #include "controls/SpecialLB.h"
+#include "platform/xFolders.h"
 
 #include <QApplication>
 #include <QDir>

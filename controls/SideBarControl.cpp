@@ -2,6 +2,7 @@
 
 #include "controls/DrawnPalette.h"
 #include "platform/Modal.h"
+#include "platform/widgets/ListBox.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -243,6 +244,9 @@ void SideBarControl::mousePressEvent(QMouseEvent *event)
 {
     // Accepted so that the release comes to the bar; only the release chooses.
     event->accept();
+    // The bar takes no focus: an edit open in a list ends here, before another page is shown.
+    if (event->button() == Qt::LeftButton)
+        ListBox::CommitAllEdits();
 }
 
 void SideBarControl::mouseReleaseEvent(QMouseEvent *event)

@@ -226,11 +226,30 @@ bool SpecialLB::Event_CellClick(int row, int column, int, int)
     if (!validCell(row, column) || !isEditableColumn(column))
         return false;
     const qint64 type = ColumnTypeCode(column);
+    if (type < ctText || type > ctTime)
+        return false;
+    // The clicked row is held by its tag: an edit ended, a selection change, a pop-up or a
+    // picker may each run a handler that rebuilds the list, and a change made after one of them
+    // goes to the same record, never to whatever row then has the same number.
+    const RowRef clicked = RefOfRow(row);
+    const auto stillThere = [&]() {
+        row = RowOf(clicked);
+        return row >= 0 && validCell(row, column);
+    };
+    // The grid's own pop-ups and pickers are modal: no edit stays open behind them.
+    CommitAllEdits();
+    if (!stillThere())
+        return true;
+
     switch (type) {
     case ctText:
     case ctInteger:
     case ctDouble:
     case ctCurrency: {
+        // A click selects the row (its change event runs), then opens the editor.
+        ListIndex(row);
+        if (!stillThere())
+            return true;
         // The editor shows the plain value, never its formatted form.
         const QVariant tag = *tagOf(row, column);
         QString plain;
@@ -247,8 +266,8 @@ bool SpecialLB::Event_CellClick(int row, int column, int, int)
     }
     case ctCheckbox: {
         ListIndex(row);
-        if (!validCell(row, column))
-            return true; // the page rebuilt the list on the selection change
+        if (!stillThere())
+            return true;
         const bool oldValue = CellCheckBoxValue(row, column);
         CellCheckBoxValue(row, column, !oldValue);
         Q_EMIT CheckboxChanged(row, column, oldValue, !oldValue);
@@ -257,7 +276,7 @@ bool SpecialLB::Event_CellClick(int row, int column, int, int)
     case ctDate:
     case ctTime: {
         ListIndex(row);
-        if (!validCell(row, column))
+        if (!stillThere())
             return true;
         const QVariant tag = *tagOf(row, column);
         if (tag.metaType() != QMetaType::fromType<DateTime>())
@@ -265,7 +284,7 @@ bool SpecialLB::Event_CellClick(int row, int column, int, int)
         const DateTime oldValue = DateTime::FromTotalSeconds(tag.value<DateTime>().TotalSeconds());
         const std::optional<DateTime> picked = type == ctDate ? PickDate(this, oldValue, LastClickGlobalPos())
                                                               : PickTime(this, oldValue, LastClickGlobalPos());
-        if (!picked || picked->TotalSeconds() == 0 || !validCell(row, column))
+        if (!picked || picked->TotalSeconds() == 0 || !stillThere())
             return true;
         const DateTime newValue = DateTime::FromTotalSeconds(picked->TotalSeconds());
         if (type == ctDate) {
@@ -280,7 +299,7 @@ bool SpecialLB::Event_CellClick(int row, int column, int, int)
     case ctDropdown:
         try {
             ListIndex(row);
-            if (!validCell(row, column))
+            if (!stillThere())
                 return true;
             const QString oldText = Cell(row, column);
             if (!HasDropDownChoices(row, column)) {
@@ -291,6 +310,8 @@ bool SpecialLB::Event_CellClick(int row, int column, int, int)
             // chosen entry and its key stay the ones the user saw.
             const DropChoices choices = DropDownChoiceList(row, column);
             const qsizetype chosen = PopUpCellChoices(row, column, choices);
+            if (!stillThere())
+                return true;
             const QString newText = Cell(row, column);
             CellTag(row, column, newText);
             ColumnResize();
@@ -341,8 +362,12 @@ qsizetype SpecialLB::PopUpCellChoices(qint64 row, qint64 column, const DropChoic
             action->setChecked(true);
         }
     }
+    // The menu runs its own event loop: the choice goes to the row the menu was opened for,
+    // wherever a rebuild meanwhile has put it.
+    const RowRef target = RefOfRow(int(row));
     QAction *chosen = ExecPopupMenu(menu, QCursor::pos());
-    if (!chosen)
+    row = RowOf(target);
+    if (!chosen || row < 0)
         return -1;
     // An answer that is none of the menu's entries is an error of the pop-up unit: the click
     // logs it and stops there, raising nothing.

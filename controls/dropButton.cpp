@@ -2,6 +2,7 @@
 
 #include "controls/DrawnPalette.h"
 #include "platform/TextUtil.h"
+#include "platform/widgets/ListBox.h"
 
 #include <QAction>
 #include <QCursor>
@@ -206,6 +207,9 @@ void dropButton::mousePressEvent(QMouseEvent *event)
 {
     // Accepted so that the release comes to the button, which pops the menu up.
     event->accept();
+    // The button takes no focus: an edit open in a list ends here, before the menu opens.
+    if (event->button() == Qt::LeftButton)
+        ListBox::CommitAllEdits();
 }
 
 QAction *dropButton::PopUpMenu(QMenu &menu)

@@ -2,6 +2,7 @@
 
 #include "controls/DrawnPalette.h"
 #include "platform/TextUtil.h"
+#include "platform/widgets/ListBox.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -178,6 +179,9 @@ void iTunesMenuBar::mousePressEvent(QMouseEvent *event)
 {
     // Accepted so that the release comes to the strip; only the release chooses.
     event->accept();
+    // The strip takes no focus: an edit open in a list ends here, before a page is shown.
+    if (event->button() == Qt::LeftButton)
+        ListBox::CommitAllEdits();
 }
 
 void iTunesMenuBar::mouseReleaseEvent(QMouseEvent *event)

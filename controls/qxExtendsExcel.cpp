@@ -1,9 +1,9 @@
 #include "controls/qxExtendsExcel.h"
 
-#include "app/QXUtils.h"
 #include "controls/SpecialLB.h"
 #include "platform/AtomicFile.h"
 #include "platform/Modal.h"
+#include "platform/QXUtils.h"
 #include "platform/widgets/ListBoxModel.h"
 
 #include <QFile>

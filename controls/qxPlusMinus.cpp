@@ -1,6 +1,7 @@
 #include "controls/qxPlusMinus.h"
 
 #include "controls/DrawnPalette.h"
+#include "platform/widgets/ListBox.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,6 +99,8 @@ void qxPlusMinus::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
+    // The control takes no focus: an edit open in a list ends here, before the click acts.
+    ListBox::CommitAllEdits();
     mDown = true;
     mLeft = event->position().x() < HalfWidth;
     repaint();

@@ -4,6 +4,7 @@
 
 #include <QCalendarWidget>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -166,6 +167,18 @@ void winDate::cal_DayClicked()
 void winDate::cal_SelectedChanged()
 {
     takeSelectedDay();
+}
+
+void winDate::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog's own Escape would close it keeping the day or time browsed to, which the grid
+    // takes as a choice.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancel_Action();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void winDate::btnCancel_Action()

@@ -4,6 +4,7 @@
 #include "platform/Modal.h"
 
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -59,6 +60,18 @@ void winDateTime::resizeEvent(QResizeEvent *event)
     m_btnCancel->setGeometry(kCancel.translated(0, gh + dh));
     m_btnOK->setGeometry(kOK.translated(gw, gh + dh).adjusted(0, 0, dw, 0));
     QDialog::resizeEvent(event);
+}
+
+void winDateTime::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog's own Escape would close it keeping the day or time browsed to, which the grid
+    // takes as a choice.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancel_Action();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void winDateTime::btnCancel_Action()

@@ -29,6 +29,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Escape cancels, as the Cancel button does: the cell keeps its value.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void btnCancel_Action();

@@ -3,6 +3,7 @@
 #include "controls/winDate.h"
 #include "platform/Modal.h"
 
+#include <QKeyEvent>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -28,6 +29,18 @@ DateTime winTime::ShowMe(qint64 left, qint64 top, const DateTime &date)
 
     Modal::Get().RunPicker(this);
     return retDate;
+}
+
+void winTime::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog's own Escape would close it keeping the day or time browsed to, which the grid
+    // takes as a choice.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancel_Action();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void winTime::btnCancel_Action()

@@ -24,6 +24,10 @@ public:
     QToolButton *btnCancel() const { return m_btnCancel; }
     QToolButton *btnOK() const { return m_btnOK; }
 
+protected:
+    // Escape cancels, as the Cancel button does: the cell keeps its value.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void btnCancel_Action();
     void btnOK_Action();

@@ -5,6 +5,7 @@
 #include "data/imDB_SQLITE.h"
 #include "data/qxDatabaseExtends.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <optional>
@@ -191,14 +192,16 @@ Currency AccountBalanceAsAt(qint64 accountKey, const DateTime &asAt)
     return value ? roundToCents(value->CurrencyValue()) : Currency();
 }
 
-std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys, const DateTime &asAt)
+std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys, const DateTime &asAt,
+                                          qint64 sharedFromFileBytes)
 {
     // Each balance reads the account's whole history: on SQLite the accounts are shared among a
     // few read-only connections working at once. Changes not committed yet are seen only by the
     // program's own connection, which then answers alone.
     constexpr int kConnections = 4;
     auto *sqlite = dynamic_cast<imDB_SQLITE *>(imDB::db.get());
-    if (sqlite != nullptr && accountKeys.size() > 1 && !sqlite->InTransaction() && !sqlite->dbFile().isEmpty()) {
+    if (sqlite != nullptr && accountKeys.size() > 1 && !sqlite->InTransaction() && !sqlite->dbFile().isEmpty() &&
+        QFileInfo(sqlite->dbFile()).size() >= sharedFromFileBytes) {
         std::vector<std::vector<SQLValue>> sets;
         sets.reserve(accountKeys.size());
         for (const qint64 key : accountKeys)

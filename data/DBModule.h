@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommonTypes.h"
+#include "data/CommonTypes.h"
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
 
@@ -40,8 +40,11 @@ std::vector<Common::struct_KeyList> AccountList();
 Currency CategoryBalanceAsAt(qint64 categoryKey, const DateTime &asAt);
 // Opening balance plus the amounts dated before the date's day, rounded to 2 decimals.
 Currency AccountBalanceAsAt(qint64 accountKey, const DateTime &asAt);
-// AccountBalanceAsAt of each account, in the same order.
-std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys, const DateTime &asAt);
+// AccountBalanceAsAt of each account, in the same order. A SQLite file of sharedFromFileBytes or
+// more is read by a few connections at once; below that, starting them costs more than it saves.
+inline constexpr qint64 BalancesSharedFromFileBytes = 48 * 1024 * 1024;
+std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys, const DateTime &asAt,
+                                          qint64 sharedFromFileBytes = BalancesSharedFromFileBytes);
 Currency AccountCreditLimit(qint64 accountKey);
 
 bool TransExistForAccount(const QString &acctID);

@@ -1,6 +1,5 @@
 #include "data/imDB.h"
 
-#include "app/xFolders.h"
 #include "data/DBConstants.h"
 #include "data/DBHandling.h"
 #include "data/imDB_CubeSQL.h"
@@ -10,6 +9,7 @@
 #include "platform/Modal.h"
 #include "platform/SystemLog.h"
 #include "platform/TextUtil.h"
+#include "platform/xFolders.h"
 
 #include <QDir>
 #include <QFile>

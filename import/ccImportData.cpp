@@ -1,6 +1,5 @@
 #include "import/ccImportData.h"
 
-#include "app/QXUtils.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/PageTitle.h"
 #include "controls/SpecialLB.h"
@@ -12,6 +11,7 @@
 #include "import/ImportPalette.h"
 #include "import/TOFXIn.h"
 #include "platform/Modal.h"
+#include "platform/QXUtils.h"
 
 #include <QHBoxLayout>
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "updater/LiftUpdateChecker.h"
 
 #include "app/Main.h"
-#include "app/QXUtils.h"
-#include "app/xFolders.h"
+#include "platform/QXUtils.h"
 #include "platform/SystemLog.h"
+#include "platform/xFolders.h"
 #include "updater/HTTPSSocket.h"
 #include "updater/LiftException.h"
 #include "updater/LiftFiles.h"

@@ -1,7 +1,7 @@
 #include "updater/UpdateSettings.h"
 
-#include "app/xFolders.h"
 #include "platform/SystemLog.h"
+#include "platform/xFolders.h"
 
 #include <QDir>
 #include <QFile>

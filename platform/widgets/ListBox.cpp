@@ -9,12 +9,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -26,6 +28,13 @@ ListBox::PopupMenuHook &popupHook()
 {
     static ListBox::PopupMenuHook hook;
     return hook;
+}
+
+// Every list box alive, so that an edit can be ended from anywhere.
+QList<ListBox *> &allLists()
+{
+    static QList<ListBox *> lists;
+    return lists;
 }
 
 } // namespace
@@ -118,9 +127,13 @@ ListBox::ListBox(QWidget *parent) : QTableView(parent)
     m_alignments.fill(AlignDefault, 1);
     m_alignmentOffsets.fill(0, 1);
     m_columnCellTypes.fill(TypeDefault, 1);
+    allLists().append(this);
 }
 
-ListBox::~ListBox() = default;
+ListBox::~ListBox()
+{
+    allLists().removeOne(this);
+}
 
 void ListBox::EnsureOpened()
 {
@@ -277,6 +290,7 @@ void ListBox::RemoveRow(int row)
     if (Selected(row) || (selectionModel()->currentIndex().isValid() && selectionModel()->currentIndex().row() == row))
         selectionModel()->clear();
     m_model->RemoveRow(row);
+    ++m_generation;
     if (m_lastIndex >= ListCount())
         m_lastIndex = ListCount() - 1;
     checkChange();
@@ -286,6 +300,7 @@ void ListBox::DeleteAllRows()
 {
     EnsureOpened();
     m_model->Clear();
+    ++m_generation;
     m_lastIndex = -1;
     checkChange();
 }
@@ -428,10 +443,14 @@ void ListBox::EditCell(int row, int column)
     if (!IsCell(row, column))
         return;
     flushRows();
-    if (QWidget *editor = ActiveEditor()) {
-        // One editor at a time: the open one is committed first.
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // One editor at a time: the open one is committed and reported first; its handler may
+    // rebuild the list, so the cell is found again by its row.
+    const RowRef target = RefOfRow(row);
+    if (CommitEdit()) {
+        row = RowOf(target);
+        if (row < 0 || !IsCell(row, column))
+            return;
+        flushRows();
     }
     const QModelIndex index = m_model->index(row, column);
     m_forcedEditRow = row;
@@ -468,6 +487,58 @@ QWidget *ListBox::ActiveEditor() const
     if (!m_editIndex.isValid())
         return nullptr;
     return indexWidget(m_editIndex);
+}
+
+bool ListBox::CommitEdit()
+{
+    if (QWidget *editor = ActiveEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    if (!m_closedEdit)
+        return false;
+    reportEdit();
+    return true;
+}
+
+bool ListBox::CommitAllEdits()
+{
+    bool any = false;
+    // A handler may make or destroy lists: each one is looked up again before it is asked.
+    const QList<QPointer<ListBox>> lists(allLists().cbegin(), allLists().cend());
+    for (const QPointer<ListBox> &list : lists) {
+        if (list && allLists().contains(list.data()))
+            any = list->CommitEdit() || any;
+    }
+    return any;
+}
+
+ListBox::RowRef ListBox::RefOfRow(int row) const
+{
+    RowRef ref;
+    ref.row = row;
+    ref.tag = RowTag(row);
+    ref.generation = m_generation;
+    return ref;
+}
+
+int ListBox::RowOf(const RowRef &ref) const
+{
+    if (ref.row < 0)
+        return -1;
+    if (ref.generation == m_generation)
+        return ref.row < ListCount() ? ref.row : -1;
+    if (!ref.tag.isValid())
+        return -1;
+    int found = -1;
+    for (int row = 0; row < ListCount(); ++row) {
+        if (m_model->RowTag(row) != ref.tag)
+            continue;
+        if (found >= 0)
+            return -1; // two rows share the tag: neither is surely the one meant
+        found = row;
+    }
+    return found;
 }
 
 void ListBox::SetPopupMenuHook(PopupMenuHook hook)
@@ -561,11 +632,35 @@ int ListBox::DecimalExtraRoom(const QFontMetrics &fm)
     return std::max(0, fm.horizontalAdvance(QLatin1Char(')')) + kCellEdge - 7);
 }
 
+ListBox::CellTextPlacement ListBox::PlaceCellTextInView(const QFontMetrics &fm, int row, int column,
+                                                        const QString &text, int width, int visibleLeft,
+                                                        int visibleRight) const
+{
+    CellTextPlacement place = PlaceCellText(fm, row, column, text, width);
+    if (visibleLeft <= 0 && visibleRight >= width)
+        return place;
+    // A cell partly scrolled out of view: a text that would be cut by the edge of the view is
+    // placed in the part that is in view, as in a cell of that width (a number whole or "#"
+    // marks, a text ending in an ellipsis), never shown in part.
+    const int textWidth = fm.horizontalAdvance(place.text);
+    if (place.x >= visibleLeft + kCellEdge && place.x + textWidth <= visibleRight - kCellEdge)
+        return place;
+    place = PlaceCellText(fm, row, column, text, std::max(0, visibleRight - visibleLeft));
+    place.x += visibleLeft;
+    return place;
+}
+
 QString ListBox::ShownCellText(int row, int column) const
 {
     if (row < 0 || row >= ListCount() || column < 0 || column >= ColumnCount())
         return {};
-    return PlaceCellText(QFontMetrics(viewport()->font()), row, column, Cell(row, column), ColumnPixelWidth(column))
+    const int width = ColumnPixelWidth(column);
+    const int left = columnViewportPosition(column);
+    const int right = left + width;
+    const int shownLeft = std::max(left, 0) - left;
+    const int shownRight = std::min(right, viewport()->width()) - left;
+    return PlaceCellTextInView(QFontMetrics(viewport()->font()), row, column, Cell(row, column), width, shownLeft,
+                               shownRight)
         .text;
 }
 
@@ -576,10 +671,16 @@ bool ListBox::CellIsNumber(int, int) const
 
 void ListBox::DrawCellText(QPainter &g, int row, int column, const QString &text, int width, int height) const
 {
+    drawCellTextInView(g, row, column, text, width, height, 0, width);
+}
+
+void ListBox::drawCellTextInView(QPainter &g, int row, int column, const QString &text, int width, int height,
+                                 int visibleLeft, int visibleRight) const
+{
     if (text.isEmpty())
         return;
     const QFontMetrics fm(g.font());
-    const CellTextPlacement place = PlaceCellText(fm, row, column, text, width);
+    const CellTextPlacement place = PlaceCellTextInView(fm, row, column, text, width, visibleLeft, visibleRight);
     const int baseline = (height - fm.height()) / 2 + fm.ascent();
     g.drawText(place.x, baseline, place.text);
 }
@@ -671,15 +772,27 @@ void ListBox::mousePressEvent(QMouseEvent *event)
         m_lastClickGlobal = event->globalPosition().toPoint();
         const QRect rect = visualRect(index);
         const QPoint pos = event->position().toPoint();
+        // A click elsewhere ends an open edit, and its handler runs before the click acts. The
+        // handler may rebuild the list: the click stays with the row the user clicked, wherever
+        // it went, and does nothing when that row is gone.
+        const RowRef clicked = RefOfRow(index.row());
+        const bool moved = CommitAllEdits() && RowOf(clicked) != index.row();
+        const int row = moved ? RowOf(clicked) : index.row();
         bool handled = false;
-        try {
-            handled = Event_CellClick(index.row(), index.column(), pos.x() - rect.x(), pos.y() - rect.y());
-        } catch (...) {
-            // An error that a handler let through must not unwind into the event loop.
-            SystemLog::Write(QStringLiteral("ListBox CellClick: unhandled error"));
-            handled = true;
+        if (row >= 0) {
+            try {
+                handled = Event_CellClick(row, index.column(), pos.x() - rect.x(), pos.y() - rect.y());
+            } catch (...) {
+                // An error that a handler let through must not unwind into the event loop.
+                SystemLog::Write(QStringLiteral("ListBox CellClick: unhandled error"));
+                handled = true;
+            }
         }
-        if (handled) {
+        // The list's own handling would select the row now under the pointer: the clicked one is
+        // selected instead.
+        if (moved && !handled && row >= 0)
+            ListIndex(row);
+        if (handled || moved) {
             event->accept();
             return;
         }
@@ -727,17 +840,43 @@ void ListBox::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hi
     QTableView::closeEditor(editor, hint);
     if (!ours)
         return;
-    // The notification comes once the editor is gone, so its handler may rebuild the list.
-    QTimer::singleShot(0, this, [this, row, column, committed] {
-        try {
-            if (committed)
-                Event_CellAction(row, column);
-            else
-                Event_CellEditCancelled(row, column);
-        } catch (...) {
-            SystemLog::Write(QStringLiteral("ListBox CellAction: unhandled error"));
-        }
+    // An edit closed before and not yet reported goes first.
+    if (m_closedEdit)
+        reportEdit();
+    ClosedEdit closed;
+    closed.ref = RefOfRow(row);
+    closed.column = column;
+    closed.committed = committed;
+    closed.text = Cell(row, column);
+    m_closedEdit = closed;
+    // The notification comes once the editor is gone, so its handler may rebuild the list; an
+    // action that must see the edit stored first reports it sooner (CommitEdit).
+    QTimer::singleShot(0, this, [this] {
+        if (m_closedEdit)
+            reportEdit();
     });
+}
+
+void ListBox::reportEdit()
+{
+    const ClosedEdit closed = *std::exchange(m_closedEdit, std::nullopt);
+    const int row = RowOf(closed.ref);
+    if (row < 0) {
+        SystemLog::Write(QStringLiteral("ListBox CellAction: the edited row is gone"));
+        return;
+    }
+    try {
+        if (closed.committed) {
+            // A rebuild in between wrote the stored value back into the cell.
+            if (Cell(row, closed.column) != closed.text)
+                Cell(row, closed.column, closed.text);
+            Event_CellAction(row, closed.column);
+        } else {
+            Event_CellEditCancelled(row, closed.column);
+        }
+    } catch (...) {
+        SystemLog::Write(QStringLiteral("ListBox CellAction: unhandled error"));
+    }
 }
 
 void ListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
@@ -758,8 +897,12 @@ void ListBox::paintCell(QPainter &painter, const QRect &rect, int row, int colum
     if (row < m_model->StoredRows()) {
         const ListBoxModel::CellData *cell = m_model->At(row, column);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell)
-            DrawCellText(painter, row, column, m_model->Text(row, column), width, height);
+        if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell) {
+            // The part of the cell in view, in the cell's own coordinates.
+            const int shownLeft = std::max(rect.left(), 0) - rect.left();
+            const int shownRight = std::min(rect.right() + 1, viewport()->width()) - rect.left();
+            drawCellTextInView(painter, row, column, m_model->Text(row, column), width, height, shownLeft, shownRight);
+        }
     }
     drawColumnLine(painter, column, width, height);
     painter.restore();

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class ListBoxModel;
 class ListBoxDelegate;
@@ -138,6 +139,29 @@ public:
     // Opens the in-place editor on the cell with its current text.
     void EditCell(int row, int column);
     bool IsEditing() const;
+    // Ends the open in-place edit now, as Return does, and runs its notification before
+    // returning (Event_CellAction; Event_CellEditCancelled for an edit abandoned by Escape).
+    // An edit that has closed but not yet been reported is reported now too. The handler may
+    // rebuild the list: a caller that holds a row number finds its row again with RowOf.
+    // True when an edit was reported.
+    bool CommitEdit();
+    // CommitEdit on every list box. Whatever ends an edit without taking the keyboard focus
+    // (a click on a drawn control, a page switch, a pop-up menu or picker, the window closing)
+    // calls this before it acts, so the typed text is stored and not thrown away.
+    static bool CommitAllEdits();
+
+    // A row named so that it can be found again after the list was rebuilt: by its number while
+    // no row was removed, by its row tag after.
+    struct RowRef
+    {
+        int row = -1;
+        QVariant tag;
+        quint64 generation = 0;
+    };
+    RowRef RefOfRow(int row) const;
+    // The row's number now; -1 when it is gone, or when it has no tag (or shares it) and the
+    // list was rebuilt.
+    int RowOf(const RowRef &ref) const;
     // The model index and the place in the viewport of a cell (invalid when there is no such cell).
     QModelIndex CellIndex(int row, int column) const;
     QRect CellRect(int row, int column) const;
@@ -167,7 +191,11 @@ public:
     CellTextPlacement PlaceCellText(const QFontMetrics &fm, int row, int column, const QString &text, int width) const;
     // How much further left than its offset a decimal column puts its separators in this font.
     static int DecimalExtraRoom(const QFontMetrics &fm);
-    // The text a cell shows now, at its column's width (its own text when it fits).
+    // The same for a cell of which only the part from visibleLeft to visibleRight is in view.
+    CellTextPlacement PlaceCellTextInView(const QFontMetrics &fm, int row, int column, const QString &text, int width,
+                                          int visibleLeft, int visibleRight) const;
+    // The text a cell shows now, at its column's width and scroll position (its own text when it
+    // fits and is in view).
     QString ShownCellText(int row, int column) const;
 
     ListBoxModel *Model() const { return m_model; }
@@ -222,11 +250,14 @@ private:
     void paintCell(QPainter &painter, const QRect &rect, int row, int column, bool selected);
     void layoutColumns();
     void flushRows() const;
+    void drawCellTextInView(QPainter &g, int row, int column, const QString &text, int width, int height,
+                            int visibleLeft, int visibleRight) const;
     CellTextPlacement PlaceCellTextIn(const QFontMetrics &fm, int row, int column, const QString &text,
                                       int width) const;
     void checkChange();
     void defaultBackground(QPainter &g, int row, int width, int height, bool selected) const;
     void drawColumnLine(QPainter &g, int column, int width, int height) const;
+    void reportEdit();
 
     ListBoxModel *m_model = nullptr;
     ListBoxDelegate *m_delegate = nullptr;
@@ -246,6 +277,17 @@ private:
     QPoint m_lastClickGlobal;
     QPersistentModelIndex m_editIndex;
     bool m_editCommitted = false;
+    // An edit that has closed and waits to be reported: where it was and the text it left.
+    struct ClosedEdit
+    {
+        RowRef ref;
+        int column = -1;
+        bool committed = false;
+        QString text;
+    };
+    std::optional<ClosedEdit> m_closedEdit;
+    // Counts the removals of rows; rows only ever move when some are removed.
+    quint64 m_generation = 0;
     int m_forcedEditRow = -1;
     int m_forcedEditColumn = -1;
 };

@@ -1,5 +1,5 @@
-#include "app/QXUtils.h"
 #include "app/qxExtendsOther.h"
+#include "platform/QXUtils.h"
 #include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
 

@@ -6,12 +6,16 @@
 #include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
 #include "platform/widgets/ListBoxModel.h"
+#include "platform/widgets/QtModal.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -118,6 +122,8 @@ private Q_SLOTS:
     void datePicker_data();
     void datePicker();
     void timePicker();
+    void escapeInPickerKeepsCell_data();
+    void escapeInPickerKeepsCell();
     void dateCellWithoutDateOpensNothing();
     void handlerErrorIsLogged();
     void unguardedHandlerErrorStopsAtTheList();
@@ -197,7 +203,7 @@ void tst_SpecialLBEdit::editRoundTrip()
     QLineEdit *editor = g.editor();
     QVERIFY(editor);
     QCOMPARE(editor->text(), opensWith);
-    QCOMPARE(g.grid.ListIndex(), -1); // opening an editor selects no row
+    QCOMPARE(g.grid.ListIndex(), 1); // the click selects the row, then opens the editor
     if (typed.isEmpty() && column == 3)
         QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClicks(editor, typed);
@@ -456,6 +462,58 @@ void tst_SpecialLBEdit::timePicker()
     QCOMPARE(g.grid.Cell(2, 7), QStringLiteral("08:30:15"));
     QCOMPARE(g.grid.CellTimeValue(2, 7), DateTime(2019, 3, 5, 8, 30, 15));
     QCOMPARE(changed.at(0).at(2).value<DateTime>(), DateTime(2019, 3, 5, 14, 7, 9));
+}
+
+void tst_SpecialLBEdit::escapeInPickerKeepsCell_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<DateTime>("start");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("date picker") << 6 << DateTime(2019, 3, 5) << QStringLiteral("05-Mar-2019");
+    QTest::newRow("date-and-time picker") << 6 << DateTime(2019, 3, 5, 10, 0, 0) << QStringLiteral("05-Mar-2019");
+    QTest::newRow("time picker") << 7 << DateTime(2019, 3, 5, 14, 7, 9) << QStringLiteral("14:07:09");
+}
+
+void tst_SpecialLBEdit::escapeInPickerKeepsCell()
+{
+    QFETCH(int, column);
+    QFETCH(DateTime, start);
+    QFETCH(QString, shown);
+
+    EditGrid g;
+    if (column == 6)
+        g.grid.CellDateValue(1, column, start);
+    else
+        g.grid.CellTimeValue(1, column, start);
+    // The real picker in its own event loop: the user moves the day or the hour on, then presses
+    // Escape.
+    QtModal modal;
+    Modal::Set(&modal);
+    bool browsed = false;
+    QTimer::singleShot(50, this, [&] {
+        QWidget *picker = QApplication::activeModalWidget();
+        QVERIFY(picker);
+        QWidget *field = picker->findChild<QTableView *>();
+        if (!field)
+            field = picker->findChild<QTimeEdit *>();
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClick(field, column == 6 ? Qt::Key_Right : Qt::Key_Up);
+        if (auto *calendar = picker->findChild<QCalendarWidget *>())
+            browsed = calendar->selectedDate() == QDate(2019, 3, 6);
+        else
+            browsed = picker->findChild<QTimeEdit *>()->time() != QTime(14, 7, 9);
+        QTest::keyClick(field, Qt::Key_Escape);
+    });
+    QSignalSpy dateChanged(&g.grid, &SpecialLB::DateChanged);
+    QSignalSpy timeChanged(&g.grid, &SpecialLB::TimeChanged);
+    g.click(1, column);
+    Modal::Set(nullptr);
+    QVERIFY(browsed);
+    QCOMPARE(dateChanged.count() + timeChanged.count(), 0);
+    QCOMPARE(g.grid.Cell(1, column), shown);
+    QCOMPARE(column == 6 ? g.grid.CellDateValue(1, column) : g.grid.CellTimeValue(1, column), start);
 }
 
 void tst_SpecialLBEdit::dateCellWithoutDateOpensNothing()

@@ -119,7 +119,8 @@ TEST_P(SharedQueries, BalancesOfManyAccountsAreEachAccountsBalance)
     keys.push_back(9999);
     keys.push_back(keys.front());
     const auto expectSame = [&keys](const DateTime &asAt) {
-        const std::vector<Currency> balances = DBModule::AccountBalancesAsAt(keys, asAt);
+        const std::vector<Currency> balances = DBModule::AccountBalancesAsAt(keys, asAt, 0); // shared at any size
+        EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, asAt), balances);
         ASSERT_EQ(balances.size(), keys.size());
         for (size_t i = 0; i < keys.size(); ++i) {
             SCOPED_TRACE(std::to_string(keys[i]) + " " + asAt.SQLDate().toStdString());
@@ -132,7 +133,7 @@ TEST_P(SharedQueries, BalancesOfManyAccountsAreEachAccountsBalance)
 
     ASSERT_TRUE(imDB::db->BeginTransaction());
     trans(QStringLiteral("ID3"), DateTime(2021, 1, 1), 1000, 1);
-    EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, DateTime(2030, 1, 1)).at(3),
+    EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, DateTime(2030, 1, 1), 0).at(3),
               DBModule::AccountBalanceAsAt(keys[3], DateTime(2030, 1, 1)));
     expectSame(DateTime(2030, 1, 1));
     ASSERT_TRUE(imDB::db->RollbackTransaction());

@@ -1,8 +1,8 @@
-#include "app/xFolders.h"
 #include "data/DBAccounts.h"
 #include "data/DBModule.h"
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
+#include "platform/xFolders.h"
 
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScriptedModal.h"

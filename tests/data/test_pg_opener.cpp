@@ -1,11 +1,11 @@
 // Opening a server database from the settings file: PostgreSQL connects and never creates or
 // upgrades; a failed connection says the server could not be reached and never logs the password;
 // cubeSQL cannot connect on this system.
-#include "app/xFolders.h"
 #include "data/imDB.h"
 #include "data/imDB_CubeSQL.h"
 #include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
+#include "platform/xFolders.h"
 #include "tests/support/DbTestEngines.h"
 #include "tests/support/PgTestEngine.h"
 

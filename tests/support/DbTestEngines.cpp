@@ -1,8 +1,8 @@
 #include "tests/support/DbTestEngines.h"
 
-#include "app/xFolders.h"
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
+#include "platform/xFolders.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/QXUtils.h"
+#include "platform/QXUtils.h"
 
 #include "platform/SystemLog.h"
 

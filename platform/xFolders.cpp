@@ -1,4 +1,4 @@
-#include "app/xFolders.h"
+#include "platform/xFolders.h"
 
 #include "platform/TextUtil.h"
 

@@ -1,0 +1,546 @@
+#include "accounts/ccAccountNote.h"
+#include "accounts/ccAccounts.h"
+#include "accounts/ccMainAccounts.h"
+#include "app/Common.h"
+#include "app/Main.h"
+#include "app/MainMenuBar.h"
+#include "app/QuitOnSignal.h"
+#include "controls/ListBoxHeading.h"
+#include "controls/SideBarControl.h"
+#include "controls/SpecialLB.h"
+#include "controls/dropButton.h"
+#include "controls/iTunesMenuBar.h"
+#include "controls/qxPlusMinus.h"
+#include "controls/winDate.h"
+#include "data/DBAccounts.h"
+#include "data/DBDDM.h"
+#include "data/DBFilters.h"
+#include "data/DBModule.h"
+#include "data/DBPostAcs.h"
+#include "data/DBTrans.h"
+#include "data/imDB.h"
+#include "data/qxDatabaseExtends.h"
+#include "directdebits/ccDDM.h"
+#include "directdebits/ccRegPay.h"
+#include "import/ccFilters.h"
+#include "platform/Clock.h"
+#include "platform/ScriptedModal.h"
+#include "platform/widgets/QtModal.h"
+#include "platform/xFolders.h"
+#include "registers/ccAcTrans.h"
+#include "registers/ccTransactions.h"
+#include "tests/support/DbTestEngines.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+
+// Editing in the lists of the real main window, driven as a person drives it: real clicks on
+// cells and on the drawn controls, typing into the in-place editor, pop-up menus and pickers that
+// run their own event loop while they are open. Each test starts the window on a fresh database.
+namespace {
+
+QString text(const QString &sql, qint64 key)
+{
+    SQLStatement query(sql);
+    qxDatabaseExtends::ParamByName(query, QStringLiteral("k"), key);
+    const RecordSetPtr rs = imDB::db->SQLSelect(query);
+    return rs && !rs->AfterLastRow() ? rs->IdxField(1).StringValue() : QStringLiteral("<none>");
+}
+
+QString accountName(qint64 key)
+{
+    return text(QStringLiteral("SELECT AcName FROM Accounts WHERE mKey = :k"), key);
+}
+
+QString accountType(qint64 key)
+{
+    return text(QStringLiteral("SELECT AcType FROM Accounts WHERE mKey = :k"), key);
+}
+
+qint64 addAccount(const QString &name, const QString &acctID, const QString &type, const QString &notes = {})
+{
+    DBAccounts account;
+    account.AcName = name;
+    account.AcctID = acctID;
+    account.AcType = type;
+    account.Notes = notes;
+    account.SaveData();
+    return account.mKey();
+}
+
+qint64 addCategory(const QString &name)
+{
+    DBPostAcs category;
+    category.AcName = name;
+    category.AcType = QStringLiteral("Expense");
+    category.SaveData();
+    return category.mKey();
+}
+
+qint64 addFilter(const QString &contains, qint64 category)
+{
+    DBFilters filter;
+    filter.Contains = contains;
+    filter.SecAc = category;
+    filter.SaveData();
+    return filter.mKey();
+}
+
+qint64 addTrans(const QString &payee, qint64 category)
+{
+    DBTrans trans;
+    trans.AcctID = QStringLiteral("111");
+    trans.DtPosted = DateTime(2026, 12, 1);
+    trans.TrnAmt = -10;
+    trans.Payee = payee;
+    trans.SecAc = category;
+    trans.SaveData();
+    return trans.mKey();
+}
+
+int rowOfKey(const ListBox &grid, qint64 key)
+{
+    for (int r = 0; r < grid.ListCount(); ++r)
+        if (grid.RowTag(r).toLongLong() == key)
+            return r;
+    return -1;
+}
+
+void clickAt(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void clickCell(SpecialLB &grid, int row, int column)
+{
+    const QRect rect = grid.CellRect(row, column);
+    QVERIFY2(rect.isValid(), "cell not visible");
+    clickAt(grid.viewport(), rect.center());
+}
+
+// Click, then replace the cell's text; the edit stays open (no Return).
+void typeWithoutReturn(SpecialLB &grid, int row, int column, const QString &typed)
+{
+    clickCell(grid, row, column);
+    auto *editor = qobject_cast<QLineEdit *>(grid.ActiveEditor());
+    QVERIFY2(editor, "no editor opened");
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, typed);
+    QVERIFY(grid.IsEditing());
+}
+
+// Answers the next pop-up menu as a person does: only after the menu has been open for a while,
+// its own event loop running whatever was posted before it opened, as on screen.
+class MenuAnswer final : public QObject
+{
+public:
+    explicit MenuAnswer(QString answer) : m_answer(std::move(answer))
+    {
+        QTimer::singleShot(150, this, &MenuAnswer::answer);
+    }
+    bool answered = false;
+
+private:
+    void answer()
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (++m_tries < 50)
+                QTimer::singleShot(20, this, &MenuAnswer::answer);
+            return;
+        }
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator() && action->data().toString() == m_answer) {
+                answered = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    }
+    QString m_answer;
+    int m_tries = 0;
+};
+
+// Opens a drop button's menu with a real click and picks the entry of that text.
+bool chooseFromDropButton(dropButton &button, const QString &entry)
+{
+    bool picked = false;
+    QTimer::singleShot(50, &button, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry) {
+                picked = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(20, 10));
+    return picked;
+}
+
+} // namespace
+
+class tst_GridEditing final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void popUpChoiceAfterOpenEditGoesToClickedAccount_data();
+    void popUpChoiceAfterOpenEditGoesToClickedAccount();
+    void categoryChoiceAfterOpenEditGoesToClickedFilter();
+    void clickOnDrawnControlStoresOpenEdit_data();
+    void clickOnDrawnControlStoresOpenEdit();
+    void regularPaymentPlusKeepsTypedPayee();
+    void dropButtonStoresOpenEdit();
+    void escapeInDatePickerLeavesLastDate();
+    void clickOnEditableCellSelectsItsRow();
+    // Last: Quit ends the application's event loop, after which no modal loop runs in this process.
+    void closingWindowStoresOpenEdit_data();
+    void closingWindowStoresOpenEdit();
+
+private:
+    Main &window() { return *Main::Existing(); }
+    void startWindow();
+    void showPage(int index);
+    ccAccounts &accounts() { return *window().Accounts()->Accts(); }
+
+    std::optional<TestDataHome> m_home;
+    std::optional<QTemporaryDir> m_prefs;
+    std::unique_ptr<ScriptedModal> m_modal;
+};
+
+void tst_GridEditing::initTestCase()
+{
+    Clock::SetFixed(DateTime(2026, 12, 17, 9, 0, 0));
+    xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
+}
+
+void tst_GridEditing::cleanupTestCase()
+{
+    xFolders::SetExecutableNameOverride(QString());
+    Clock::SetFixed(std::nullopt);
+}
+
+void tst_GridEditing::init()
+{
+    m_home.emplace();
+    m_prefs.emplace();
+    // The window's update check must not reach the network: a blank address ends it at once.
+    QVERIFY(QDir().mkpath(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel"))));
+    QFile update(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel/Update.json")));
+    QVERIFY(update.open(QIODevice::WriteOnly));
+    update.write(R"({"UpdateURL": ""})");
+    update.close();
+    m_modal = std::make_unique<ScriptedModal>();
+    QVERIFY(imDB::OpenJSONDb());
+}
+
+void tst_GridEditing::cleanup()
+{
+    delete Main::Existing();
+    Common::Prefs.reset();
+    if (imDB::db)
+        DBModule::CloseDatabase();
+    ListBox::SetPopupMenuHook({});
+    m_modal.reset();
+    m_home.reset();
+    m_prefs.reset();
+}
+
+void tst_GridEditing::startWindow()
+{
+    Common::Prefs = std::make_unique<PellixPrefs>(QStringLiteral("Ostrel"), m_prefs->path());
+    Main &w = Main::Instance();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
+
+void tst_GridEditing::showPage(int index)
+{
+    window().sBar()->ItemIndex(index);
+    QCOMPARE(window().ppMain()->currentIndex(), index);
+}
+
+void tst_GridEditing::popUpChoiceAfterOpenEditGoesToClickedAccount_data()
+{
+    QTest::addColumn<int>("ending");
+    // How the rename ends before the type cell of another account is clicked.
+    QTest::newRow("click on the other cell") << 0;
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+}
+
+void tst_GridEditing::popUpChoiceAfterOpenEditGoesToClickedAccount()
+{
+    QFETCH(int, ending);
+    const qint64 bank = addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"));
+    const qint64 card = addAccount(QStringLiteral("Card"), QStringLiteral("222"), QStringLiteral("CCARD"));
+    const qint64 house = addAccount(QStringLiteral("House"), QStringLiteral("333"), QStringLiteral("ASSET"));
+    startWindow();
+    SpecialLB &grid = *accounts().lbAccounts();
+    QCOMPARE(rowOfKey(grid, bank), 0);
+
+    // "Bank" becomes "Zed", which sorts last: Card and House move up one row each.
+    typeWithoutReturn(grid, rowOfKey(grid, bank), 0, QStringLiteral("Zed"));
+    const int cardRow = rowOfKey(grid, card);
+    if (ending != 0)
+        QTest::keyClick(grid.ActiveEditor(), Qt::Key(ending));
+    MenuAnswer answer(QStringLiteral("LIABILITY"));
+    clickCell(grid, cardRow, 2);
+    QTRY_VERIFY(answer.answered);
+    QTRY_VERIFY(!grid.IsEditing());
+
+    QCOMPARE(accountName(bank), QStringLiteral("Zed"));
+    QCOMPARE(accountType(card), QStringLiteral("LIABILITY"));
+    QCOMPARE(accountType(house), QStringLiteral("ASSET"));
+    QCOMPARE(accountType(bank), QStringLiteral("CHECKING"));
+    QCOMPARE(grid.CellStringValue(rowOfKey(grid, card), 2), QStringLiteral("LIABILITY"));
+    QCOMPARE(grid.CellStringValue(rowOfKey(grid, house), 2), QStringLiteral("ASSET"));
+    QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
+}
+
+void tst_GridEditing::categoryChoiceAfterOpenEditGoesToClickedFilter()
+{
+    addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"));
+    const qint64 food = addCategory(QStringLiteral("Food"));
+    const qint64 rent = addCategory(QStringLiteral("Rent"));
+    const qint64 alpha = addFilter(QStringLiteral("ALPHA"), food);
+    const qint64 beta = addFilter(QStringLiteral("BETA"), food);
+    const qint64 gamma = addFilter(QStringLiteral("GAMMA"), food);
+    const qint64 betaTrans = addTrans(QStringLiteral("BETA SHOP"), food);
+    const qint64 gammaTrans = addTrans(QStringLiteral("GAMMA SHOP"), food);
+    startWindow();
+    showPage(3);
+    SpecialLB &grid = *window().Filters()->lbFil();
+    QCOMPARE(rowOfKey(grid, alpha), 0);
+
+    // "ALPHA" becomes "ZULU", which sorts last; then the category of BETA is chosen.
+    typeWithoutReturn(grid, rowOfKey(grid, alpha), 0, QStringLiteral("ZULU"));
+    MenuAnswer answer(QStringLiteral("Rent"));
+    clickCell(grid, rowOfKey(grid, beta), 1);
+    QTRY_VERIFY(answer.answered);
+    QTRY_VERIFY(!grid.IsEditing());
+
+    const QString filterCategory = QStringLiteral("SELECT SecAc FROM Filters WHERE mKey = :k");
+    const QString transCategory = QStringLiteral("SELECT SecAc FROM Trans WHERE mKey = :k");
+    QCOMPARE(text(QStringLiteral("SELECT Contains FROM Filters WHERE mKey = :k"), alpha), QStringLiteral("ZULU"));
+    QCOMPARE(text(filterCategory, beta), QString::number(rent));
+    QCOMPARE(text(filterCategory, gamma), QString::number(food));
+    QCOMPARE(text(filterCategory, alpha), QString::number(food));
+    QCOMPARE(text(transCategory, betaTrans), QString::number(rent));
+    QCOMPARE(text(transCategory, gammaTrans), QString::number(food));
+    QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
+}
+
+void tst_GridEditing::clickOnDrawnControlStoresOpenEdit_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("add/remove pair") << QStringLiteral("plus");
+    QTest::newRow("tab strip") << QStringLiteral("tabs");
+    QTest::newRow("side bar") << QStringLiteral("sidebar");
+    QTest::newRow("heading strip") << QStringLiteral("heading");
+}
+
+void tst_GridEditing::clickOnDrawnControlStoresOpenEdit()
+{
+    QFETCH(QString, control);
+    const qint64 bank = addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"));
+    addAccount(QStringLiteral("Card"), QStringLiteral("222"), QStringLiteral("CCARD"));
+    startWindow();
+    SpecialLB &grid = *accounts().lbAccounts();
+    typeWithoutReturn(grid, rowOfKey(grid, bank), 0, QStringLiteral("Barclays"));
+
+    if (control == QLatin1String("plus")) {
+        qxPlusMinus &pair = *accounts().btnPM();
+        clickAt(&pair, QPoint(5, pair.height() / 2));
+        QTRY_COMPARE(grid.ListCount(), 4); // Barclays, Card, the new account, the total
+    } else if (control == QLatin1String("tabs")) {
+        iTunesMenuBar &strip = *window().Accounts()->mBar();
+        const auto layout = strip.ItemLayout();
+        QVERIFY(layout.size() >= 2);
+        clickAt(&strip, QPoint(int(layout.at(1).ItemLeft + 4), strip.height() / 2));
+        QTRY_COMPARE(window().Accounts()->ppAccounts()->currentIndex(), 1);
+    } else if (control == QLatin1String("sidebar")) {
+        // The first item of the bar: the Accounts page is chosen again and refreshed.
+        const int updates = window().Accounts()->UpdateCount();
+        clickAt(window().sBar(), QPoint(3, 3));
+        QTRY_COMPARE(window().Accounts()->UpdateCount(), updates + 1);
+    } else {
+        ListBoxHeading &heading = *accounts().lbHead();
+        clickAt(&heading, heading.rect().center());
+    }
+    QTRY_VERIFY(!grid.IsEditing());
+    QCOMPARE(accountName(bank), QStringLiteral("Barclays"));
+    QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
+}
+
+void tst_GridEditing::regularPaymentPlusKeepsTypedPayee()
+{
+    DBDDM gas;
+    gas.AcName = QStringLiteral("Gas");
+    gas.AcRef = QStringLiteral("G-1");
+    gas.Amount = 40;
+    gas.Freq = QStringLiteral("Monthly");
+    gas.NextDate = DateTime(2027, 1, 5);
+    gas.LastDate = DateTime(2027, 12, 5);
+    gas.SaveData();
+    startWindow();
+    showPage(4);
+    ccDDM &page = *window().RegPay()->DDM();
+    SpecialLB &grid = *page.lbDDM();
+    QCOMPARE(grid.ListCount(), 1);
+
+    typeWithoutReturn(grid, 0, 0, QStringLiteral("British Gas"));
+    qxPlusMinus &pair = *page.btnPM();
+    clickAt(&pair, QPoint(5, pair.height() / 2));
+    QTRY_COMPARE(grid.ListCount(), 2);
+    QCOMPARE(text(QStringLiteral("SELECT AcName FROM DDM WHERE mKey = :k"), gas.mKey()), QStringLiteral("British Gas"));
+    QCOMPARE(grid.CellStringValue(rowOfKey(grid, gas.mKey()), 0), QStringLiteral("British Gas"));
+}
+
+void tst_GridEditing::dropButtonStoresOpenEdit()
+{
+    addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"));
+    addAccount(QStringLiteral("Card"), QStringLiteral("222"), QStringLiteral("CCARD"));
+    const qint64 trans = addTrans(QStringLiteral("TESCO"), 0);
+    startWindow();
+    showPage(1);
+    ccAcTrans &page = *window().Transactions()->AcTrans();
+    QVERIFY(chooseFromDropButton(*page.ddAccount(), QStringLiteral("Bank")));
+    SpecialLB &grid = *page.lbTrans();
+    QVERIFY(rowOfKey(grid, trans) >= 0);
+
+    // The payee is retyped; the account button is pressed before Return.
+    typeWithoutReturn(grid, rowOfKey(grid, trans), ccAcTrans::colPayee, QStringLiteral("Tesco Metro"));
+    QVERIFY(chooseFromDropButton(*page.ddAccount(), QStringLiteral("Card")));
+    QCOMPARE(text(QStringLiteral("SELECT Payee FROM Trans WHERE mKey = :k"), trans), QStringLiteral("Tesco Metro"));
+}
+
+void tst_GridEditing::closingWindowStoresOpenEdit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close button") << QStringLiteral("close");
+    QTest::newRow("Quit") << QStringLiteral("quit");
+    QTest::newRow("SIGTERM") << QStringLiteral("sigterm");
+}
+
+void tst_GridEditing::closingWindowStoresOpenEdit()
+{
+    QFETCH(QString, how);
+    const qint64 bank = addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"));
+    startWindow();
+    SpecialLB &grid = *accounts().lbAccounts();
+    typeWithoutReturn(grid, rowOfKey(grid, bank), 0, QStringLiteral("Barclays"));
+
+    std::optional<QuitOnSignal> signals_;
+    if (how == QLatin1String("close")) {
+        window().close();
+    } else if (how == QLatin1String("quit")) {
+        window().Menus()->FileQuit->trigger();
+    } else {
+        signals_.emplace();
+        std::raise(SIGTERM);
+    }
+    QTRY_VERIFY(window().IsClosed());
+    QVERIFY(!imDB::db);
+
+    QVERIFY(imDB::OpenJSONDb());
+    QCOMPARE(accountName(bank), QStringLiteral("Barclays"));
+}
+
+void tst_GridEditing::escapeInDatePickerLeavesLastDate()
+{
+    DBDDM gas;
+    gas.AcName = QStringLiteral("Gas");
+    gas.Freq = QStringLiteral("Monthly");
+    gas.NextDate = DateTime(2027, 1, 5);
+    gas.LastDate = DateTime(2027, 12, 15);
+    gas.SaveData();
+    startWindow();
+    showPage(4);
+    SpecialLB &grid = *window().RegPay()->DDM()->lbDDM();
+    const int lastDate = 5;
+    const QString shown = grid.Cell(0, lastDate);
+
+    // The real picker in its own event loop: the user browses three days on, then presses Escape.
+    QtModal real;
+    Modal::Set(&real);
+    bool browsed = false;
+    QTimer::singleShot(50, this, [&] {
+        auto *picker = qobject_cast<winDate *>(QApplication::activeModalWidget());
+        QVERIFY(picker);
+        auto *days = picker->cal()->findChild<QTableView *>();
+        QVERIFY(days);
+        days->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(days, Qt::Key_Right);
+        browsed = picker->cal()->selectedDate() == QDate(2027, 12, 18);
+        QTest::keyClick(days, Qt::Key_Escape);
+    });
+    clickCell(grid, 0, lastDate);
+    Modal::Set(m_modal.get());
+    QVERIFY(browsed);
+
+    QCOMPARE(grid.Cell(0, lastDate), shown);
+    QCOMPARE(grid.CellDateValue(0, lastDate), DateTime(2027, 12, 15));
+    QCOMPARE(text(QStringLiteral("SELECT LastDate FROM DDM WHERE mKey = :k"), gas.mKey()).left(10),
+             QStringLiteral("2027-12-15"));
+}
+
+void tst_GridEditing::clickOnEditableCellSelectsItsRow()
+{
+    addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"), QStringLiteral("bank note"));
+    const qint64 card =
+        addAccount(QStringLiteral("Card"), QStringLiteral("222"), QStringLiteral("CCARD"), QStringLiteral("card note"));
+    const qint64 food = addCategory(QStringLiteral("Food"));
+    addFilter(QStringLiteral("ALPHA"), food);
+    const qint64 beta = addFilter(QStringLiteral("BETA"), food);
+    startWindow();
+
+    // Accounts: the note follows a click on the account's name.
+    SpecialLB &grid = *accounts().lbAccounts();
+    clickCell(grid, rowOfKey(grid, card), 0);
+    QVERIFY(grid.IsEditing());
+    QCOMPARE(grid.ListIndex(), rowOfKey(grid, card));
+    QCOMPARE(accounts().acNote()->ta()->toPlainText(), QStringLiteral("card note"));
+    QTest::keyClick(grid.ActiveEditor(), Qt::Key_Escape);
+    QTRY_VERIFY(!grid.IsEditing());
+
+    // Filters: a click on the filter's text selects it without touching its category.
+    showPage(3);
+    SpecialLB &filters = *window().Filters()->lbFil();
+    QCOMPARE(filters.ListIndex(), -1);
+    clickCell(filters, rowOfKey(filters, beta), 0);
+    QVERIFY(filters.IsEditing());
+    QCOMPARE(filters.ListIndex(), rowOfKey(filters, beta));
+}
+
+QTEST_MAIN(tst_GridEditing)
+#include "tst_GridEditing.moc"
