@@ -58,10 +58,10 @@ void GetPrefs()
         w.Accounts()->Splitter(1, s01);
     const qint64 s02 = Prefs->IntegerValue(kSplitters, QStringLiteral("S02"), 0);
     if (s02 > 0)
-        w.Transactions()->Splitter(1, s02);
+        w.TransactionsSplitter(1, s02);
     const qint64 s03 = Prefs->IntegerValue(kSplitters, QStringLiteral("S03"), 0);
     if (s03 > 0)
-        w.Transactions()->Splitter(2, s03);
+        w.TransactionsSplitter(2, s03);
 }
 
 void SetPrefs()
@@ -88,7 +88,11 @@ void UpdateAllTabs()
         return;
     // One page's failure must not keep the other from being filled.
     GuardedStep(QStringLiteral("ccMainAccounts.Update"), [w] { w->Accounts()->Update(); });
-    GuardedStep(QStringLiteral("ccTransactions.Update"), [w] { w->Transactions()->Update(); });
+    // A Transactions page not made yet is refreshed as it is made.
+    GuardedStep(QStringLiteral("ccTransactions.Update"), [w] {
+        if (w->TransactionsMade())
+            w->Transactions()->Update();
+    });
 }
 
 } // namespace Common

@@ -162,14 +162,11 @@ void Main::CreateControls()
     // The page panel is the side bar's own child: the bar places it and switches its page.
     m_ppMain = new QStackedWidget(m_sBar);
     m_ppMain->setObjectName(QStringLiteral("ppMain"));
-    m_transactions = new ccTransactions(m_ppMain);
-    m_transactions->setObjectName(QStringLiteral("Transactions"));
     m_accounts = new ccMainAccounts(m_ppMain);
     m_accounts->setObjectName(QStringLiteral("Accounts"));
     m_ppMain->addWidget(m_accounts);
-    m_ppMain->addWidget(m_transactions);
     // The other pages cost time to make and nobody sees them before their item is chosen.
-    for (int index = 2; index < 6; ++index)
+    for (int index = 1; index < 6; ++index)
         m_ppMain->addWidget(new QWidget(m_ppMain));
     m_ppMain->setCurrentIndex(0);
 
@@ -207,6 +204,27 @@ template <typename Page> Page *Main::page(Page *&member, int index, const char *
     if (shown)
         m_ppMain->setCurrentIndex(index);
     return member;
+}
+
+ccTransactions *Main::Transactions() const
+{
+    if (m_transactions == nullptr) {
+        ccTransactions *made = page(m_transactions, 1, "Transactions");
+        for (int i = 0; i < 2; ++i) {
+            if (m_pendingSplitter[i] > 0)
+                made->Splitter(i + 1, m_pendingSplitter[i]);
+        }
+        made->Update(); // a hidden page: filled when shown
+    }
+    return m_transactions;
+}
+
+void Main::TransactionsSplitter(qint64 index, qint64 position)
+{
+    if (m_transactions != nullptr)
+        m_transactions->Splitter(index, position);
+    else if (index == 1 || index == 2)
+        m_pendingSplitter[index - 1] = position;
 }
 
 ccImportData *Main::ImportData() const
@@ -247,7 +265,7 @@ void Main::sBar_Change()
             m_accounts->Update();
             break;
         case 1:
-            m_transactions->Update();
+            Transactions()->Update();
             break;
         case 2:
             ImportData()->Update();

@@ -35,9 +35,14 @@ public:
     InfoBar *iBar() const { return m_iBar; }
     SideBarControl *sBar() const { return m_sBar; }
     QStackedWidget *ppMain() const { return m_ppMain; }
-    // The Accounts and Transactions pages are made with the window; each other page when it is
-    // first asked for (its side-bar item chosen, or any other use), in its place in the panel.
-    ccTransactions *Transactions() const { return m_transactions; }
+    // The Accounts page is made with the window; each other page when it is first asked for (its
+    // side-bar item chosen, or any other use), in its place in the panel. The Transactions page is
+    // refreshed as it is made, so it is filled when it is first shown.
+    ccTransactions *Transactions() const;
+    bool TransactionsMade() const { return m_transactions != nullptr; }
+    // Sets a splitter of the Transactions page (as ccTransactions::Splitter); before the page is
+    // made, the position is kept and given to it then.
+    void TransactionsSplitter(qint64 index, qint64 position);
     ccMainAccounts *Accounts() const { return m_accounts; }
     ccImportData *ImportData() const;
     ccFilters *Filters() const;
@@ -80,8 +85,9 @@ private:
     SideBarControl *m_sBar = nullptr;
     QStackedWidget *m_ppMain = nullptr;
     ccMainAccounts *m_accounts = nullptr;
-    ccTransactions *m_transactions = nullptr;
     // Made on first use (see page()).
+    mutable ccTransactions *m_transactions = nullptr;
+    qint64 m_pendingSplitter[2] = {0, 0}; // Transactions page, indexes 1 and 2
     mutable ccImportData *m_importData = nullptr;
     mutable ccFilters *m_filters = nullptr;
     mutable ccRegPay *m_regPay = nullptr;

@@ -308,10 +308,11 @@ void ListBoxHeading::paintEvent(QPaintEvent *)
     int x = -m_list->horizontalScrollBar()->value();
     for (int i = 0; i < columns; ++i) {
         const int width = m_list->ColumnPixelWidth(i);
-        const QRect area(x, 0, width, whole.height());
+        // A column partly scrolled out of view has its title written in the part in view.
+        const QRect area = QRect(x, 0, width, whole.height()).intersected(whole);
         x += width;
         // A column without a title shows none.
-        if (width <= 0 || i >= Heading.size())
+        if (width <= 0 || i >= Heading.size() || area.isEmpty())
             continue;
         g.save();
         g.setClipRect(area);

@@ -680,11 +680,35 @@ int ListBox::DecimalExtraRoom(const QFontMetrics &fm)
     return std::max(0, fm.horizontalAdvance(QLatin1Char(')')) + kCellEdge - 7);
 }
 
+ListBox::CellTextPlacement ListBox::PlaceCellTextInView(const QFontMetrics &fm, int row, int column,
+                                                        const QString &text, int width, int visibleLeft,
+                                                        int visibleRight) const
+{
+    CellTextPlacement place = PlaceCellText(fm, row, column, text, width);
+    if (visibleLeft <= 0 && visibleRight >= width)
+        return place;
+    // A cell partly scrolled out of view: a text that would be cut by the edge of the view is
+    // placed in the part that is in view, as in a cell of that width (a number whole or "#"
+    // marks, a text ending in an ellipsis), never shown in part.
+    const int textWidth = fm.horizontalAdvance(place.text);
+    if (place.x >= visibleLeft + kCellEdge && place.x + textWidth <= visibleRight - kCellEdge)
+        return place;
+    place = PlaceCellText(fm, row, column, text, std::max(0, visibleRight - visibleLeft));
+    place.x += visibleLeft;
+    return place;
+}
+
 QString ListBox::ShownCellText(int row, int column) const
 {
     if (row < 0 || row >= ListCount() || column < 0 || column >= ColumnCount())
         return {};
-    return PlaceCellText(QFontMetrics(viewport()->font()), row, column, Cell(row, column), ColumnPixelWidth(column))
+    const int width = ColumnPixelWidth(column);
+    const int left = columnViewportPosition(column);
+    const int right = left + width;
+    const int shownLeft = std::max(left, 0) - left;
+    const int shownRight = std::min(right, viewport()->width()) - left;
+    return PlaceCellTextInView(QFontMetrics(viewport()->font()), row, column, Cell(row, column), width, shownLeft,
+                               shownRight)
         .text;
 }
 
@@ -695,10 +719,16 @@ bool ListBox::CellIsNumber(int, int) const
 
 void ListBox::DrawCellText(QPainter &g, int row, int column, const QString &text, int width, int height) const
 {
+    drawCellTextInView(g, row, column, text, width, height, 0, width);
+}
+
+void ListBox::drawCellTextInView(QPainter &g, int row, int column, const QString &text, int width, int height,
+                                 int visibleLeft, int visibleRight) const
+{
     if (text.isEmpty())
         return;
     const QFontMetrics fm(g.font());
-    const CellTextPlacement place = PlaceCellText(fm, row, column, text, width);
+    const CellTextPlacement place = PlaceCellTextInView(fm, row, column, text, width, visibleLeft, visibleRight);
     const int baseline = (height - fm.height()) / 2 + fm.ascent();
     g.drawText(place.x, baseline, place.text);
 }
@@ -918,8 +948,12 @@ void ListBox::paintCell(QPainter &painter, const QRect &rect, int row, int colum
     if (row < m_model->StoredRows()) {
         const ListBoxModel::CellData *cell = m_model->At(row, column);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell)
-            DrawCellText(painter, row, column, m_model->Text(row, column), width, height);
+        if (!Event_CellTextPaint(painter, row, column, kCellPadding, 0) && cell) {
+            // The part of the cell in view, in the cell's own coordinates.
+            const int shownLeft = std::max(rect.left(), 0) - rect.left();
+            const int shownRight = std::min(rect.right() + 1, viewport()->width()) - rect.left();
+            drawCellTextInView(painter, row, column, m_model->Text(row, column), width, height, shownLeft, shownRight);
+        }
     }
     drawColumnLine(painter, column, width, height);
     painter.restore();

@@ -193,7 +193,11 @@ public:
     CellTextPlacement PlaceCellText(const QFontMetrics &fm, int row, int column, const QString &text, int width) const;
     // How much further left than its offset a decimal column puts its separators in this font.
     static int DecimalExtraRoom(const QFontMetrics &fm);
-    // The text a cell shows now, at its column's width (its own text when it fits).
+    // The same for a cell of which only the part from visibleLeft to visibleRight is in view.
+    CellTextPlacement PlaceCellTextInView(const QFontMetrics &fm, int row, int column, const QString &text, int width,
+                                          int visibleLeft, int visibleRight) const;
+    // The text a cell shows now, at its column's width and scroll position (its own text when it
+    // fits and is in view).
     QString ShownCellText(int row, int column) const;
 
     ListBoxModel *Model() const { return m_model; }
@@ -248,6 +252,8 @@ private:
     void paintCell(QPainter &painter, const QRect &rect, int row, int column, bool selected);
     void layoutColumns();
     void flushRows() const;
+    void drawCellTextInView(QPainter &g, int row, int column, const QString &text, int width, int height,
+                            int visibleLeft, int visibleRight) const;
     CellTextPlacement PlaceCellTextIn(const QFontMetrics &fm, int row, int column, const QString &text,
                                       int width) const;
     void checkChange();

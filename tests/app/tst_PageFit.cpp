@@ -259,6 +259,31 @@ void checkGridCells(const SpecialLB &grid, const QString &where, QStringList &fa
         const int width = grid.ColumnPixelWidth(c);
         if (width <= 0)
             continue;
+        // A column scrolled wholly out of view shows nothing; one partly in view shows each text
+        // whole or visibly shortened ("…" or "#" marks), never cut by the edge of the view.
+        const int columnLeft = grid.columnViewportPosition(c);
+        const int viewWidth = grid.viewport()->width();
+        if (columnLeft + width <= 0 || columnLeft >= viewWidth)
+            continue;
+        if (columnLeft < 0 || columnLeft + width > viewWidth) {
+            for (int r = first; r <= last; ++r) {
+                const QString text = grid.Cell(r, c);
+                const QString shown = grid.ShownCellText(r, c);
+                const bool whole = shown == text;
+                const bool hashes = !shown.isEmpty() && shown == QString(shown.size(), QLatin1Char('#'));
+                const bool ellipsis = shown.endsWith(QChar(0x2026)) && text.startsWith(shown.chopped(1));
+                const bool number = grid.ColumnTypeCode(c) == SpecialLB::ctCurrency ||
+                                    grid.ColumnTypeCode(c) == SpecialLB::ctDouble ||
+                                    grid.ColumnTypeCode(c) == SpecialLB::ctInteger;
+                if (!text.isEmpty() && !whole && !(number ? hashes : ellipsis))
+                    faults << QStringLiteral("%1: %2 row %3 column %4 \"%5\", partly in view, shows \"%6\"")
+                                  .arg(where, grid.objectName())
+                                  .arg(r)
+                                  .arg(c)
+                                  .arg(text, shown);
+            }
+            continue;
+        }
         const qint64 type = grid.ColumnTypeCode(c);
         int left = 2;
         int right = width - 2;

@@ -420,9 +420,12 @@ void tst_ListBoxHeading::titlesScrollSidewaysWithTheGrid()
     page.grid->horizontalScrollBar()->setValue(250);
     QCoreApplication::processEvents();
     image = page.image();
-    // "Payee" now starts 250 pixels further left: at 300 + 6 - 250.
-    const auto [l, r] = inkSpan(image, 0, 120);
+    // "Payee" now starts 250 pixels further left: at 300 + 6 - 250; "Date", whose column is
+    // mostly out of view, is written in the 50 pixels of it still in view.
+    const auto [l, r] = inkSpan(image, 50, 120);
     QVERIFY2(l >= 56 - 1 && l <= 56 + 2, qPrintable(QString::number(l)));
+    const auto [dateLeft, dateRight] = inkSpan(image, 0, 50);
+    QVERIFY2(dateLeft >= 6 && dateRight < 50, qPrintable(QStringLiteral("%1 %2").arg(dateLeft).arg(dateRight)));
 }
 
 void tst_ListBoxHeading::hiddenColumnShowsNoTitle()

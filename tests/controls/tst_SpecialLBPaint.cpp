@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void narrowCellsNeverShowPartOfANumber_data();
     void narrowCellsNeverShowPartOfANumber();
     void fittedColumnsShowEveryTextWhole();
+    void cellsPartlyInViewAreNeverCutByTheEdge();
 };
 
 void tst_SpecialLBPaint::initTestCase()
@@ -424,6 +426,43 @@ void tst_SpecialLBPaint::fittedColumnsShowEveryTextWhole()
         else
             QCOMPARE(total, grid.viewport()->width());
     }
+}
+
+void tst_SpecialLBPaint::cellsPartlyInViewAreNeverCutByTheEdge()
+{
+    // A list scrolled sideways: a cell cut by the edge of the view shows its number whole inside
+    // the part in view, or "#" marks, and its text ending in an ellipsis; never "567.50".
+    SpecialLB grid;
+    setUp(grid);
+    grid.resize(300, 10 * kRow);
+    grid.ColumnOrient(QStringLiteral("l,d2,l,l"));
+    grid.CellStringValue(0, 0, QStringLiteral("Everyday Current Account Plus1"));
+    grid.CellCurrencyValue(0, 1, Currency::FromDouble(-1234567.5));
+    grid.ColumnMinimumWidths({220, 220, 220, 220});
+    QCoreApplication::processEvents();
+    QScrollBar &bar = *grid.horizontalScrollBar();
+    QVERIFY(bar.maximum() > 0);
+    const QString amount = grid.Cell(0, 1);
+    const QString name = grid.Cell(0, 0);
+
+    bar.setValue(220); // the amount's column wholly in view
+    QCOMPARE(grid.ShownCellText(0, 1), amount);
+    bar.setValue(220 + 180); // 40 pixels of it in view
+    QCOMPARE(grid.ShownCellText(0, 1), QString(grid.ShownCellText(0, 1).size(), QLatin1Char('#')));
+    bar.setValue(0); // its left 80 pixels in view
+    const QString shown = grid.ShownCellText(0, 1);
+    QVERIFY2(shown == amount || shown == QString(shown.size(), QLatin1Char('#')), qPrintable(shown));
+    bar.setValue(150); // the name's column: 70 pixels in view
+    const QString shownName = grid.ShownCellText(0, 0);
+    QVERIFY2(shownName.endsWith(QChar(0x2026)) && name.startsWith(shownName.chopped(1)), qPrintable(shownName));
+    // What is drawn matches: the amount's cell painted with 40 pixels in view has no digit in it.
+    bar.setValue(220 + 180);
+    const QImage image = render(grid);
+    const QFontMetrics fm(grid.viewport()->font());
+    const ListBox::CellTextPlacement place = grid.PlaceCellTextInView(fm, 0, 1, amount, 220, 180, 220);
+    QVERIFY(place.x >= 180);
+    QVERIFY(place.text.count(QLatin1Char('#')) == place.text.size());
+    QCOMPARE(image.width(), grid.viewport()->width());
 }
 
 QTEST_MAIN(tst_SpecialLBPaint)

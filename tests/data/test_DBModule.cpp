@@ -110,12 +110,14 @@ TEST_P(SharedQueries, AccountBalanceCountsDaysBeforeTheDate)
 TEST_P(SharedQueries, BalancesOfManyAccountsAreEachAccountsBalance)
 {
     std::vector<qint64> keys;
+    ASSERT_TRUE(imDB::db->BeginTransaction());
     for (int a = 0; a < 9; ++a) {
         const QString id = QStringLiteral("ID%1").arg(a);
         keys.push_back(account(QStringLiteral("Account %1").arg(a), id, 10.25 * a));
         for (int n = 0; n < 30 * (a + 1); ++n)
             trans(id, DateTime(2020 + n % 5, 1 + n % 12, 1 + n % 28, n % 2 ? 23 : 0, 59, 59), 0.01 * n - 0.5 * a, 1);
     }
+    ASSERT_TRUE(imDB::db->CommitTransaction());
     keys.push_back(9999);
     keys.push_back(keys.front());
     const auto expectSame = [&keys](const DateTime &asAt) {
