@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace SpecialLBTags;
 #include <cmath>
@@ -306,8 +307,7 @@ void SpecialLB::ColumnResize()
         int widest = 0;
         // Texts measured, by the hash of their shape: each is no wider than widest.
         QHash<quint64, QString> measured;
-        const QChar *lastData = nullptr;
-        qsizetype lastSize = -1;
+        std::array<std::pair<const QChar *, qsizetype>, 251> seen{};
         // Money whose text is worked out: the extremes of each sign, by their units.
         bool anyPositive = false;
         bool anyNegative = false;
@@ -353,13 +353,13 @@ void SpecialLB::ColumnResize()
             const QString derived = cell->textDerived() ? Model()->Text(r, c) : QString();
             const QString &text = cell->textDerived() ? derived : cell->text();
             // The same shared text as the row above (a date, a repeated name): already seen.
-            if (cell->textDerived()) {
-                fit.lastData = nullptr; // a text made here lives only for this cell
-            } else {
-                if (text.constData() == fit.lastData && text.size() == fit.lastSize)
+            if (!cell->textDerived()) {
+                // A text shared with a cell seen before (a date, a repeated name) is seen: every
+                // text looked at here is held by the grid, so its data cannot stand for another.
+                const auto slot = size_t((quintptr(text.constData()) >> 4) % fit.seen.size());
+                if (fit.seen[slot].first == text.constData() && fit.seen[slot].second == text.size())
                     continue;
-                fit.lastData = text.constData();
-                fit.lastSize = text.size();
+                fit.seen[slot] = {text.constData(), text.size()};
             }
             qreal most = 1.0;
             quint64 shape = 14695981039346656037ULL;
@@ -527,7 +527,11 @@ bool SpecialLB::CellCurrencyValue(qint64 row, qint64 column, Currency value)
             m_zeroCurrencyFormat = m_currencyFormat;
             m_zeroCurrencyText = FormatCurrency(value, m_currencyFormat);
         }
-        return setTextAndTag(row, column, m_zeroCurrencyText, QVariant::fromValue(value));
+        if (!validCell(row, column))
+            return false;
+        Model()->At(int(row), int(column))->setCurrency(m_zeroCurrencyText, 0);
+        Model()->CellChanged(int(row), int(column));
+        return true;
     }
     if (!validCell(row, column))
         return false;

@@ -249,6 +249,16 @@ DatabaseField RecordSet::IdxField(int index) const
     return DatabaseField(m_columns.at(index - 1), c < row.size() ? row[c] : SQLValue());
 }
 
+const SQLValue &RecordSet::IdxValue(int index) const
+{
+    static const SQLValue null;
+    if (AfterLastRow() || index < 1 || index > int(m_columns.size()))
+        return null;
+    const auto &row = m_rows[m_current];
+    const size_t c = size_t(index - 1);
+    return c < row.size() ? row[c] : null;
+}
+
 int RecordSet::ColumnType(int index) const
 {
     if (index < 0 || size_t(index) >= m_columnTypes.size())

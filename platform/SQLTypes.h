@@ -123,6 +123,8 @@ public:
     DatabaseField Field(const QString &name) const;
     // The current record's field by position counted from 1.
     DatabaseField IdxField(int index) const;
+    // Its value alone, without a copy (NULL for a position or record that does not exist).
+    const SQLValue &IdxValue(int index) const;
     // The column's type code (SQLColumnType), by position counted from 0.
     int ColumnType(int index) const;
 

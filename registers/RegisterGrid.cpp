@@ -70,14 +70,14 @@ qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QSt
     return -1;
 }
 
-DateTime DateReader::Read(const DatabaseField &field)
+DateTime DateReader::Read(const SQLValue &value)
 {
-    const auto *text = std::get_if<QString>(&field.Value());
+    const auto *text = std::get_if<QString>(&value);
     if (text == nullptr)
-        return field.DateValue();
+        return DatabaseField(QString(), value).DateValue();
     if (!m_read || *text != m_text) {
         m_text = *text;
-        m_date = field.DateValue();
+        m_date = DatabaseField(QString(), value).DateValue();
         m_read = true;
     }
     return m_date;

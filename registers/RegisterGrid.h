@@ -43,12 +43,20 @@ qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QSt
 class DateReader
 {
 public:
-    DateTime Read(const DatabaseField &field);
+    DateTime Read(const SQLValue &value);
 
 private:
     QString m_text;
     DateTime m_date;
     bool m_read = false;
 };
+
+// A listing's value as DatabaseField::StringValue reads it, without copying the field.
+inline QString TextOf(const SQLValue &value)
+{
+    if (const auto *text = std::get_if<QString>(&value))
+        return *text;
+    return DatabaseField(QString(), value).StringValue();
+}
 
 } // namespace RegisterGrid

@@ -321,15 +321,15 @@ void ccAcTrans::UpdateListbox()
         lb.AddRow();
         row = lb.LastIndex();
         lb.RowTag(row, rs->IdxField(fKey).IntegerValue());
-        lb.CellDateValue(row, colDate, dates.Read(rs->IdxField(fDate)));
-        lb.CellStringValue(row, colReference, rs->IdxField(fRef).StringValue());
-        lb.CellStringValue(row, colPayee, rs->IdxField(fPayee).StringValue());
-        lb.CellStringValue(row, colType, rs->IdxField(fType).StringValue());
+        lb.CellDateValue(row, colDate, dates.Read(rs->IdxValue(fDate)));
+        lb.CellStringValue(row, colReference, RegisterGrid::TextOf(rs->IdxValue(fRef)));
+        lb.CellStringValue(row, colPayee, RegisterGrid::TextOf(rs->IdxValue(fPayee)));
+        lb.CellStringValue(row, colType, RegisterGrid::TextOf(rs->IdxValue(fType)));
         lb.CellCurrencyValue(row, colDebit, debit);
         lb.CellCurrencyValue(row, colCredit, credit);
         lb.CellCurrencyValue(row, colBalance, b);
         lb.CellCurrencyValue(row, colAvailable, b + limit);
-        lb.CellStringValue(row, colPostedTo, rs->IdxField(fPostedTo).StringValue());
+        lb.CellStringValue(row, colPostedTo, RegisterGrid::TextOf(rs->IdxValue(fPostedTo)));
         lb.DropDownList(row, colPostedTo, CatList);
     }
     if (rs->Failed()) {

@@ -245,14 +245,14 @@ void ccCatTrans::UpdateListbox()
             m_lbTrans->AddRow();
             row = m_lbTrans->LastIndex();
             m_lbTrans->RowTag(row, rs->IdxField(fKey).IntegerValue());
-            m_lbTrans->CellDateValue(row, 0, dates.Read(rs->IdxField(fDate)));
-            m_lbTrans->CellStringValue(row, 1, rs->IdxField(fRef).StringValue());
-            m_lbTrans->CellStringValue(row, 2, rs->IdxField(fPayee).StringValue());
-            m_lbTrans->CellStringValue(row, 3, rs->IdxField(fType).StringValue());
+            m_lbTrans->CellDateValue(row, 0, dates.Read(rs->IdxValue(fDate)));
+            m_lbTrans->CellStringValue(row, 1, RegisterGrid::TextOf(rs->IdxValue(fRef)));
+            m_lbTrans->CellStringValue(row, 2, RegisterGrid::TextOf(rs->IdxValue(fPayee)));
+            m_lbTrans->CellStringValue(row, 3, RegisterGrid::TextOf(rs->IdxValue(fType)));
             m_lbTrans->CellCurrencyValue(row, 4, debit);
             m_lbTrans->CellCurrencyValue(row, 5, credit);
             m_lbTrans->CellCurrencyValue(row, 6, balance);
-            m_lbTrans->CellStringValue(row, 7, rs->IdxField(fAccount).StringValue());
+            m_lbTrans->CellStringValue(row, 7, RegisterGrid::TextOf(rs->IdxValue(fAccount)));
         }
         // A listing the engine broke off would give a wrong closing balance.
         if (rs->Failed()) {

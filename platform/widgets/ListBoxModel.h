@@ -120,6 +120,12 @@ public:
             m_text = text;
             m_tag.SetDate(date);
         }
+        // Money with a text of its own.
+        void setCurrency(const QString &text, qint64 raw)
+        {
+            m_text = text;
+            m_tag.SetCurrency(raw);
+        }
         // Money whose text is worked out from its units when read.
         void setDerivedCurrency(qint64 raw)
         {

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void typedNoteIsStored();
     void failedNoteQueryKeepsStoredNote();
     void splitterPositions();
+    void shrinkingKeepsBothSidesOfTheDivider();
     void saveToExcelAsksForFile();
 };
 
@@ -464,6 +465,28 @@ void tst_ccAccounts::splitterPositions()
     QApplication::sendEvent(&bar, &far);
     QCOMPARE(p.pane.Splitter(1), qint64(816 - 35 - 14));
     QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, atBar);
+}
+
+void tst_ccAccounts::shrinkingKeepsBothSidesOfTheDivider()
+{
+    // The divider moved far right, then the pane narrowed: the note keeps its least area inside
+    // the pane, with the divider beside it, and comes back when there is room again.
+    Pane p;
+    p.pane.Splitter(1, 650);
+    QCOMPARE(p.pane.acNote()->x(), 665);
+    for (const int width : {500, 300, 120}) {
+        p.pane.resize(width, 300);
+        const QRect note = p.pane.acNote()->geometry();
+        QVERIFY2(p.pane.rect().contains(note), qPrintable(QString::number(width)));
+        // 35 pixels right of the divider, the note in them; it ends at the pane's edge.
+        QVERIFY(p.pane.Spl1()->x() + p.pane.Spl1()->width() + 35 <= width);
+        QVERIFY(p.pane.Spl1()->x() + p.pane.Spl1()->width() <= note.x());
+        QCOMPARE(note.x() + note.width(), width);
+        QVERIFY(p.pane.Spl1()->x() >= 35);
+    }
+    p.pane.resize(716, 300);
+    QCOMPARE(p.pane.acNote()->x(), 665);
+    QCOMPARE(p.pane.acNote()->x() + p.pane.acNote()->width(), 716);
 }
 
 void tst_ccAccounts::saveToExcelAsksForFile()
