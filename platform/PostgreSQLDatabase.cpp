@@ -271,11 +271,22 @@ bool PostgreSQLDatabase::connectionLost() const
 bool PostgreSQLDatabase::resetOnce()
 {
     m_resetDone = true;
+    // A server that cannot be reached may take the whole connect timeout to say so: one action's
+    // several statements wait for it once, not once each.
+    if (m_failedReset.isValid() && !m_failedReset.hasExpired(m_reconnectPauseMs)) {
+        setClientError(m_failedResetMessage);
+        return false;
+    }
     PQreset(m_conn);
-    if (PQstatus(m_conn) == CONNECTION_OK)
+    if (PQstatus(m_conn) == CONNECTION_OK) {
+        m_failedReset.invalidate();
         return true;
-    setClientError(QStringLiteral("The connection to the PostgreSQL server was lost and could not be made again: ") +
-                   QString::fromUtf8(PQerrorMessage(m_conn)).simplified());
+    }
+    m_failedResetMessage =
+        QStringLiteral("The connection to the PostgreSQL server was lost and could not be made again: ") +
+        QString::fromUtf8(PQerrorMessage(m_conn)).simplified();
+    m_failedReset.start();
+    setClientError(m_failedResetMessage);
     return false;
 }
 

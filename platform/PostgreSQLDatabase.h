@@ -2,6 +2,7 @@
 
 #include "platform/SQLTypes.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,9 @@ public:
     bool Connect();
     void Close();
     bool IsConnected() const;
+    // After a reset of a lost connection failed, statements fail at once for this long before
+    // the next one tries again (5 s unless set).
+    void SetReconnectPause(qint64 milliseconds) { m_reconnectPauseMs = milliseconds; }
 
     bool Error() const { return m_error; }
     // 0 without error; -1 for a failure outside the server (no connection, bad value);
@@ -103,6 +107,9 @@ private:
     qint64 m_affectedRows = 0;
     bool m_inTransaction = false;
     bool m_resetDone = false; // within the current operation
+    qint64 m_reconnectPauseMs = 5000;
+    QElapsedTimer m_failedReset; // since the last reset that failed; invalid after a success
+    QString m_failedResetMessage;
 
     // Statement templates are few; their rewritten text is kept so each is scanned once.
     QHash<QString, std::shared_ptr<const PgStatementText>> m_rewriteCache;

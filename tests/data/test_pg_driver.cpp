@@ -560,7 +560,14 @@ TEST_F(PgRestart, AServerThatStaysDownGivesOneFailurePerStatement)
     EXPECT_TRUE(db.Error());
     EXPECT_TRUE(db.ErrorMessage().contains(QLatin1String("could not be made again")))
         << db.ErrorMessage().toStdString();
+    const QString failure = db.ErrorMessage();
     restart();
+    // Within the pause after a failed reset the next statements fail at once, without waiting
+    // for the server again, even though it is back by now.
+    db.SetReconnectPause(60000);
+    EXPECT_EQ(value("SELECT 2"), -1);
+    EXPECT_TRUE(failure.endsWith(db.ErrorMessage())) << db.ErrorMessage().toStdString();
+    db.SetReconnectPause(0);
     EXPECT_EQ(value("SELECT 1"), 1) << db.ErrorMessage().toStdString();
 }
 
