@@ -190,6 +190,14 @@ qint64 ccAccounts::rowKey(qint64 row) const
     return tag.isValid() ? tag.toLongLong() : kTotalRowTag;
 }
 
+DateTime ccAccounts::BalanceDate()
+{
+    DateTime asAt = Clock::Now();
+    qxExtendsDate::RemoveHMS(asAt);
+    qxExtendsDate::AddDay(asAt, 1);
+    return asAt;
+}
+
 void ccAccounts::Update()
 {
     m_lbAccounts->DeleteAllRows();
@@ -205,9 +213,7 @@ void ccAccounts::Update()
         AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
     } else {
         const QStringList types = kAccountTypes.split(QLatin1Char('|'));
-        DateTime asAt = Clock::Now();
-        qxExtendsDate::RemoveHMS(asAt);
-        qxExtendsDate::AddDay(asAt, 1);
+        const DateTime asAt = BalanceDate();
         // The balances first, all at once: each reads its account's whole history.
         std::vector<qint64> keys;
         for (; !rs->AfterLastRow(); rs->MoveNext())

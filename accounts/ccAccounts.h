@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DateTime.h"
+
 #include "platform/Currency.h"
 
 #include <QWidget>
@@ -37,6 +39,8 @@ public:
 
     // The row tag of the total row.
     static constexpr qint64 kTotalRowTag = -1;
+    // The day the list's balances are taken before: tomorrow, so today's transactions count.
+    static DateTime BalanceDate();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "accounts/ccAccounts.h"
 #include "app/App.h"
 #include "app/Common.h"
 #include "app/GuardedStep.h"
@@ -58,6 +59,8 @@ Main *Main::Existing()
 
 Main::Main()
 {
+    // The Accounts list's balances read the whole history: read while the window is being made.
+    DBModule::PrefetchAccountBalances(ccAccounts::BalanceDate());
     UseFontsThatFit();
     Layout();
     CreateControls();

@@ -6,6 +6,8 @@
 // This program starts itself again in one of two child modes and times each child until it
 // reports its window exposed. Each iteration starts both children, in alternating order; the
 // shell's time is the iteration time and the ratio of the medians is reported as a counter.
+// One start before the timed ones opens the book the way a user's daily file is opened: after it
+// the file is as a checked session left it, so later openings skip the whole-file damage check.
 #include "accounts/ccAccounts.h"
 #include "accounts/ccMainAccounts.h"
 #include "app/App.h"

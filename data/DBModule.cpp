@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <future>
 #include <optional>
+#include <utility>
 
 using qxDatabaseExtends::ParamByName;
 
@@ -234,9 +236,75 @@ Currency AccountBalanceAsAt(qint64 accountKey, const DateTime &asAt)
     return value ? roundToCents(value->CurrencyValue()) : Currency();
 }
 
+namespace {
+
+// Balances being read in the background, and what they are valid for.
+struct BalancePrefetch
+{
+    const imDBInterface *connection = nullptr;
+    QString file;
+    QString asAt;
+    qint64 changes = 0;
+    std::future<std::optional<std::pair<std::vector<SQLValue>, std::vector<SQLValue>>>> result; // keys, balances
+};
+
+std::optional<BalancePrefetch> &balancePrefetch()
+{
+    static std::optional<BalancePrefetch> prefetch;
+    return prefetch;
+}
+
+} // namespace
+
+void PrefetchAccountBalances(const DateTime &asAt, qint64 sharedFromFileBytes)
+{
+    balancePrefetch().reset(); // an earlier one is finished and dropped
+    auto *sqlite = dynamic_cast<imDB_SQLITE *>(imDB::db.get());
+    if (sqlite == nullptr || sqlite->InTransaction() || sqlite->dbFile().isEmpty())
+        return;
+    BalancePrefetch prefetch;
+    prefetch.connection = sqlite;
+    prefetch.file = sqlite->dbFile();
+    prefetch.asAt = asAt.SQLDate();
+    prefetch.changes = sqlite->TotalChanges();
+    const int connections = QFileInfo(prefetch.file).size() >= sharedFromFileBytes ? 4 : 1;
+    prefetch.result = std::async(std::launch::async, [file = prefetch.file, day = prefetch.asAt, connections] {
+        std::optional<std::pair<std::vector<SQLValue>, std::vector<SQLValue>>> read;
+        const auto keys = SQLiteDatabase::FirstColumn(file, "SELECT Accounts.mKey FROM Accounts");
+        if (!keys)
+            return read;
+        std::vector<std::vector<SQLValue>> sets;
+        for (const SQLValue &key : *keys)
+            sets.push_back({key, day});
+        if (auto values = SQLiteDatabase::FirstValuesInParallel(file, kAccountBalancePositional, sets, connections))
+            read.emplace(*keys, std::move(*values));
+        return read;
+    });
+    balancePrefetch() = std::move(prefetch);
+}
+
 std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys, const DateTime &asAt,
                                           qint64 sharedFromFileBytes)
 {
+    if (std::optional<BalancePrefetch> taken = std::exchange(balancePrefetch(), std::nullopt)) {
+        auto *sqlite = dynamic_cast<imDB_SQLITE *>(imDB::db.get());
+        if (sqlite != nullptr && sqlite == taken->connection && sqlite->dbFile() == taken->file &&
+            taken->asAt == asAt.SQLDate() && sqlite->TotalChanges() == taken->changes && !sqlite->InTransaction()) {
+            if (const auto read = taken->result.get()) {
+                QHash<qint64, Currency> byKey;
+                for (size_t i = 0; i < read->first.size() && i < read->second.size(); ++i)
+                    byKey.insert(DatabaseField(QString(), read->first[i]).IntegerValue(),
+                                 roundToCents(DatabaseField(QString(), read->second[i]).CurrencyValue()));
+                std::vector<Currency> balances;
+                balances.reserve(accountKeys.size());
+                for (const qint64 key : accountKeys) {
+                    const auto found = byKey.constFind(key);
+                    balances.push_back(found != byKey.constEnd() ? *found : AccountBalanceAsAt(key, asAt));
+                }
+                return balances;
+            }
+        }
+    }
     // Each balance reads the account's whole history: on SQLite the accounts are shared among a
     // few read-only connections working at once. Changes not committed yet are seen only by the
     // program's own connection, which then answers alone.

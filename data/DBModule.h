@@ -73,6 +73,10 @@ Currency AccountBalanceAsAt(qint64 accountKey, const DateTime &asAt);
 inline constexpr qint64 BalancesSharedFromFileBytes = 48 * 1024 * 1024;
 std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys, const DateTime &asAt,
                                           qint64 sharedFromFileBytes = BalancesSharedFromFileBytes);
+// Starts reading every account's balance as at the date on SQLite connections of their own, in
+// the background, while the program does other work. The next AccountBalancesAsAt for that date
+// takes them, when the program's connection has written nothing since; otherwise it reads anew.
+void PrefetchAccountBalances(const DateTime &asAt, qint64 sharedFromFileBytes = BalancesSharedFromFileBytes);
 Currency AccountCreditLimit(qint64 accountKey);
 
 bool TransExistForAccount(const QString &acctID);

@@ -35,6 +35,7 @@ public:
     const QString &dbFile() const { return m_dbFile; }
     // Open with a transaction that other connections do not see yet.
     bool InTransaction() const { return myDB && myDB->InTransaction(); }
+    qint64 TotalChanges() const { return myDB ? myDB->TotalChanges() : 0; }
 
 private:
     QString m_dbFile;

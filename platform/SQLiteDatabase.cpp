@@ -267,6 +267,32 @@ bool SQLiteDatabase::InTransaction() const
     return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
 }
 
+qint64 SQLiteDatabase::TotalChanges() const
+{
+    return m_db != nullptr ? qint64(sqlite3_total_changes64(m_db)) : 0;
+}
+
+std::optional<std::vector<SQLValue>> SQLiteDatabase::FirstColumn(const QString &file, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    std::optional<std::vector<SQLValue>> values;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK &&
+        sqlite3_busy_timeout(db, 2000) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
+        values.emplace();
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            values->push_back(columnValue(stmt, 0));
+        if (rc != SQLITE_DONE)
+            values.reset();
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return values;
+}
+
 std::optional<std::vector<SQLValue>>
 SQLiteDatabase::FirstValuesInParallel(const QString &file, const QByteArray &sql,
                                       const std::vector<std::vector<SQLValue>> &sets, int threads)

@@ -57,11 +57,16 @@ public:
     bool Rollback();
     // A transaction is open on this connection: others do not see its changes.
     bool InTransaction() const;
+    // Rows this connection has inserted, changed or deleted since it opened.
+    qint64 TotalChanges() const;
 
     // Runs a statement with positional parameters ("?1", "?2", ...) once per parameter set, the
     // sets shared among up to `threads` read-only connections of their own to the file, and gives
     // the first column of each first row (NULL when there is none), in the order of the sets.
     // nullopt when a connection cannot be opened or a statement fails.
+    // The first column of every row of a statement without parameters, read on a read-only
+    // connection of its own; nullopt when it cannot be opened or the statement fails.
+    static std::optional<std::vector<SQLValue>> FirstColumn(const QString &file, const QByteArray &sql);
     static std::optional<std::vector<SQLValue>> FirstValuesInParallel(const QString &file, const QByteArray &sql,
                                                                       const std::vector<std::vector<SQLValue>> &sets,
                                                                       int threads);

@@ -394,7 +394,7 @@ QString HTTPSSocket::GetRedirectAddress(const QString &address, int timeoutSecon
         if (!next.isValid() || next.scheme().toLower() != scheme ||
             (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
             break;
-        current = next.toString();
+        current = next.toString(QUrl::FullyEncoded);
         if (--hops == 0)
             break;
         if (QCoreApplication::instance())

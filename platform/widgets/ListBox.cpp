@@ -3,6 +3,7 @@
 #include "platform/SystemLog.h"
 #include "platform/widgets/ListBoxModel.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,6 +36,42 @@ QList<ListBox *> &allLists()
 {
     static QList<ListBox *> lists;
     return lists;
+}
+
+// Edits that have closed and wait for their report.
+int s_closedEdits = 0;
+
+// A press on a button takes the focus, which closes the edit, and the button acts at the
+// release, which may come before the report is due. While an edit waits, this filter reports it
+// before a mouse button's release, a key or a shortcut reaches anything.
+class ClosedEditGate final : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (s_closedEdits > 0) {
+            switch (event->type()) {
+            case QEvent::MouseButtonRelease:
+            case QEvent::KeyPress:
+            case QEvent::Shortcut:
+                ListBox::ReportClosedEdits();
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void installClosedEditGate()
+{
+    static ClosedEditGate *gate = nullptr;
+    if (gate == nullptr && QCoreApplication::instance() != nullptr) {
+        gate = new ClosedEditGate;
+        gate->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(gate);
+    }
 }
 
 } // namespace
@@ -133,6 +170,8 @@ ListBox::ListBox(QWidget *parent) : QTableView(parent)
 ListBox::~ListBox()
 {
     allLists().removeOne(this);
+    if (m_closedEdit)
+        --s_closedEdits;
 }
 
 void ListBox::EnsureOpened()
@@ -501,6 +540,15 @@ bool ListBox::CommitEdit()
     return true;
 }
 
+void ListBox::ReportClosedEdits()
+{
+    const QList<QPointer<ListBox>> lists(allLists().cbegin(), allLists().cend());
+    for (const QPointer<ListBox> &list : lists) {
+        if (list && allLists().contains(list.data()) && list->m_closedEdit)
+            list->reportEdit();
+    }
+}
+
 bool ListBox::CommitAllEdits()
 {
     bool any = false;
@@ -849,6 +897,8 @@ void ListBox::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hi
     closed.committed = committed;
     closed.text = Cell(row, column);
     m_closedEdit = closed;
+    ++s_closedEdits;
+    installClosedEditGate();
     // The notification comes once the editor is gone, so its handler may rebuild the list; an
     // action that must see the edit stored first reports it sooner (CommitEdit).
     QTimer::singleShot(0, this, [this] {
@@ -860,6 +910,7 @@ void ListBox::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hi
 void ListBox::reportEdit()
 {
     const ClosedEdit closed = *std::exchange(m_closedEdit, std::nullopt);
+    --s_closedEdits;
     const int row = RowOf(closed.ref);
     if (row < 0) {
         SystemLog::Write(QStringLiteral("ListBox CellAction: the edited row is gone"));

@@ -149,6 +149,8 @@ public:
     // (a click on a drawn control, a page switch, a pop-up menu or picker, the window closing)
     // calls this before it acts, so the typed text is stored and not thrown away.
     static bool CommitAllEdits();
+    // Reports the edits that have closed and wait for their report; leaves open editors open.
+    static void ReportClosedEdits();
 
     // A row named so that it can be found again after the list was rebuilt: by its number while
     // no row was removed, by its row tag after.

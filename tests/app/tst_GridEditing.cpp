@@ -39,6 +39,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -220,6 +222,7 @@ private Q_SLOTS:
     void clickOnDrawnControlStoresOpenEdit();
     void regularPaymentPlusKeepsTypedPayee();
     void dropButtonStoresOpenEdit();
+    void buttonActsOnStoredEdit();
     void escapeInDatePickerLeavesLastDate();
     void clickOnEditableCellSelectsItsRow();
     // Last: Quit ends the application's event loop, after which no modal loop runs in this process.
@@ -441,6 +444,30 @@ void tst_GridEditing::dropButtonStoresOpenEdit()
     typeWithoutReturn(grid, rowOfKey(grid, trans), ccAcTrans::colPayee, QStringLiteral("Tesco Metro"));
     QVERIFY(chooseFromDropButton(*page.ddAccount(), QStringLiteral("Card")));
     QCOMPARE(text(QStringLiteral("SELECT Payee FROM Trans WHERE mKey = :k"), trans), QStringLiteral("Tesco Metro"));
+}
+
+void tst_GridEditing::buttonActsOnStoredEdit()
+{
+    // A button takes the focus at the press and acts at the release: the edit that the press
+    // ended is stored before the button acts, however quickly the release follows.
+    const qint64 bank = addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"));
+    startWindow();
+    SpecialLB &grid = *accounts().lbAccounts();
+    typeWithoutReturn(grid, rowOfKey(grid, bank), 0, QStringLiteral("Barclays"));
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("accounts.xlsx"));
+    m_modal->fileAnswers.push_back({file});
+    QTest::mouseClick(accounts().btnSaveExcel(), Qt::LeftButton);
+    QTRY_VERIFY(!grid.IsEditing());
+    QCOMPARE(accountName(bank), QStringLiteral("Barclays"));
+    QCOMPARE(m_modal->fileRequests.size(), 1);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+    QVERIFY(unzip.waitForFinished(30000));
+    const QByteArray sheet = unzip.readAllStandardOutput();
+    QVERIFY2(sheet.contains("<t>Barclays</t>"), sheet.constData());
+    QVERIFY(!sheet.contains("<t>Bank</t>"));
 }
 
 void tst_GridEditing::closingWindowStoresOpenEdit_data()

@@ -10,6 +10,8 @@
 #include "platform/ScriptedModal.h"
 #include "tests/support/DbTestEngines.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +142,44 @@ TEST_P(SharedQueries, BalancesOfManyAccountsAreEachAccountsBalance)
     expectSame(DateTime(2030, 1, 1));
     ASSERT_TRUE(imDB::db->RollbackTransaction());
     EXPECT_TRUE(DBModule::AccountBalancesAsAt({}, DateTime(2030, 1, 1)).empty());
+}
+
+// Balances read ahead are taken only for their date and while the program has written nothing since.
+TEST_P(SharedQueries, PrefetchedBalancesAreTakenWhileNothingWasWritten)
+{
+    const std::vector<qint64> keys{account(QStringLiteral("Current"), QStringLiteral("A1"), 10),
+                                   account(QStringLiteral("Savings"), QStringLiteral("B1"), 20.5), 4242};
+    trans(QStringLiteral("A1"), DateTime(2024, 3, 1), -2.25, 1);
+    trans(QStringLiteral("B1"), DateTime(2024, 3, 2), 7, 1);
+    const DateTime asAt(2025, 1, 1);
+    const auto expected = [&keys](const DateTime &day) {
+        std::vector<Currency> balances;
+        for (const qint64 key : keys)
+            balances.push_back(DBModule::AccountBalanceAsAt(key, day));
+        return balances;
+    };
+    const auto settle = [] { QThread::msleep(150); }; // the reading ahead is over by then
+
+    DBModule::PrefetchAccountBalances(asAt, 0);
+    EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, asAt), expected(asAt));
+
+    DBModule::PrefetchAccountBalances(asAt, 0);
+    settle();
+    trans(QStringLiteral("A1"), DateTime(2024, 6, 1), 100, 1); // written after the reading ahead
+    EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, asAt), expected(asAt));
+    EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, asAt).front(), money("107.75"));
+
+    DBModule::PrefetchAccountBalances(DateTime(2024, 3, 2), 0); // another day
+    settle();
+    EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, asAt), expected(asAt));
+
+    DBModule::PrefetchAccountBalances(asAt, 0);
+    settle();
+    ASSERT_TRUE(imDB::db->BeginTransaction());
+    trans(QStringLiteral("B1"), DateTime(2024, 6, 1), 1, 1); // not committed: only the program's connection sees it
+    EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, asAt), expected(asAt));
+    EXPECT_EQ(DBModule::AccountBalancesAsAt(keys, asAt).at(1), money("28.50"));
+    ASSERT_TRUE(imDB::db->RollbackTransaction());
 }
 
 TEST_P(SharedQueries, CategoryBalanceIsYearToDateBeforeTheDate)

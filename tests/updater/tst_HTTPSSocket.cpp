@@ -155,6 +155,8 @@ void tst_HTTPSSocket::redirectsAreFollowedUpToTheLimit()
     server.ClearRequests();
     // Relative locations are resolved against the address that answered.
     server.Set("/dir/up", {302, {}, {{"Location", "../dir/next?x=1"}}, 0, -1, {}});
+    // An encoded character stays encoded.
+    server.Set("/spaced", {302, {}, {{"Location", "a%20b.zip"}}, 0, -1, {}});
     server.Set("/dir/next?x=1", {302, {}, {{"Location", "final"}}, 0, -1, {}});
     server.Set("/dir/final",
                {302, {}, {{"Location", "//127.0.0.1:" + QByteArray::number(server.Port()) + "/final"}}, 0, -1, {}});
@@ -162,6 +164,8 @@ void tst_HTTPSSocket::redirectsAreFollowedUpToTheLimit()
              server.Url(QStringLiteral("/final")));
     QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/dir/up")), 5, 5),
              server.Url(QStringLiteral("/final")));
+    QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/spaced")), 5, 5),
+             server.Url(QStringLiteral("/a%20b.zip")));
     // A location of another scheme is not followed: the last address of this one stands.
     for (const QByteArray &elsewhere :
          {QByteArray("https://127.0.0.1:1/x"), QByteArray("file:///etc/passwd"), QByteArray("ftp://127.0.0.1/x")}) {

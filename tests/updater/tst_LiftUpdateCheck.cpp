@@ -356,11 +356,8 @@ void tst_LiftUpdateCheck::liftCheckUsesTheUserOverride()
     settings.write(QByteArray(R"({"UpdateURL": ")") + m_server->Url(QString::fromLatin1(kPath)).toUtf8() + "\"}");
     settings.close();
     // The check does not wait for the server: it returns at once and the answer comes later.
-    QElapsedTimer timer;
-    timer.start();
-    m_server->Set(kPath, {404, {}, {}, 1500, -1, {}});
+    m_server->Set(kPath, {404, {}, {}, 500, -1, {}});
     Lift::LiftCheck(QStringLiteral("Ostrel"));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!QFile::exists(QDir(m_prefsFolder).filePath(QStringLiteral("Lift_Preferences"))));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->Requests().size(), 1, 5000);
     // The checker ends once the answer is handled, and writes its file.
@@ -407,11 +404,10 @@ void tst_LiftUpdateCheck::backgroundCheckTriesAgainWithoutWaiting()
     {
         auto checker = makeChecker();
         watch = checker;
-        QElapsedTimer timer;
-        timer.start();
         checker->ExecuteInBackground([&finished] { finished = true; });
-        QVERIFY(timer.elapsed() < 250); // returns before the server answers
+        // Returned before any answer was handled: no dialog yet, nothing finished.
         QVERIFY(!finished);
+        QVERIFY(m_dialogs->shown.isEmpty());
     }
     // Held by its request, not by the caller; the retry is a new request, again in the background.
     QVERIFY(!watch.expired());

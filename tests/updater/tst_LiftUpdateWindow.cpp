@@ -782,12 +782,15 @@ void tst_LiftUpdateWindow::installOnASmallFileSystem()
     recorder(installed + QStringLiteral("/Ostrel"), "old");
     QFile(installed + QStringLiteral("/resources/old.txt")).open(QIODevice::WriteOnly);
     m_checker->ExecutableFile = installed + QStringLiteral("/Ostrel");
+    // As installed: the folder under lib/ and a link to its program under bin/.
+    QVERIFY(QDir().mkpath(small + QStringLiteral("/bin")));
+    QVERIFY(QFile::link(QStringLiteral("../lib/ostrel/Ostrel"), small + QStringLiteral("/bin/Ostrel")));
 
-    // The release, packed on the large disk.
+    // The release, packed on the large disk; its folder is named "Ostrel", not "ostrel".
     const QString stage = m_home->filePath(QStringLiteral("release"));
-    QVERIFY(QDir().mkpath(stage + QStringLiteral("/ostrel/resources")));
-    recorder(stage + QStringLiteral("/ostrel/Ostrel"), "new");
-    QFile data(stage + QStringLiteral("/ostrel/resources/data.bin"));
+    QVERIFY(QDir().mkpath(stage + QStringLiteral("/Ostrel/resources")));
+    recorder(stage + QStringLiteral("/Ostrel/Ostrel"), "new");
+    QFile data(stage + QStringLiteral("/Ostrel/resources/data.bin"));
     QVERIFY(data.open(QIODevice::WriteOnly));
     QByteArray noise(payload, Qt::Uninitialized);
     for (char &c : noise)
@@ -797,7 +800,7 @@ void tst_LiftUpdateWindow::installOnASmallFileSystem()
     QProcess zip;
     zip.setWorkingDirectory(stage);
     zip.start(QStringLiteral("/usr/bin/zip"),
-              {QStringLiteral("-qr"), QStringLiteral("../r.zip"), QStringLiteral("ostrel")});
+              {QStringLiteral("-qr"), QStringLiteral("../r.zip"), QStringLiteral("Ostrel")});
     QVERIFY(zip.waitForFinished(10000));
     QFile archive(m_home->filePath(QStringLiteral("r.zip")));
     QVERIFY(archive.open(QIODevice::ReadOnly));
@@ -831,6 +834,10 @@ void tst_LiftUpdateWindow::installOnASmallFileSystem()
         (QStringList{QStringLiteral("new"), QStringLiteral("--lift-success"), QStringLiteral("1.14")}), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(itemsOf(small + QStringLiteral("/lib")), QStringList{QStringLiteral("ostrel")}, 5000);
     QCOMPARE(itemsOf(installed + QStringLiteral("/resources")), QStringList{QStringLiteral("data.bin")});
+    // The installed layout is kept: the link leads to the new program.
+    QFile linked(small + QStringLiteral("/bin/Ostrel"));
+    QVERIFY(linked.open(QIODevice::ReadOnly));
+    QVERIFY(linked.readAll().contains(" new "));
 }
 
 void tst_LiftUpdateWindow::quitAndInstallHandsTheUpdateOver()
