@@ -55,6 +55,19 @@ void ParamByName(SQLStatement &statement, const QString &name, const DateTime &v
 
 void ParamByName(SQLStatement &statement, const QString &name, qint64 decimals, double value)
 {
+    // A value that already has at most that many decimals (an amount read from a statement)
+    // is its own rounding: the nearest double to k / 10^n is k / 10^n computed in doubles.
+    if (decimals > 0 && decimals <= 9 && std::isfinite(value)) {
+        const double scale = std::pow(10.0, double(decimals));
+        const double scaled = value * scale;
+        if (std::fabs(scaled) < 4.0e15) {
+            const double k = std::round(scaled);
+            if (k / scale == value) {
+                statement.Bind(name, k / scale + 0.0); // no negative zero
+                return;
+            }
+        }
+    }
     const QString text = fixedText(value, clampDecimals(decimals));
     if (decimals <= 0) {
         statement.Bind(name, text.toLongLong());

@@ -381,6 +381,7 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
     // counts at once for the lines after it.
     QHash<QString, QSet<QString>> known;
     SQLStatement insert(kInsertStaged);
+    QHash<qint64, QString> dayTexts;
     // The progress is shown about twenty times a second (a modal progress window handles events
     // at every update).
     QElapsedTimer sinceShown;
@@ -415,7 +416,11 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
         ParamByName(insert, QStringLiteral("acctid"), line.AcctID);
         ParamByName(insert, QStringLiteral("fitid"), line.FITID);
         ParamByName(insert, QStringLiteral("trntype"), line.TrnType);
-        ParamByName(insert, QStringLiteral("dtposted"), line.DtPosted);
+        // The day's text made once per day of the file (as ParamByName writes a date).
+        auto dayText = dayTexts.constFind(line.DtPosted.TotalSeconds());
+        if (dayText == dayTexts.constEnd())
+            dayText = dayTexts.insert(line.DtPosted.TotalSeconds(), qxDatabaseExtends::DateText(line.DtPosted));
+        insert.Bind(QStringLiteral("dtposted"), dayText.value());
         ParamByName(insert, QStringLiteral("refnum"), line.RefNum);
         ParamByName(insert, QStringLiteral("payee"), line.Payee);
         ParamByName(insert, QStringLiteral("trnamt"), 2, line.TrnAmt);

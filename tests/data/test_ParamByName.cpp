@@ -4,6 +4,9 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using qxDatabaseExtends::ParamByName;
@@ -52,6 +55,35 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{0.015, 2, 0.02, "0.02"}, NumberCase{1234.565, 2, 1234.57, "1234.57"},
                       NumberCase{1.00499, 2, 1.0, "1.00"}, NumberCase{2.5, 0, qint64(3), "3"},
                       NumberCase{-2.5, 0, qint64(-3), "-3"}, NumberCase{-0.004, 2, 0.0, "0.00"}));
+
+// The bound number is always the nearest double to the rounded text, also for the values that
+// already have no more decimals than asked for (bound without going through text).
+TEST(NumberBinding, BoundValueIsTheRoundedText)
+{
+    quint64 seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    std::vector<double> values{0.0, -0.0, 0.1 + 0.2, 1e13 + 0.01, -4e13, 9.995, -0.005, 123456789.12};
+    for (int i = 0; i < 20000; ++i) {
+        const double cents = double(qint64(next() % 2000000001ULL) - 1000000000);
+        values.push_back(cents / 100.0);                       // two decimals, as statements give them
+        values.push_back(cents / 1000.0);                      // three
+        values.push_back(double(next()) / double(1ULL << 40)); // anything
+    }
+    for (const double value : values) {
+        for (const qint64 decimals : {1, 2, 4}) {
+            SQLStatement statement(QStringLiteral("update T set Amt = :Amt"));
+            ParamByName(statement, QStringLiteral("Amt"), decimals, value);
+            const double expected = qxDatabaseExtends::NumberText(value, decimals).toDouble() + 0.0;
+            const SQLValue &got = bound(statement, "amt");
+            ASSERT_TRUE(std::holds_alternative<double>(got)) << value;
+            ASSERT_EQ(std::get<double>(got), expected) << value << " with " << decimals;
+            ASSERT_FALSE(std::signbit(std::get<double>(got)) && std::get<double>(got) == 0) << value;
+        }
+    }
+}
 
 struct DateCase
 {
