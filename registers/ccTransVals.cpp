@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -46,22 +47,58 @@ ccTransVals::ccTransVals(QWidget *parent) : QWidget(parent)
 {
     const QString blue = QStringLiteral("color: #%1;").arg(RegistersPalette::LabelText, 6, 16, QLatin1Char('0'));
     m_label1 = new QLabel(QStringLiteral("Transfer Amount"), this);
-    m_label1->setGeometry(20, 20, 123, 20);
     m_label1->setStyleSheet(blue + QStringLiteral(" font-weight: bold;"));
     m_label2 = new QLabel(QStringLiteral("Amount to Transfer"), this);
-    m_label2->setGeometry(20, 60, 123, 20);
     m_label2->setStyleSheet(blue);
     m_txtAmt = new QLineEdit(this);
-    m_txtAmt->setGeometry(155, 59, 125, 22);
     m_txtAmt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_btnTransfer = new QPushButton(QStringLiteral("Transfer"), this);
-    m_btnTransfer->setGeometry(20, 107, 80, 20);
+    PlaceControls();
     m_btnTransfer->setAutoDefault(false);
     m_btnTransfer->setDefault(false);
     connect(m_btnTransfer, &QPushButton::clicked, this, &ccTransVals::btnTransfer_Action);
 }
 
 ccTransVals::~ccTransVals() = default;
+
+namespace {
+
+// The panel stands right of a divider, which already keeps it apart from the lists, and the
+// pane's margin is on its right: its controls need only a small inset.
+constexpr int kInset = 4;
+constexpr int kFieldWidth = 125;
+constexpr int kButtonWidth = 80;
+
+} // namespace
+
+int ccTransVals::MinimumWidth() const
+{
+    m_label1->ensurePolished();
+    m_label2->ensurePolished();
+    return kInset + std::max({m_label1->sizeHint().width(), m_label2->sizeHint().width(), kButtonWidth});
+}
+
+QSize ccTransVals::minimumSizeHint() const
+{
+    return {MinimumWidth(), 150};
+}
+
+void ccTransVals::PlaceControls()
+{
+    // Labels, field and button in one column, the field under its label: the panel leaves the
+    // account lists the room their names and balances need.
+    const int inner = std::max(0, width() - kInset);
+    m_label1->setGeometry(kInset, 20, inner, 20);
+    m_label2->setGeometry(kInset, 60, inner, 20);
+    m_txtAmt->setGeometry(kInset, 82, std::clamp(inner, 0, kFieldWidth), 22);
+    m_btnTransfer->setGeometry(kInset, 130, kButtonWidth, 20);
+}
+
+void ccTransVals::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    PlaceControls();
+}
 
 void ccTransVals::Update()
 {

@@ -27,7 +27,15 @@ public:
     QLineEdit *txtAmt() const { return m_txtAmt; }
     QPushButton *btnTransfer() const { return m_btnTransfer; }
 
+    // The least width that shows both labels, the field and the button whole.
+    int MinimumWidth() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void PlaceControls();
     void btnTransfer_Action();
 
     QLabel *m_label1 = nullptr;

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,9 +28,6 @@ const QString kAccountQuery = QStringLiteral(
     "Accounts.AcType = 'LIABILITY' OR Accounts.AcType = 'ASSET' ORDER BY Accounts.AcName, Accounts.mKey");
 
 constexpr int kMinArea = 35;
-// The transfer panel never gets narrower than its amount field's right edge and a margin, so its
-// field and button stay reachable however the dividers or the window move.
-constexpr int kPanelMinimum = 155 + 125 + 10;
 constexpr int kDesignList = 200; // designed width of each account list
 
 // A grid with its heading strip in one column of the splitter.
@@ -46,6 +44,18 @@ QWidget *listColumn(QWidget *parent, SpecialLB *&grid, ListBoxHeading *&heading,
     heading = RegisterGrid::AddHeading(*grid);
     column->setMinimumWidth(kMinArea);
     return column;
+}
+
+// The width a list needs to show its widest row and its title whole, without sideways
+// scrolling.
+int fittedWidth(const SpecialLB &list)
+{
+    int column = list.ColumnMinimumWidths().value(0);
+    column = std::max(column, list.TitleMinimumWidths().value(0));
+    // Room for the vertical scroll bar only when the rows need it.
+    const bool scrolls = list.ListCount() * list.RowHeight() > list.viewport()->height();
+    return column + 2 * list.frameWidth() +
+           (scrolls ? list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list) : 0);
 }
 
 } // namespace
@@ -70,7 +80,9 @@ ccTransfers::ccTransfers(QWidget *parent) : QWidget(parent)
     m_splitter->addWidget(listColumn(m_splitter, m_lbOrig, m_lbHead, QStringLiteral("Originating Account")));
     m_splitter->addWidget(listColumn(m_splitter, m_lbDest, m_lbHead1, QStringLiteral("Destination Account")));
     m_tranVal = new ccTransVals(m_splitter);
-    m_tranVal->setMinimumWidth(kPanelMinimum);
+    // The transfer panel never gets narrower than its labels, field and button need, so they stay
+    // whole and reachable however the dividers or the window move.
+    m_tranVal->setMinimumWidth(m_tranVal->MinimumWidth());
     m_tranVal->setEnabled(false);
     m_splitter->addWidget(m_tranVal);
     m_splitter->setSizes({kDesignList, kDesignList, 142});
@@ -80,6 +92,8 @@ ccTransfers::ccTransfers(QWidget *parent) : QWidget(parent)
     m_splitter->setStretchFactor(2, 1);
     layout->addWidget(m_splitter, 1);
 
+    // A divider the user drags stays where it is put: the lists are no longer fitted.
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_placed = true; });
     connect(m_lbOrig, &ListBox::Change, this, &ccTransfers::lbOrig_Change);
     connect(m_lbDest, &ListBox::Change, this, &ccTransfers::lbDest_Change);
 }
@@ -148,6 +162,23 @@ void ccTransfers::Update()
     m_lbDest->DeleteAllRows();
     FillBoth();
     m_tranVal->Update();
+    FitLists();
+}
+
+void ccTransfers::FitLists()
+{
+    if (m_placed || !m_laidOut || !isVisible() || m_splitter->width() <= 0)
+        return;
+    // Both lists hold the same accounts (the destinations at most one fewer): one width serves
+    // both, so choosing an origin never moves the dividers.
+    const int need = std::max({kMinArea, fittedWidth(*m_lbOrig), fittedWidth(*m_lbDest)});
+    const int handle = m_splitter->handleWidth();
+    const int total = m_splitter->width() - 2 * handle;
+    // Where the pane is too narrow, the lists share what the panel leaves them.
+    const int room = std::max(2 * kMinArea, total - m_tranVal->minimumWidth());
+    const int first = std::min(need, room / 2);
+    const int second = std::min(need, room - first);
+    m_splitter->setSizes({first, second, std::max(0, total - first - second)});
 }
 
 void ccTransfers::lbOrig_Change()
@@ -209,6 +240,7 @@ qint64 ccTransfers::DividerPosition(int divider) const
 
 void ccTransfers::MoveDivider(int divider, qint64 position)
 {
+    m_placed = true;
     m_pending[divider] = position;
     ApplyPending();
 }
@@ -218,19 +250,24 @@ void ccTransfers::ApplyPending()
     // Before the first layout the splitter has no width to share out; keep the positions until then.
     if (!isVisible() || m_splitter->width() <= 0)
         return;
+    // The fonts in use are known once shown.
+    m_tranVal->setMinimumWidth(m_tranVal->MinimumWidth());
     m_laidOut = true;
-    if (!m_pending[0] && !m_pending[1])
+    if (!m_pending[0] && !m_pending[1]) {
+        FitLists();
         return;
+    }
+    const int panelMinimum = m_tranVal->minimumWidth();
     const int handle = m_splitter->handleWidth();
     const int total = m_splitter->width() - 2 * handle;
     QList<int> sizes = m_splitter->sizes();
     int first = sizes.value(0);
     int second = first + handle + sizes.value(1); // left edge of divider 1
     if (m_pending[0])
-        first = int(std::clamp<qint64>(*m_pending[0], kMinArea, std::max(kMinArea, total - kMinArea - kPanelMinimum)));
+        first = int(std::clamp<qint64>(*m_pending[0], kMinArea, std::max(kMinArea, total - kMinArea - panelMinimum)));
     if (m_pending[1])
         second = int(std::clamp<qint64>(*m_pending[1], first + handle + kMinArea,
-                                        std::max<qint64>(first + handle + kMinArea, total + handle - kPanelMinimum)));
+                                        std::max<qint64>(first + handle + kMinArea, total + handle - panelMinimum)));
     else
         second = std::max(second, first + handle + kMinArea);
     m_pending[0].reset();

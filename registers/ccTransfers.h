@@ -50,6 +50,9 @@ private:
     qint64 DividerPosition(int divider) const;
     void MoveDivider(int divider, qint64 position);
     void ApplyPending();
+    // While the dividers are in their default places, each list gets the width its widest row
+    // and title need (as far as the transfer panel's minimum leaves room); the panel the rest.
+    void FitLists();
 
     QLabel *m_label1 = nullptr;
     QSplitter *m_splitter = nullptr;
@@ -61,4 +64,6 @@ private:
     // Positions set before the dividers could be laid out, applied at the first layout.
     std::optional<qint64> m_pending[2];
     bool m_laidOut = false;
+    // The dividers were set (stored positions) or dragged: they are no longer fitted.
+    bool m_placed = false;
 };

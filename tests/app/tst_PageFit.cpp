@@ -23,6 +23,7 @@
 #include "platform/ScriptedModal.h"
 #include "platform/xFolders.h"
 #include "registers/ccAcTrans.h"
+#include "registers/ccTransVals.h"
 #include "registers/ccTransactions.h"
 #include "registers/ccTransfers.h"
 #include "tests/support/DbTestEngines.h"
@@ -504,6 +505,7 @@ private Q_SLOTS:
     void everyPageAndTabFits();
     void pickersShowTheWholeMonth();
     void pickersStartTheWeekAsTheDateFields();
+    void transferListsShowWholeRows();
     void shrunkWindowKeepsEveryPaneReachable();
 
 private:
@@ -693,6 +695,46 @@ void tst_PageFit::pickersStartTheWeekAsTheDateFields()
     }
 }
 
+void tst_PageFit::transferListsShowWholeRows()
+{
+    // At the default size both account lists are wide enough for every name and balance and
+    // their titles: no sideways scrolling, before and after an origin is chosen.
+    Main &w = window();
+    QCOMPARE(w.Bounds().size(), QSize(1034, 744));
+    clickSideBar(1);
+    clickTab(*w.Transactions()->mBar(), 2);
+    ccTransfers &pane = *w.Transactions()->Transfers();
+    const auto check = [&](const QString &when) {
+        for (SpecialLB *list : {pane.lbOrig(), pane.lbDest()}) {
+            const QString where = when + QLatin1Char(' ') + list->Heading(0);
+            QVERIFY2(list->ListCount() > 0, qPrintable(where));
+            const int fitted = std::max(list->ColumnMinimumWidths().value(0), list->TitleMinimumWidths().value(0));
+            QVERIFY2(fitted > 0, qPrintable(where));
+            QVERIFY2(fitted <= list->viewport()->width(),
+                     qPrintable(QStringLiteral("%1: the rows need %2 pixels, the list shows %3")
+                                    .arg(where)
+                                    .arg(fitted)
+                                    .arg(list->viewport()->width())));
+            QVERIFY2(list->horizontalScrollBar()->maximum() == 0,
+                     qPrintable(where + QStringLiteral(" scrolls sideways")));
+        }
+        // The transfer panel keeps its field whole beside them.
+        const QWidget *amount = pane.TranVal()->findChild<QLineEdit *>();
+        QVERIFY(amount);
+        QVERIFY2(pane.TranVal()->rect().contains(amount->geometry()), qPrintable(when));
+    };
+    check(QStringLiteral("shown"));
+    const QList<int> before = pane.findChild<QSplitter *>()->sizes();
+    SpecialLB &origin = *pane.lbOrig();
+    QTest::mouseClick(origin.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, origin.RowHeight() / 2));
+    QCOMPARE(origin.ListIndex(), 0);
+    check(QStringLiteral("origin chosen"));
+    // Choosing never moves the dividers.
+    QCOMPARE(pane.findChild<QSplitter *>()->sizes(), before);
+    clickTab(*w.Transactions()->mBar(), 0);
+    clickSideBar(0);
+}
+
 void tst_PageFit::shrunkWindowKeepsEveryPaneReachable()
 {
     Main &w = window();
@@ -739,7 +781,12 @@ void tst_PageFit::shrunkWindowKeepsEveryPaneReachable()
             drag(splitter->handle(h), direction * 2000);
         QVERIFY2(splitter->sizes() != before, "the dividers did not move");
         // The transfer panel keeps what its field and button need.
-        QVERIFY(splitter->sizes().constLast() >= 155 + 125);
+        const QWidget *panel = w.Transactions()->Transfers()->TranVal();
+        for (const QWidget *child : panel->findChildren<QWidget *>()) {
+            QVERIFY(panel->rect().contains(child->geometry()));
+            if (qobject_cast<const QLabel *>(child))
+                QVERIFY(child->width() >= child->sizeHint().width());
+        }
         clickTab(*w.Transactions()->mBar(), 0);
         w.resize(w.minimumSize());
         QTest::qWait(30);

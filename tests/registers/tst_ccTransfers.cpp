@@ -8,6 +8,7 @@
 #include "registers/ccTransfers.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -338,13 +339,28 @@ void tst_ccTransfers::splitterPositions()
     QCOMPARE(m_pane->Splitter(2), qint64(35));
     // The transfer panel keeps its amount field and button whole: the second divider stops
     // where the panel would become narrower than they need.
-    m_pane->Splitter(1, 100000);
-    QVERIFY(m_pane->TranVal()->width() >= 155 + 125);
-    m_pane->resize(kPaneWidth, 320);
-    QTRY_VERIFY(m_pane->TranVal()->width() >= 155 + 125);
     const QWidget *amount = m_pane->TranVal()->findChild<QLineEdit *>();
     QVERIFY(amount);
-    QVERIFY(m_pane->TranVal()->rect().contains(amount->geometry()));
+    // Labels, field and button whole inside the panel.
+    const auto panelWhole = [&] {
+        for (const QWidget *child : m_pane->TranVal()->findChildren<QWidget *>()) {
+            if (!m_pane->TranVal()->rect().contains(child->geometry()))
+                return false;
+            if (qobject_cast<const QLabel *>(child) && child->width() < child->sizeHint().width())
+                return false;
+        }
+        return amount->width() >= amount->fontMetrics().horizontalAdvance(QStringLiteral("-9999999.99"));
+    };
+    m_pane->Splitter(1, 100000);
+    QVERIFY(panelWhole());
+    m_pane->resize(kPaneWidth, 320);
+    QTRY_VERIFY(panelWhole());
+    // A refill leaves placed dividers where they are (only default places follow the rows).
+    const qint64 first = m_pane->Splitter(2);
+    const qint64 second = m_pane->Splitter(1);
+    m_pane->Update();
+    QCOMPARE(m_pane->Splitter(2), first);
+    QCOMPARE(m_pane->Splitter(1), second);
 }
 
 QTEST_MAIN(tst_ccTransfers)
