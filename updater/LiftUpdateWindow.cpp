@@ -359,6 +359,15 @@ void LiftUpdateWindow::QuitApplication(int exitCode)
 
 void LiftUpdateWindow::Cancel()
 {
+    StopUpdate();
+    if (QuitsOnCancel())
+        QuitApplication(0);
+    else
+        close();
+}
+
+void LiftUpdateWindow::StopUpdate()
+{
     m_currentStage = Cancelled;
     SelectedUpdate.reset();
     if (m_initiater) {
@@ -371,12 +380,12 @@ void LiftUpdateWindow::Cancel()
     if (m_shZipper->IsRunning())
         m_shZipper->Close();
     m_tmrTimeout->stop();
+}
 
-    if (m_checker && m_checker->QuitOnCancelIfRequired && !m_checker->DryRun() &&
-        m_checker->Result() == Lift::UpdateChecker::RequiredRelease)
-        QuitApplication(0);
-    else
-        close();
+bool LiftUpdateWindow::QuitsOnCancel() const
+{
+    return m_checker && m_checker->QuitOnCancelIfRequired && !m_checker->DryRun() &&
+           m_checker->Result() == Lift::UpdateChecker::RequiredRelease;
 }
 
 LiftUpdateWindow::BusyScope::BusyScope(LiftUpdateWindow *window) : m_window(window)
@@ -396,26 +405,9 @@ void LiftUpdateWindow::closeEvent(QCloseEvent *event)
     // application makes as it quits are not spontaneous and hand a ready update over.
     if (event->spontaneous() && m_currentStage != Cancelled && !m_installAccepted) {
         const BusyScope busy(this);
-        m_currentStage = Cancelled;
-        SelectedUpdate.reset();
-        if (m_initiater) {
-            m_initiater->Cancel();
-            m_initiater.reset();
-        }
-        Lift::CancelUpdate();
-        if (m_hsSocket->IsConnected())
-            m_hsSocket->Disconnect();
-        if (m_shZipper->IsRunning())
-            m_shZipper->Close();
-        m_tmrTimeout->stop();
-        if (m_checker && m_checker->QuitOnCancelIfRequired && !m_checker->DryRun() &&
-            m_checker->Result() == Lift::UpdateChecker::RequiredRelease)
-            QTimer::singleShot(0, qApp, [] {
-                if (quitHook())
-                    quitHook()(0);
-                else
-                    App::Quit(0);
-            });
+        StopUpdate();
+        if (QuitsOnCancel())
+            QTimer::singleShot(0, qApp, [] { QuitApplication(0); });
     }
     {
         const BusyScope busy(this);

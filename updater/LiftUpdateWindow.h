@@ -132,7 +132,11 @@ private:
         LiftUpdateWindow *m_window;
     };
     void SetBackgroundImage(const QImage &picture);
-    void QuitApplication(int exitCode);
+    static void QuitApplication(int exitCode);
+    // Stops whatever the window has under way and forgets the chosen release, as "Cancel" does.
+    void StopUpdate();
+    // A required release with no way round it: cancelling it ends the application.
+    bool QuitsOnCancel() const;
 
     QLabel *m_lblMain = nullptr;
     QLabel *m_lblSecondary = nullptr;
