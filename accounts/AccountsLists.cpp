@@ -3,6 +3,7 @@
 #include "accounts/AccountsPalette.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/SpecialLB.h"
+#include "data/DBRecordSupport.h"
 #include "platform/Modal.h"
 
 #include <QColor>
@@ -43,7 +44,7 @@ void StyleHeading(ListBoxHeading &heading)
 
 void ReportDatabaseError(const QString &message)
 {
-    Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + message);
+    DBRecordSupport::ReportError(message);
 }
 
 } // namespace AccountsLists

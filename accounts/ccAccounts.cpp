@@ -14,6 +14,7 @@
 #include "controls/qxPlusMinus.h"
 #include "data/DBAccounts.h"
 #include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "data/qxDatabaseExtends.h"
 #include "platform/Clock.h"
@@ -200,14 +201,20 @@ DateTime ccAccounts::BalanceDate()
 
 void ccAccounts::Update()
 {
-    m_lbAccounts->DeleteAllRows();
     if (!imDB::db) {
+        m_lbAccounts->DeleteAllRows();
         m_btnPM->setEnabled(false);
         return;
     }
     m_btnPM->setEnabled(true);
 
     const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kListQuery));
+    if (!rs && DBRecordSupport::ConnectionLost()) {
+        // The rows shown are still the stored ones: an empty list would read as lost data.
+        AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
+        return;
+    }
+    m_lbAccounts->DeleteAllRows();
     if (!rs) {
         // An empty list would read as "no accounts": say why it is empty.
         AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());

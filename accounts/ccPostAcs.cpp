@@ -7,6 +7,7 @@
 #include "data/DBConstants.h"
 #include "data/DBModule.h"
 #include "data/DBPostAcs.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "data/qxDatabaseExtends.h"
 #include "platform/Modal.h"
@@ -69,10 +70,17 @@ ccPostAcs::ccPostAcs(QWidget *parent) : QWidget(parent)
 
 void ccPostAcs::Update()
 {
-    m_lbActs->DeleteAllRows();
-    if (!imDB::db)
+    if (!imDB::db) {
+        m_lbActs->DeleteAllRows();
         return;
+    }
     const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kListQuery));
+    if (!rs && DBRecordSupport::ConnectionLost()) {
+        // The rows shown are still the stored ones: an empty list would read as lost data.
+        AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
+        return;
+    }
+    m_lbActs->DeleteAllRows();
     if (!rs) {
         // An empty list would read as "no categories": say why it is empty.
         AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());

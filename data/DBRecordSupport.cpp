@@ -64,7 +64,15 @@ qint64 InsertedKey(const QString &tableName)
 
 void ReportError(const QString &message)
 {
+    // A server that went away fails every statement of every page: the user hears of it once.
+    if (ConnectionLost() && !imDB::db->FirstNoticeOfLoss())
+        return;
     Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + message);
+}
+
+bool ConnectionLost()
+{
+    return imDB::db && imDB::db->ConnectionLost();
 }
 
 } // namespace DBRecordSupport

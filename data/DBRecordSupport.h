@@ -31,7 +31,12 @@ bool Execute(const SQLStatement &statement, const QString &tableName = {}, qint6
 // The key of the row just inserted, or -1.
 qint64 InsertedKey(const QString &tableName);
 
-// "Database Error." + line end + message, in a message box.
+// "Database Error." + line end + message, in a message box. While the connection is lost, only
+// the first failure is shown, until a statement succeeds again.
 void ReportError(const QString &message);
+
+// True when the last statement failed because the connection to the server was lost: a list
+// then keeps what it showed instead of emptying.
+bool ConnectionLost();
 
 } // namespace DBRecordSupport

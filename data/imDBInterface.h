@@ -27,6 +27,12 @@ public:
     virtual QString GetLastErrorMsg() = 0;
     virtual bool IsConnected() = 0;
     virtual QString GetTypeName() = 0;
+    // True when the last failure was the loss of the connection to a server that could not be
+    // reached again; a file database never loses it.
+    virtual bool ConnectionLost() { return false; }
+    // After a lost connection: true the first time it is asked, then false until a statement
+    // succeeds again.
+    virtual bool FirstNoticeOfLoss() { return true; }
 
     // Rows changed by the last SQLExecute (insert, update, delete).
     virtual qint64 AffectedRows() = 0;

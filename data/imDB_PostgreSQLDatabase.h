@@ -29,6 +29,8 @@ public:
     QString GetLastErrorMsg() override;
     bool IsConnected() override;
     QString GetTypeName() override;
+    bool ConnectionLost() override { return myDB && myDB->ConnectionLost(); }
+    bool FirstNoticeOfLoss() override { return !myDB || myDB->FirstNoticeOfLoss(); }
 
     qint64 AffectedRows() override;
     bool BeginTransaction() override;

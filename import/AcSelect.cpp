@@ -1,6 +1,7 @@
 #include "import/AcSelect.h"
 
 #include "app/Main.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "import/FiltersPalette.h"
 #include "platform/Modal.h"
@@ -89,8 +90,8 @@ QString AcSelect::GetAccountID()
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccounts)) : nullptr;
     if (!rs) {
         // Nothing to choose from: say why instead of showing an empty list.
-        Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') +
-                            (imDB::db ? imDB::db->ErrorMessage() : QStringLiteral("There is no database connection.")));
+        DBRecordSupport::ReportError(
+            (imDB::db ? imDB::db->ErrorMessage() : QStringLiteral("There is no database connection.")));
         return retID;
     }
     while (!rs->AfterLastRow()) {

@@ -8,6 +8,7 @@
 #include "controls/qxPlusMinus.h"
 #include "data/DBFilters.h"
 #include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "import/FiltersPalette.h"
@@ -34,7 +35,7 @@ const QString kMatchingTrans = QStringLiteral("SELECT Trans.mKey, Trans.Payee FR
 
 void databaseError(const QString &message)
 {
-    Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') + message);
+    DBRecordSupport::ReportError(message);
 }
 
 QString connectionError()

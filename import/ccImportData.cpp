@@ -6,6 +6,7 @@
 #include "controls/qxExtendsDate.h"
 #include "data/DBImportTrans.h"
 #include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "data/qxDatabaseExtends.h"
@@ -58,7 +59,7 @@ QString colourStyle(QRgb colour)
 
 void databaseError(const QString &message)
 {
-    Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') + message);
+    DBRecordSupport::ReportError(message);
 }
 
 // A page-of-paper picture with the button's letters, or an arrow into a tray for posting.

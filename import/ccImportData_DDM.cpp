@@ -1,6 +1,7 @@
 #include "import/ccImportData.h"
 
 #include "data/DBDDM.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "import/csvDDM.h"
 #include "platform/Modal.h"
@@ -9,7 +10,7 @@ namespace {
 
 void databaseError(const QString &message)
 {
-    Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') + message);
+    DBRecordSupport::ReportError(message);
 }
 
 // Undoes the replacement; the caller has already told the user why.

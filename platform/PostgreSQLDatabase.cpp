@@ -205,6 +205,7 @@ bool PostgreSQLDatabase::IsConnected() const
 
 void PostgreSQLDatabase::clearError()
 {
+    m_lossNoticed = false;
     m_error = false;
     m_errorCode = 0;
     m_errorMessage.clear();

@@ -55,6 +55,17 @@ public:
     QString ErrorMessage() const { return m_errorMessage; }
     // The five-character SQLSTATE of the last failure, empty when there is none.
     QString SQLState() const { return m_sqlState; }
+    // The last failure was the loss of the connection: the server went away (taking any open
+    // transaction with it) and could not be reached again.
+    bool ConnectionLost() const { return m_error && connectionLost(); }
+    // True the first time it is asked after the connection was lost, then false until a statement
+    // succeeds again: a server that stays down is told to the user once, not once per statement.
+    bool FirstNoticeOfLoss()
+    {
+        const bool first = !m_lossNoticed;
+        m_lossNoticed = true;
+        return first;
+    }
 
     // A statement with bound values, or (without bound values and placeholders) a whole script.
     void SQLExecute(const SQLStatement &statement);
@@ -106,7 +117,8 @@ private:
     QString m_sqlState;
     qint64 m_affectedRows = 0;
     bool m_inTransaction = false;
-    bool m_resetDone = false; // within the current operation
+    bool m_resetDone = false;   // within the current operation
+    bool m_lossNoticed = false; // the user has been told of the lost connection
     qint64 m_reconnectPauseMs = 5000;
     QElapsedTimer m_failedReset; // since the last reset that failed; invalid after a success
     QString m_failedResetMessage;

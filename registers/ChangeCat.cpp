@@ -1,6 +1,7 @@
 #include "registers/ChangeCat.h"
 
 #include "app/Main.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "platform/Modal.h"
 #include "platform/widgets/ListBox.h"
@@ -92,8 +93,7 @@ qint64 ChangeCat::DoChangeCategory()
                  : nullptr;
     if (!rs) {
         // Nothing to choose from: say why instead of showing an empty list.
-        Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') +
-                            (imDB::db ? imDB::db->ErrorMessage() : QString()));
+        DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
         return -1;
     }
     while (!rs->AfterLastRow()) {

@@ -11,6 +11,7 @@
 #include "data/DBAccounts.h"
 #include "data/DBConstants.h"
 #include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "data/qxDatabaseExtends.h"
@@ -82,8 +83,7 @@ DateTime AtMidnight(const QDate &date)
 
 void ReportDatabaseError()
 {
-    Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') +
-                        (imDB::db ? imDB::db->ErrorMessage() : QString()));
+    DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
 }
 
 } // namespace
@@ -334,7 +334,7 @@ void ccAcTrans::UpdateListbox()
     }
     if (rs->Failed()) {
         lb.DeleteAllRows();
-        Modal::Get().MsgBox(QStringLiteral("Database Error.") + QLatin1Char('\n') + rs->FailureMessage());
+        DBRecordSupport::ReportError(rs->FailureMessage());
         return;
     }
 

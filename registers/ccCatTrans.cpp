@@ -7,6 +7,7 @@
 #include "controls/dropButton.h"
 #include "controls/qxExtendsExcel.h"
 #include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "platform/DecimalRounding.h"
 #include "platform/Modal.h"
@@ -25,7 +26,7 @@ namespace {
 
 void reportDatabaseError()
 {
-    Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + (imDB::db ? imDB::db->ErrorMessage() : QString()));
+    DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
 }
 
 const QString kDefaults = QStringLiteral("Defaults");
@@ -257,7 +258,7 @@ void ccCatTrans::UpdateListbox()
         // A listing the engine broke off would give a wrong closing balance.
         if (rs->Failed()) {
             m_lbTrans->DeleteAllRows();
-            Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + rs->FailureMessage());
+            DBRecordSupport::ReportError(rs->FailureMessage());
             finish();
             return;
         }

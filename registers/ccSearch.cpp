@@ -4,6 +4,7 @@
 #include "controls/Pictures.h"
 #include "controls/SpecialLB.h"
 #include "controls/qxExtendsExcel.h"
+#include "data/DBRecordSupport.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "platform/Modal.h"
@@ -32,7 +33,7 @@ const QString kSearchQuery = QStringLiteral(
 
 void reportDatabaseError(const QString &message)
 {
-    Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + message);
+    DBRecordSupport::ReportError(message);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "controls/qxExtendsDate.h"
 #include "data/DBConstants.h"
+#include "data/DBRecordSupport.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "platform/Clock.h"
@@ -21,7 +22,7 @@ namespace {
 
 void reportDatabaseError(const QString &message)
 {
-    Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + message);
+    DBRecordSupport::ReportError(message);
 }
 
 // One side of a transfer, dated today with the reserved category.

@@ -2,6 +2,7 @@
 
 #include "controls/ListBoxHeading.h"
 #include "controls/SpecialLB.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "platform/Format.h"
 #include "platform/Modal.h"
@@ -107,7 +108,7 @@ void ccTransfers::FillList(SpecialLB &list, const QString &skipID) const
     const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountQuery));
     if (!rs) {
         // Empty lists would read as "no accounts": say why they are empty.
-        Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + imDB::db->ErrorMessage());
+        DBRecordSupport::ReportError(imDB::db->ErrorMessage());
         return;
     }
     for (; !rs->AfterLastRow(); rs->MoveNext()) {
@@ -133,7 +134,7 @@ void ccTransfers::FillBoth()
     const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountQuery));
     if (!rs) {
         // Empty lists would read as "no accounts": say why they are empty.
-        Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + imDB::db->ErrorMessage());
+        DBRecordSupport::ReportError(imDB::db->ErrorMessage());
         return;
     }
     for (; !rs->AfterLastRow(); rs->MoveNext()) {

@@ -3,6 +3,7 @@
 #include "controls/ListBoxHeading.h"
 #include "controls/SpecialLB.h"
 #include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "platform/Modal.h"
@@ -63,7 +64,7 @@ void ccUnposted::Update()
         const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kUnpostedQuery));
         // A refused query is no empty result: say so.
         if (!rs)
-            Modal::Get().MsgBox(QStringLiteral("Database Error.\n") + imDB::db->ErrorMessage());
+            DBRecordSupport::ReportError(imDB::db->ErrorMessage());
         if (rs) {
             for (; !rs->AfterLastRow(); rs->MoveNext()) {
                 m_lbTrans->AddRow();
