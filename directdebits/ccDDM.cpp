@@ -7,6 +7,7 @@
 #include "controls/qxExtendsDate.h"
 #include "controls/qxPlusMinus.h"
 #include "data/DBDDM.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "directdebits/DDFrequency.h"
 #include "directdebits/RegPayPalette.h"
@@ -123,9 +124,14 @@ void ccDDM::Update()
 
 void ccDDM::UpdateLB()
 {
+    const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kListQuery)) : nullptr;
+    if (!rs && DBRecordSupport::ConnectionLost()) {
+        // The rows shown are still the stored ones: an empty list would read as lost data.
+        DBRecordSupport::ReportError(imDB::db->ErrorMessage());
+        return;
+    }
     m_lbDDM->DeleteAllRows();
     const QStringList choices = DDFrequency::Names();
-    const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kListQuery)) : nullptr;
     if (!rs)
         return;
     int reselect = -1;

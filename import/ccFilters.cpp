@@ -132,15 +132,21 @@ qint64 ccFilters::rowKey(qint64 row) const
 
 void ccFilters::UpdateLB(qint64 keyToSelect)
 {
+    const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kFilterList)) : nullptr;
+    if (!rs && DBRecordSupport::ConnectionLost()) {
+        // The rows shown are still the stored ones: an empty list would read as lost data.
+        databaseError(connectionError());
+        return;
+    }
+    const QString failure = rs ? QString() : connectionError();
     m_lbFil->DeleteAllRows();
 
     DropChoices choices;
     for (const Common::struct_KeyList &category : DBModule::CategoryList())
         choices.append(DropChoice{category.Text(), category.Key});
 
-    const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kFilterList)) : nullptr;
     if (!rs)
-        databaseError(connectionError());
+        databaseError(failure);
     int found = -1;
     while (rs && !rs->AfterLastRow()) {
         m_lbFil->AddRow();

@@ -52,6 +52,13 @@ ccUnposted::~ccUnposted() = default;
 
 void ccUnposted::Update()
 {
+    const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kUnpostedQuery)) : nullptr;
+    if (!rs && DBRecordSupport::ConnectionLost()) {
+        // The rows shown are still the stored ones: an empty list would read as lost data.
+        DBRecordSupport::ReportError(imDB::db->ErrorMessage());
+        return;
+    }
+    const QString failure = (imDB::db && !rs) ? imDB::db->ErrorMessage() : QString();
     m_lbTrans->DeleteAllRows();
     CatList.clear();
     mKeyList.clear();
@@ -61,10 +68,9 @@ void ccUnposted::Update()
     }
 
     if (imDB::db) {
-        const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kUnpostedQuery));
         // A refused query is no empty result: say so.
         if (!rs)
-            DBRecordSupport::ReportError(imDB::db->ErrorMessage());
+            DBRecordSupport::ReportError(failure);
         if (rs) {
             for (; !rs->AfterLastRow(); rs->MoveNext()) {
                 m_lbTrans->AddRow();

@@ -1,11 +1,17 @@
-// The shared PostgreSQL test server is stopped while the Accounts page shows its two lists: the
-// refresh of both says once that the connection is lost, and both lists keep their rows; once
-// the server is back, the next refresh fills them again with no message. Runs alone
+// The shared PostgreSQL test server is stopped while the Accounts page's two lists, the unposted
+// register, the payee filters and the direct debits show their rows: refreshing them all says once
+// that the connection is lost, and every list keeps its rows; once the server is back, the next
+// refresh fills them again with no message. Runs alone
 // (RUN_SERIAL): every other PostgreSQL case uses the same server.
 #include "accounts/ccAccounts.h"
 #include "accounts/ccPostAcs.h"
+#include "data/DBConstants.h"
+#include "directdebits/ccDDM.h"
+#include "import/ccFilters.h"
 #include "platform/ScriptedModal.h"
+#include "registers/ccUnposted.h"
 #include "tests/accounts/AccountsTestSupport.h"
+#include "tests/directdebits/DDFixtures.h"
 #include "tests/support/PgTestEngine.h"
 
 #include <QProcess>
@@ -66,19 +72,40 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     ScriptedModal modal;
     AddAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"), 100);
     AddAccount(QStringLiteral("Card"), QStringLiteral("222"), QStringLiteral("CCARD"), -50);
-    AddCategory(QStringLiteral("Food"), QStringLiteral("Expense"));
+    const qint64 food = AddCategory(QStringLiteral("Food"), QStringLiteral("Expense"));
     AddCategory(QStringLiteral("Salary"), QStringLiteral("Income"));
+    AddTrans(QStringLiteral("111"), DateTime(2024, 1, 2, 0, 0, 0), -5, UnpostedCategoryKey);
+    AddFilter(QStringLiteral("Market"), food);
+    DDFixtures::AddDDM(QStringLiteral("Gas"), 12, QStringLiteral("M"), QStringLiteral("2024-01-01"),
+                       QStringLiteral("2024-02-01"));
 
     ccAccounts accounts;
     ccPostAcs categories;
+    ccUnposted unposted;
+    ccFilters filters;
+    ccDDM debits;
     accounts.show();
     categories.show();
-    accounts.Update();
-    categories.Update();
-    const int accountRows = accounts.lbAccounts()->ListCount();
-    const int categoryRows = categories.lbActs()->ListCount();
-    QCOMPARE(accountRows, 3); // two accounts and the total
-    QVERIFY(categoryRows >= 2);
+    unposted.show();
+    filters.show();
+    debits.show();
+    const auto refreshAll = [&] {
+        accounts.Update();
+        categories.Update();
+        unposted.Update();
+        filters.Update();
+        debits.Update();
+    };
+    // Rows of each list: accounts (two and the total), categories, unposted, filters, direct debits.
+    const auto rows = [&] {
+        return QList<int>{accounts.lbAccounts()->ListCount(), categories.lbActs()->ListCount(),
+                          unposted.lbTrans()->ListCount(), filters.lbFil()->ListCount(), debits.lbDDM()->ListCount()};
+    };
+    refreshAll();
+    const QList<int> shown = rows();
+    QCOMPARE(shown.at(0), 3);
+    QVERIFY(shown.at(1) >= 2);
+    QCOMPARE(shown.mid(2), (QList<int>{1, 1, 1}));
     QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
 
     // The script stops the server at once: what was committed is put on disk first.
@@ -88,34 +115,28 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     QVERIFY(serverScript(QStringLiteral("stop")));
 
     // Each list refreshed twice, as switching pages back and forth does.
-    for (int i = 0; i < 2; ++i) {
-        accounts.Update();
-        categories.Update();
-    }
+    refreshAll();
+    refreshAll();
     QCOMPARE(modal.messages.size(), 1);
     QVERIFY2(modal.messages.first().startsWith(QStringLiteral("Database Error.\n")),
              qPrintable(modal.messages.first()));
-    QCOMPARE(accounts.lbAccounts()->ListCount(), accountRows);
+    QCOMPARE(rows(), shown);
     QCOMPARE(accounts.lbAccounts()->CellStringValue(0, 0), QStringLiteral("Bank"));
-    QCOMPARE(categories.lbActs()->ListCount(), categoryRows);
 
     QVERIFY(serverScript(QStringLiteral("restart")));
     m_stopped = false;
     // A failed reconnect makes statements fail at once for a few seconds: wait that out.
     QThread::msleep(5500);
-    accounts.Update();
-    categories.Update();
+    refreshAll();
     QCOMPARE(modal.messages.size(), 1);
-    QCOMPARE(accounts.lbAccounts()->ListCount(), accountRows);
-    QCOMPARE(categories.lbActs()->ListCount(), categoryRows);
+    QCOMPARE(rows(), shown);
 
     // A new loss is told again.
     m_stopped = true;
     QVERIFY(serverScript(QStringLiteral("stop")));
-    accounts.Update();
-    categories.Update();
+    refreshAll();
     QCOMPARE(modal.messages.size(), 2);
-    QCOMPARE(accounts.lbAccounts()->ListCount(), accountRows);
+    QCOMPARE(rows(), shown);
 }
 
 QTEST_MAIN(tst_PgLostConnection)
