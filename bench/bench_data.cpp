@@ -1,6 +1,7 @@
 // The record class against a raw prepared insert, and the balance as at a date against a full-table
 // total. Goals: 100,000 DBTrans.SaveData calls in one transaction cost at most 1.5 times the raw
 // sqlite3 inserts of the same rows in the same run; AccountBalanceAsAt is answered from the index.
+#include "bench/BenchSupport.h"
 #include "data/DBModule.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
@@ -133,13 +134,6 @@ double rawInserts()
     return seconds;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0);
-}
-
 // Both sides in turn, which goes first alternating; the time of each run is the record class's.
 void BM_SaveDataAgainstRawInsert(benchmark::State &state)
 {
@@ -162,9 +156,9 @@ void BM_SaveDataAgainstRawInsert(benchmark::State &state)
         raw.push_back(s);
         ratios.push_back(r / s);
     }
-    g_recordSeconds = median(record);
-    g_rawSeconds = median(raw);
-    g_ratio = median(ratios);
+    g_recordSeconds = BenchSupport::Median(record);
+    g_rawSeconds = BenchSupport::Median(raw);
+    g_ratio = BenchSupport::Median(ratios);
     state.counters["record_ms"] = g_recordSeconds * 1e3;
     state.counters["raw_ms"] = g_rawSeconds * 1e3;
     state.counters["ratio"] = g_ratio;

@@ -1,6 +1,7 @@
 // Spreadsheet export of a grid of 100,000 rows x 9 columns, against a plain libxlsxwriter loop
 // writing the same cells with the same formats, in the same run. Goal: at most 1.3 times the
 // plain loop. Each run reports the peak resident memory it added (peak_MB) beside its time.
+#include "bench/BenchSupport.h"
 #include "controls/SpecialLB.h"
 #include "controls/qxExtendsExcel.h"
 
@@ -50,50 +51,6 @@ QTemporaryDir *g_dir = nullptr;
 double g_gridSeconds = 0;
 double g_plainSeconds = 0;
 double g_ratio = 0;
-
-// Resident memory in KB, from /proc/self/statm.
-long residentKB()
-{
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Samples the resident memory while it lives; Peak() is the highest rise over the start.
-class PeakSampler final
-{
-public:
-    PeakSampler() : m_start(residentKB()), m_peak(m_start)
-    {
-        m_thread = std::thread([this] {
-            while (!m_stop.load()) {
-                m_peak = std::max(m_peak.load(), residentKB());
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    ~PeakSampler() { Stop(); }
-    PeakSampler(const PeakSampler &) = delete;
-    PeakSampler &operator=(const PeakSampler &) = delete;
-
-    void Stop()
-    {
-        if (m_thread.joinable()) {
-            m_stop = true;
-            m_thread.join();
-            m_peak = std::max(m_peak.load(), residentKB());
-        }
-    }
-    double PeakMB() const { return double(m_peak.load() - m_start) / 1024.0; }
-
-private:
-    long m_start;
-    std::atomic<long> m_peak;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 void fill()
 {
@@ -172,20 +129,13 @@ template <typename Write> double timedRun(const QString &file, double &peakMB, W
 {
     QFile::remove(file);
     malloc_trim(0); // what an earlier run freed goes back to the system first
-    PeakSampler sampler;
+    BenchSupport::PeakSampler sampler(2);
     const auto start = std::chrono::steady_clock::now();
     write();
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     sampler.Stop();
-    peakMB = std::max(peakMB, sampler.PeakMB());
+    peakMB = std::max(peakMB, sampler.PeakKB() / 1024.0);
     return spent.count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0);
 }
 
 // The grid's export and the plain loop in turn, which goes first alternating; each iteration's
@@ -222,9 +172,9 @@ void BM_GridExportAgainstPlainLoop(benchmark::State &state)
         plain.push_back(p);
         ratios.push_back(g / p);
     }
-    g_gridSeconds = median(grid);
-    g_plainSeconds = median(plain);
-    g_ratio = median(ratios);
+    g_gridSeconds = BenchSupport::Median(grid);
+    g_plainSeconds = BenchSupport::Median(plain);
+    g_ratio = BenchSupport::Median(ratios);
     state.counters["grid_ms"] = g_gridSeconds * 1e3;
     state.counters["plain_ms"] = g_plainSeconds * 1e3;
     state.counters["ratio"] = g_ratio;

@@ -3,6 +3,7 @@
 // rows put into a bare QTableView over a minimal string model with its columns fitted by Qt's own
 // resize. Both sides format the same values with the same functions; the difference is the grid.
 // The sides run in turn, and the source rows are made before any timing.
+#include "bench/BenchSupport.h"
 #include "controls/SpecialLB.h"
 #include "platform/Format.h"
 
@@ -205,13 +206,6 @@ double fillTableView(double &heap)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0);
-}
-
 // Both sides in turn, which goes first alternating; each iteration's time is the grid's.
 void BM_GridAgainstTableView(benchmark::State &state)
 {
@@ -236,13 +230,13 @@ void BM_GridAgainstTableView(benchmark::State &state)
         view.push_back(v);
         ratios.push_back(g / v);
     }
-    state.counters["grid_ms"] = median(grid) * 1e3;
-    state.counters["view_ms"] = median(view) * 1e3;
-    state.counters["ratio"] = median(ratios);
+    state.counters["grid_ms"] = BenchSupport::Median(grid) * 1e3;
+    state.counters["view_ms"] = BenchSupport::Median(view) * 1e3;
+    state.counters["ratio"] = BenchSupport::Median(ratios);
     state.counters["grid_heap_MiB"] = gridHeap;
     state.counters["view_heap_MiB"] = viewHeap;
-    std::printf("grid %.1f ms / plain table %.1f ms = %.2f x (median of interleaved runs)\n", median(grid) * 1e3,
-                median(view) * 1e3, median(ratios));
+    std::printf("grid %.1f ms / plain table %.1f ms = %.2f x (median of interleaved runs)\n",
+                BenchSupport::Median(grid) * 1e3, BenchSupport::Median(view) * 1e3, BenchSupport::Median(ratios));
 }
 
 } // namespace

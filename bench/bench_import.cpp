@@ -9,6 +9,7 @@
 //    the file's size.
 // Each benchmark runs both sides in every iteration, one after the other, with the set-up outside
 // the timed part; the counters give the medians of the per-iteration times and of their ratio.
+#include "bench/BenchSupport.h"
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
 #include "import/TOFXIn.h"
@@ -49,15 +50,6 @@ const char *const kPayees[] = {
     "SALARY ACME LTD",   "JOHN LEWIS",          "PRET A MANGER",        "UBER *TRIP",       "SPOTIFY",
     "WAITROSE 551"};
 const char *const kMemos[] = {"CARD PAYMENT", "DIRECT DEBIT", "CONTACTLESS", "STANDING ORDER", "ONLINE PAYMENT", ""};
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 QString amountText(int i)
 {
@@ -223,9 +215,9 @@ void report(benchmark::State &state, const std::vector<double> &ours, const std:
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size(); ++i)
         ratios.push_back(ours[i] / raw[i]);
-    state.counters["ours_ms"] = median(ours) * 1000;
-    state.counters["raw_ms"] = median(raw) * 1000;
-    state.counters["ratio"] = median(ratios);
+    state.counters["ours_ms"] = BenchSupport::Median(ours) * 1000;
+    state.counters["raw_ms"] = BenchSupport::Median(raw) * 1000;
+    state.counters["ratio"] = BenchSupport::Median(ratios);
 }
 
 // Reads, tests for duplicates and stages one file as the import does, then the raw insert of the
@@ -357,9 +349,9 @@ void BM_OFXReaderVsOfxdump(benchmark::State &state)
     std::vector<double> speedups;
     for (size_t i = 0; i < ours.size(); ++i)
         speedups.push_back(theirs[i] / ours[i]);
-    state.counters["ours_ms"] = median(ours) * 1000;
-    state.counters["ofxdump_ms"] = median(theirs) * 1000;
-    state.counters["speedup"] = median(speedups);
+    state.counters["ours_ms"] = BenchSupport::Median(ours) * 1000;
+    state.counters["ofxdump_ms"] = BenchSupport::Median(theirs) * 1000;
+    state.counters["speedup"] = BenchSupport::Median(speedups);
     const qint64 peak = peakBytesOf([&] {
         TOFXIn reader;
         reader.Filename(f.ofx);

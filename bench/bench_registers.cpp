@@ -8,6 +8,7 @@
 // range is widened (or the search text is entered) and paints its first screen. The two sides
 // alternate inside one benchmark (which goes first alternates too), the book is made before
 // any timing, and each figure is the median of the runs.
+#include "bench/BenchSupport.h"
 #include "bench/BookGenerator.h"
 #include "controls/SpecialLB.h"
 #include "controls/dropButton.h"
@@ -64,59 +65,6 @@ const char kSearch[] =
     "Trans.TrnType AS \"Type\", Trans.Payee AS \"Payee\", Trans.TrnAmt AS \"Amount\", PostAcs.AcName AS "
     "\"PostedTo\" FROM Trans INNER JOIN Accounts ON Accounts.AcctID = Trans.AcctID INNER JOIN PostAcs ON "
     "PostAcs.mKey = Trans.SecAc WHERE lower(Trans.Payee) LIKE lower(:search) ESCAPE '\\'";
-
-// Resident memory in KB, from /proc/self/statm.
-long residentKB()
-{
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Samples the resident memory while it lives; PeakKB() is the highest rise over the start.
-class PeakSampler final
-{
-public:
-    PeakSampler() : m_start(residentKB()), m_peak(m_start)
-    {
-        m_thread = std::thread([this] {
-            while (!m_stop.load()) {
-                m_peak = std::max(m_peak.load(), residentKB());
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    ~PeakSampler() { Stop(); }
-    PeakSampler(const PeakSampler &) = delete;
-    PeakSampler &operator=(const PeakSampler &) = delete;
-
-    void Stop()
-    {
-        if (m_thread.joinable()) {
-            m_stop = true;
-            m_thread.join();
-            m_peak = std::max(m_peak.load(), residentKB());
-        }
-    }
-    double PeakKB() const { return double(m_peak.load() - m_start); }
-
-private:
-    long m_start;
-    std::atomic<long> m_peak;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
 
 // One generated book, opened the way the application opens its database, with what the
 // benchmarks list from it.
@@ -288,7 +236,7 @@ void runPair(benchmark::State &state, const char *name, QWidget &pane, Open open
             narrow();
             QCoreApplication::processEvents();
             malloc_trim(0); // what the last listing freed goes back to the system first
-            PeakSampler sampler;
+            BenchSupport::PeakSampler sampler;
             QElapsedTimer timer;
             timer.start();
             shown = open();
@@ -319,12 +267,13 @@ void runPair(benchmark::State &state, const char *name, QWidget &pane, Open open
     narrow();
     state.counters["rows"] = shown;
     state.counters["bare_rows"] = bareRows;
-    state.counters["ours_ms"] = median(ours) * 1e3;
-    state.counters["bare_ms"] = median(theirs) * 1e3;
-    state.counters["ratio"] = median(ratios);
+    state.counters["ours_ms"] = BenchSupport::Median(ours) * 1e3;
+    state.counters["bare_ms"] = BenchSupport::Median(theirs) * 1e3;
+    state.counters["ratio"] = BenchSupport::Median(ratios);
     state.counters["peak_KB_per_row"] = peakPerRow;
     std::printf("%s: %d rows, %.1f ms / bare %.1f ms = %.2f x (goal <= 2), peak %.3f KB per row (goal <= 0.6)\n", name,
-                shown, median(ours) * 1e3, median(theirs) * 1e3, median(ratios), peakPerRow);
+                shown, BenchSupport::Median(ours) * 1e3, BenchSupport::Median(theirs) * 1e3,
+                BenchSupport::Median(ratios), peakPerRow);
 }
 
 void BM_AccountRegister(benchmark::State &state)

@@ -5,6 +5,7 @@
 // Each iteration runs both sides, in alternating order; the page side's time is the iteration
 // time, and the ratio of the two sides' medians is reported as a counter. Set-up (the book, the
 // connection, the page) stays outside the timed part.
+#include "bench/BenchSupport.h"
 #include "bench/BookGenerator.h"
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
@@ -87,14 +88,6 @@ double runQuery(sqlite3 *db, const char *sql)
     return check;
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Both sides each iteration, the order alternating; the page's time is the iteration's.
 void runPair(benchmark::State &state, const std::function<void()> &page, const char *query)
 {
@@ -128,9 +121,10 @@ void runPair(benchmark::State &state, const std::function<void()> &page, const c
         queryTimes.push_back(querySeconds);
         state.SetIterationTime(pageSeconds);
     }
-    state.counters["query_ms"] = median(queryTimes) * 1e3;
-    state.counters["page_ms"] = median(pageTimes) * 1e3;
-    state.counters["ratio"] = median(queryTimes) > 0 ? median(pageTimes) / median(queryTimes) : 0;
+    state.counters["query_ms"] = BenchSupport::Median(queryTimes) * 1e3;
+    state.counters["page_ms"] = BenchSupport::Median(pageTimes) * 1e3;
+    state.counters["ratio"] =
+        BenchSupport::Median(queryTimes) > 0 ? BenchSupport::Median(pageTimes) / BenchSupport::Median(queryTimes) : 0;
     imDB::db.reset();
 }
 

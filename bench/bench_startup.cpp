@@ -13,6 +13,7 @@
 #include "app/App.h"
 #include "app/Common.h"
 #include "app/Main.h"
+#include "bench/BenchSupport.h"
 #include "bench/BookGenerator.h"
 #include "controls/SpecialLB.h"
 #include "platform/xFolders.h"
@@ -97,12 +98,6 @@ double timeChildStart(const char *mode, const QString &home)
     return shown ? seconds : -1;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_StartUpProcess(benchmark::State &state)
 {
     const QString home = homeFor(state.range(0));
@@ -132,9 +127,10 @@ void BM_StartUpProcess(benchmark::State &state)
         empty.push_back(emptySeconds);
         state.SetIterationTime(shellSeconds);
     }
-    state.counters["empty_ms"] = median(empty) * 1e3;
-    state.counters["shell_ms"] = median(shell) * 1e3;
-    state.counters["ratio"] = median(empty) > 0 ? median(shell) / median(empty) : 0;
+    state.counters["empty_ms"] = BenchSupport::Median(empty) * 1e3;
+    state.counters["shell_ms"] = BenchSupport::Median(shell) * 1e3;
+    state.counters["ratio"] =
+        BenchSupport::Median(empty) > 0 ? BenchSupport::Median(shell) / BenchSupport::Median(empty) : 0;
 }
 
 int runChild(int argc, char **argv, const QByteArray &mode)
