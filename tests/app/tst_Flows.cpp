@@ -31,6 +31,7 @@
 #include "reports/ccInfo.h"
 #include "reports/ccPandL.h"
 #include "tests/support/DbTestEngines.h"
+#include "tests/support/GridDriving.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +54,10 @@
 // A household's first weeks with the program, through the real main window on a fresh database:
 // each slot is one journey and builds on the ones before it, so they run in the order declared.
 namespace {
+
+using GridDriving::chooseFromDropButton;
+using GridDriving::clickCell;
+using GridDriving::typeIntoCell;
 
 // The statement's account: the bank id followed by the account id.
 const QString kCurrentID = QStringLiteral("4012345678");
@@ -99,27 +104,6 @@ qint64 scalar(const QString &sql)
     return rs && !rs->AfterLastRow() ? rs->IdxField(1).IntegerValue() : -1;
 }
 
-void clickCell(SpecialLB &grid, int row, int column)
-{
-    const QRect rect = grid.CellRect(row, column);
-    QVERIFY2(rect.isValid(), "cell not visible");
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-}
-
-// Click, replace the text in the in-place editor, Return.
-void typeIntoCell(SpecialLB &grid, int row, int column, const QString &text)
-{
-    clickCell(grid, row, column);
-    auto *editor = qobject_cast<QLineEdit *>(grid.ActiveEditor());
-    QVERIFY2(editor, "no editor opened");
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY(!grid.IsEditing());
-    QTest::qWait(20); // the change event comes once the editor has gone
-}
-
 // Opens a pop-up cell and picks the entry of that text.
 void chooseInCell(SpecialLB &grid, int row, int column, const QString &answer)
 {
@@ -140,28 +124,6 @@ void chooseInCell(SpecialLB &grid, int row, int column, const QString &answer)
 void clickPlus(qxPlusMinus &pair)
 {
     QTest::mouseClick(&pair, Qt::LeftButton, Qt::NoModifier, QPoint(5, pair.height() / 2));
-}
-
-// Opens a drop button's menu with a real click and picks the entry of that text.
-void chooseFromDropButton(dropButton &button, const QString &text)
-{
-    bool picked = false;
-    QTimer::singleShot(0, &button, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == text) {
-                picked = true;
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(20, 10));
-    QVERIFY2(picked, qPrintable(text + QStringLiteral(" not offered")));
 }
 
 } // namespace
@@ -382,7 +344,7 @@ void tst_Flows::registersAfterImport()
     QCOMPARE(byCategory.ddAccount()->Caption(), QStringLiteral("Groceries"));
     QCOMPARE(textColumn(*byCategory.lbTrans(), 2), (QStringList{"Opening Balance", "GROCER LTD", "Closing Balance"}));
     QCOMPARE(byCategory.lbTrans()->CellCurrencyValue(1, 4).ToString(), money(45.5));
-    chooseFromDropButton(*byCategory.ddAccount(), QStringLiteral("Salary"));
+    QVERIFY2(chooseFromDropButton(*byCategory.ddAccount(), QStringLiteral("Salary")), "entry not offered");
     QCOMPARE(byCategory.ddAccount()->Caption(), QStringLiteral("Salary"));
     SpecialLB &cat = *byCategory.lbTrans();
     QCOMPARE(textColumn(cat, 2), (QStringList{"Opening Balance", "SALARY ACME", "Closing Balance"}));
@@ -446,12 +408,12 @@ void tst_Flows::transferBetweenAccounts()
     QCOMPARE(moneyColumn(reg, ccAcTrans::colBalance).mid(3),
              (QStringList{money(3329.25), money(3029.25), money(3029.25)}));
 
-    chooseFromDropButton(*register_.ddAccount(), QStringLiteral("Savings"));
+    QVERIFY2(chooseFromDropButton(*register_.ddAccount(), QStringLiteral("Savings")), "entry not offered");
     QCOMPARE(reg.ListCount(), 3);
     QCOMPARE(reg.CellStringValue(1, ccAcTrans::colPayee), QStringLiteral("Transfer from ") + kCurrentID);
     QCOMPARE(reg.CellCurrencyValue(1, ccAcTrans::colCredit).ToString(), money(300));
     QCOMPARE(moneyColumn(reg, ccAcTrans::colBalance), (QStringList{money(0), money(300), money(300)}));
-    chooseFromDropButton(*register_.ddAccount(), QStringLiteral("Current"));
+    QVERIFY2(chooseFromDropButton(*register_.ddAccount(), QStringLiteral("Current")), "entry not offered");
 
     // The accounts list agrees, and so does its total.
     showPage(0);
@@ -562,7 +524,7 @@ void tst_Flows::information()
     QCOMPARE(moves.CellCurrencyValue(0, 2).ToString(), money(0));
     QCOMPARE(moves.CellCurrencyValue(0, 3).ToString(), money(3029.25));
 
-    chooseFromDropButton(*page.AcMove()->btnSelect(), QStringLiteral("Savings"));
+    QVERIFY2(chooseFromDropButton(*page.AcMove()->btnSelect(), QStringLiteral("Savings")), "entry not offered");
     QCOMPARE(moves.ListCount(), 1);
     QCOMPARE(moves.CellCurrencyValue(0, 1).ToString(), money(300));
     QCOMPARE(moves.CellCurrencyValue(0, 3).ToString(), money(300));
@@ -591,7 +553,8 @@ void tst_Flows::restartKeepsEverything()
 {
     // The register's account is remembered.
     showPage(1);
-    chooseFromDropButton(*window().Transactions()->AcTrans()->ddAccount(), QStringLiteral("Savings"));
+    QVERIFY2(chooseFromDropButton(*window().Transactions()->AcTrans()->ddAccount(), QStringLiteral("Savings")),
+             "entry not offered");
 
     const QString prefsFolder = m_prefs->path();
     window().close(); // stores the preferences and closes the database
@@ -611,7 +574,7 @@ void tst_Flows::restartKeepsEverything()
     ccAcTrans &register_ = *w.Transactions()->AcTrans();
     QCOMPARE(register_.ddAccount()->Caption(), QStringLiteral("Savings"));
     QCOMPARE(moneyColumn(*register_.lbTrans(), ccAcTrans::colBalance), (QStringList{money(0), money(300), money(300)}));
-    chooseFromDropButton(*register_.ddAccount(), QStringLiteral("Current"));
+    QVERIFY2(chooseFromDropButton(*register_.ddAccount(), QStringLiteral("Current")), "entry not offered");
     QCOMPARE(moneyColumn(*register_.lbTrans(), ccAcTrans::colBalance),
              (QStringList{money(1000), money(954.5), money(3454.5), money(3329.25), money(3029.25), money(3029.25)}));
 

@@ -30,6 +30,7 @@
 #include "registers/ccAcTrans.h"
 #include "registers/ccTransactions.h"
 #include "tests/support/DbTestEngines.h"
+#include "tests/support/GridDriving.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +56,8 @@
 // cells and on the drawn controls, typing into the in-place editor, pop-up menus and pickers that
 // run their own event loop while they are open. Each test starts the window on a fresh database.
 namespace {
+
+using GridDriving::chooseFromDropButton;
 
 QString text(const QString &sql, qint64 key)
 {
@@ -180,28 +183,6 @@ private:
     QString m_answer;
     int m_tries = 0;
 };
-
-// Opens a drop button's menu with a real click and picks the entry of that text.
-bool chooseFromDropButton(dropButton &button, const QString &entry)
-{
-    bool picked = false;
-    QTimer::singleShot(50, &button, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == entry) {
-                picked = true;
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(20, 10));
-    return picked;
-}
 
 } // namespace
 
@@ -436,13 +417,13 @@ void tst_GridEditing::dropButtonStoresOpenEdit()
     startWindow();
     showPage(1);
     ccAcTrans &page = *window().Transactions()->AcTrans();
-    QVERIFY(chooseFromDropButton(*page.ddAccount(), QStringLiteral("Bank")));
+    QVERIFY(chooseFromDropButton(*page.ddAccount(), QStringLiteral("Bank"), 50));
     SpecialLB &grid = *page.lbTrans();
     QVERIFY(rowOfKey(grid, trans) >= 0);
 
     // The payee is retyped; the account button is pressed before Return.
     typeWithoutReturn(grid, rowOfKey(grid, trans), ccAcTrans::colPayee, QStringLiteral("Tesco Metro"));
-    QVERIFY(chooseFromDropButton(*page.ddAccount(), QStringLiteral("Card")));
+    QVERIFY(chooseFromDropButton(*page.ddAccount(), QStringLiteral("Card"), 50));
     QCOMPARE(text(QStringLiteral("SELECT Payee FROM Trans WHERE mKey = :k"), trans), QStringLiteral("Tesco Metro"));
 }
 

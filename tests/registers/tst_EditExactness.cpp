@@ -20,6 +20,7 @@
 #include "registers/ccTransVals.h"
 #include "registers/ccTransfers.h"
 #include "registers/ccUnposted.h"
+#include "tests/support/GridDriving.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -34,6 +35,9 @@
 using namespace PaneTestData;
 
 namespace {
+
+using GridDriving::clickCell;
+using GridDriving::typeIntoCell;
 
 // Pop-up menus answer with the n-th entry of that text (0 the first), or are dismissed for an
 // empty text. While "open" the event loop runs, as it does under a real menu.
@@ -65,27 +69,6 @@ struct MenuPick
     int occurrence = 0;
     QStringList offered;
 };
-
-void clickCell(SpecialLB &grid, int row, int column)
-{
-    const QRect rect = grid.CellRect(row, column);
-    QVERIFY2(rect.isValid(), "cell not visible");
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-}
-
-// Types over a cell through its in-place editor and presses Return.
-void typeIntoCell(SpecialLB &grid, int row, int column, const QString &text)
-{
-    clickCell(grid, row, column);
-    auto *editor = qobject_cast<QLineEdit *>(grid.ActiveEditor());
-    QVERIFY2(editor, "no editor opened");
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY(!grid.IsEditing());
-    QTest::qWait(20);
-}
 
 int rowOfTag(const SpecialLB &grid, const QVariant &tag)
 {
