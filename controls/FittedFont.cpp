@@ -1,6 +1,9 @@
 #include "controls/FittedFont.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -11,10 +14,35 @@ const QStringList &narrowFaces()
     return faces;
 }
 
-bool standsIn(const QString &family)
+bool asked(const QString &family)
 {
     return narrowFaces().contains(family, Qt::CaseInsensitive) && !QFontDatabase::hasFamily(family) &&
            QFontDatabase::hasFamily(QLatin1String(FittedFont::kStandIn));
+}
+
+bool standsIn(const QString &family)
+{
+    if (!narrowFaces().contains(family, Qt::CaseInsensitive))
+        return false;
+    // Asking the font system takes long (headings ask at every paint): the answer is kept until
+    // the fonts installed change.
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (app == nullptr)
+        return asked(family);
+    static QHash<QString, bool> known;
+    static QPointer<QGuiApplication> watched;
+    if (watched != app) {
+        known.clear();
+        watched = app;
+        QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { known.clear(); });
+    }
+    const QString key = family.toCaseFolded();
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    const bool answer = asked(family);
+    known.insert(key, answer);
+    return answer;
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <sqlite3.h>
@@ -517,36 +519,86 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
         // shared string, not a copy per row. A column whose texts hardly repeat stops keeping them.
         struct Texts
         {
-            QHash<QByteArray, QString> known;
+            // Texts kept, with a table of their places by hash (open addressing, a power of
+            // two twice the most kept, so it never fills).
+            struct Entry
+            {
+                std::string bytes;
+                QString text;
+            };
+            std::vector<Entry> known;
+            std::vector<qint32> slots;
             qint64 hits = 0;
             bool off = false;
+            // The text of the row before (rows sorted by a column repeat it in runs); -1: none.
+            qint32 last = -1;
         };
         std::vector<Texts> texts;
         ~Stream() { sqlite3_finalize(stmt); }
 
-        SQLValue value(int column)
+        void read(int column, SQLValue &into)
         {
-            if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
-                return columnValue(stmt, column);
+            constexpr qint32 kKept = 4096;
+            switch (sqlite3_column_type(stmt, column)) {
+            case SQLITE_INTEGER:
+                into = qint64(sqlite3_column_int64(stmt, column));
+                return;
+            case SQLITE_FLOAT:
+                into = sqlite3_column_double(stmt, column);
+                return;
+            case SQLITE_TEXT:
+                break;
+            default:
+                into = columnValue(stmt, column);
+                return;
+            }
             const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
             const int size = sqlite3_column_bytes(stmt, column);
             Texts &t = texts[size_t(column)];
-            if (t.off)
-                return QString::fromUtf8(bytes, size);
-            const auto found = t.known.constFind(QByteArray::fromRawData(bytes, size));
-            if (found != t.known.constEnd()) {
-                ++t.hits;
-                return *found;
+            if (size == 0) {
+                into = columnValue(stmt, column);
+                return;
+            }
+            if (t.off) {
+                into = QString::fromUtf8(bytes, size);
+                return;
+            }
+            const std::string_view view(bytes, size_t(size));
+            if (t.last >= 0 && t.known[size_t(t.last)].bytes == view) {
+                // Most often the row before's value is still in place.
+                const QString &text = t.known[size_t(t.last)].text;
+                const auto *held = std::get_if<QString>(&into);
+                if (held == nullptr || held->constData() != text.constData() || held->size() != text.size())
+                    into = text;
+                return;
+            }
+            if (t.slots.empty())
+                t.slots.assign(size_t(2 * kKept), -1);
+            const size_t mask = t.slots.size() - 1;
+            size_t slot = std::hash<std::string_view>{}(view)&mask;
+            while (t.slots[slot] >= 0) {
+                const qint32 at = t.slots[slot];
+                if (t.known[size_t(at)].bytes == view) {
+                    ++t.hits;
+                    t.last = at;
+                    into = t.known[size_t(at)].text;
+                    return;
+                }
+                slot = (slot + 1) & mask;
             }
             QString text = QString::fromUtf8(bytes, size);
-            constexpr qsizetype kKept = 4096;
-            if (t.known.size() < kKept) {
-                t.known.insert(QByteArray(bytes, size), text);
+            if (qint32(t.known.size()) < kKept) {
+                t.slots[slot] = qint32(t.known.size());
+                t.last = t.slots[slot];
+                t.known.push_back({std::string(view), text});
             } else if (t.hits < kKept) {
+                // Texts that hardly repeat: not kept.
                 t.off = true;
-                t.known.clear();
+                t.last = -1;
+                std::vector<Texts::Entry>().swap(t.known);
+                std::vector<qint32>().swap(t.slots);
             }
-            return text;
+            into = std::move(text);
         }
     };
     auto stream = std::make_shared<Stream>();
@@ -580,7 +632,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                                               if (rc == SQLITE_ROW) {
                                                   row.resize(size_t(count));
                                                   for (int i = 0; i < count; ++i)
-                                                      row[size_t(i)] = columnValue(stream->stmt, i);
+                                                      stream->read(i, row[size_t(i)]);
                                                   return 1;
                                               }
                                               if (rc == SQLITE_DONE)
