@@ -530,8 +530,10 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
             std::vector<qint32> slots;
             qint64 hits = 0;
             bool off = false;
-            // The text of the row before (rows sorted by a column repeat it in runs); -1: none.
-            qint32 last = -1;
+            // The text of the row before: rows sorted by a column repeat it in runs.
+            std::string lastBytes;
+            QString last;
+            bool hasLast = false;
         };
         std::vector<Texts> texts;
         ~Stream() { sqlite3_finalize(stmt); }
@@ -554,51 +556,48 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
             }
             const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
             const int size = sqlite3_column_bytes(stmt, column);
-            Texts &t = texts[size_t(column)];
             if (size == 0) {
                 into = columnValue(stmt, column);
                 return;
             }
-            if (t.off) {
-                into = QString::fromUtf8(bytes, size);
-                return;
-            }
+            Texts &t = texts[size_t(column)];
             const std::string_view view(bytes, size_t(size));
-            if (t.last >= 0 && t.known[size_t(t.last)].bytes == view) {
+            if (t.hasLast && std::string_view(t.lastBytes) == view) {
+                ++t.hits;
                 // Most often the row before's value is still in place.
-                const QString &text = t.known[size_t(t.last)].text;
                 const auto *held = std::get_if<QString>(&into);
-                if (held == nullptr || held->constData() != text.constData() || held->size() != text.size())
-                    into = text;
+                if (held == nullptr || held->constData() != t.last.constData() || held->size() != t.last.size())
+                    into = t.last;
                 return;
             }
-            if (t.slots.empty())
-                t.slots.assign(size_t(2 * kKept), -1);
-            const size_t mask = t.slots.size() - 1;
-            size_t slot = std::hash<std::string_view>{}(view)&mask;
-            while (t.slots[slot] >= 0) {
-                const qint32 at = t.slots[slot];
-                if (t.known[size_t(at)].bytes == view) {
+            if (t.off) {
+                t.last = QString::fromUtf8(bytes, size);
+            } else {
+                if (t.slots.empty())
+                    t.slots.assign(size_t(2 * kKept), -1);
+                const size_t mask = t.slots.size() - 1;
+                size_t slot = std::hash<std::string_view>{}(view)&mask;
+                while (t.slots[slot] >= 0 && t.known[size_t(t.slots[slot])].bytes != view)
+                    slot = (slot + 1) & mask;
+                if (t.slots[slot] >= 0) {
                     ++t.hits;
-                    t.last = at;
-                    into = t.known[size_t(at)].text;
-                    return;
+                    t.last = t.known[size_t(t.slots[slot])].text;
+                } else {
+                    t.last = QString::fromUtf8(bytes, size);
+                    if (qint32(t.known.size()) < kKept) {
+                        t.slots[slot] = qint32(t.known.size());
+                        t.known.push_back({std::string(view), t.last});
+                    } else if (t.hits < kKept) {
+                        // Texts that hardly repeat: not kept.
+                        t.off = true;
+                        std::vector<Texts::Entry>().swap(t.known);
+                        std::vector<qint32>().swap(t.slots);
+                    }
                 }
-                slot = (slot + 1) & mask;
             }
-            QString text = QString::fromUtf8(bytes, size);
-            if (qint32(t.known.size()) < kKept) {
-                t.slots[slot] = qint32(t.known.size());
-                t.last = t.slots[slot];
-                t.known.push_back({std::string(view), text});
-            } else if (t.hits < kKept) {
-                // Texts that hardly repeat: not kept.
-                t.off = true;
-                t.last = -1;
-                std::vector<Texts::Entry>().swap(t.known);
-                std::vector<qint32>().swap(t.slots);
-            }
-            into = std::move(text);
+            t.lastBytes.assign(view);
+            t.hasLast = true;
+            into = t.last;
         }
     };
     auto stream = std::make_shared<Stream>();
