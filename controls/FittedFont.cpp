@@ -1,9 +1,7 @@
 #include "controls/FittedFont.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHash>
-#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -14,40 +12,27 @@ const QStringList &narrowFaces()
     return faces;
 }
 
-bool asked(const QString &family)
-{
-    return narrowFaces().contains(family, Qt::CaseInsensitive) && !QFontDatabase::hasFamily(family) &&
-           QFontDatabase::hasFamily(QLatin1String(FittedFont::kStandIn));
-}
-
 bool standsIn(const QString &family)
 {
-    if (!narrowFaces().contains(family, Qt::CaseInsensitive))
-        return false;
-    // Asking the font system takes long (headings ask at every paint): the answer is kept until
-    // the fonts installed change.
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (app == nullptr)
-        return asked(family);
-    static QHash<QString, bool> known;
-    static QPointer<QGuiApplication> watched;
-    if (watched != app) {
-        known.clear();
-        watched = app;
-        QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { known.clear(); });
-    }
-    const QString key = family.toCaseFolded();
-    const auto found = known.constFind(key);
-    if (found != known.constEnd())
-        return *found;
-    const bool answer = asked(family);
-    known.insert(key, answer);
-    return answer;
+    return narrowFaces().contains(family, Qt::CaseInsensitive) && !FittedFont::Installed(family) &&
+           FittedFont::Installed(QLatin1String(FittedFont::kStandIn));
 }
 
 } // namespace
 
 namespace FittedFont {
+
+bool Installed(const QString &family)
+{
+    static QHash<QString, bool> known;
+    const QString key = family.toLower();
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    const bool has = QFontDatabase::hasFamily(family);
+    known.insert(key, has);
+    return has;
+}
 
 int StandInPixels(int designedPixels)
 {
