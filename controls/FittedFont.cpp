@@ -1,6 +1,7 @@
 #include "controls/FittedFont.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -13,18 +14,32 @@ const QStringList &narrowFaces()
 
 bool standsIn(const QString &family)
 {
-    return narrowFaces().contains(family, Qt::CaseInsensitive) && !QFontDatabase::hasFamily(family) &&
-           QFontDatabase::hasFamily(QLatin1String(FittedFont::kStandIn));
+    return narrowFaces().contains(family, Qt::CaseInsensitive) && !FittedFont::Installed(family) &&
+           FittedFont::Installed(QLatin1String(FittedFont::kStandIn));
 }
 
 } // namespace
 
 namespace FittedFont {
 
+bool Installed(const QString &family)
+{
+    static QHash<QString, bool> known;
+    const QString key = family.toLower();
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    const bool has = QFontDatabase::hasFamily(family);
+    known.insert(key, has);
+    return has;
+}
+
 int StandInPixels(int designedPixels)
 {
-    // The stand-in's letters are about an eighth wider than the named face's.
-    return std::max(1, (designedPixels * 7 + 4) / 8);
+    // The stand-in's letters are wider than the named face's: at three quarters of the designed
+    // size (16 -> 12, 14 -> 11) the account list's six columns fit beside its note and the
+    // heading strips' titles take no more room than their columns' amounts.
+    return std::max(1, (designedPixels * 3 + 2) / 4);
 }
 
 QFont Get(const QString &family, int pixelSize)
