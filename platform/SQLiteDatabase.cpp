@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <sqlite3.h>
@@ -24,6 +26,21 @@ bool onlyBlanks(const char *p, const char *end)
             return false;
     }
     return true;
+}
+
+// Writes the UTF-8 form of text (as QString::toUtf8 makes it) at out and gives the end.
+char *appendUtf8(char *out, const QString &text)
+{
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n && p[i].unicode() < 0x80; ++i)
+        out[i] = char(p[i].unicode());
+    if (i == n)
+        return out + n;
+    const QByteArray utf8 = text.toUtf8();
+    std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+    return out + utf8.size();
 }
 
 int typeFromDeclaration(const char *declared)
@@ -376,10 +393,9 @@ void SQLiteDatabase::SQLExecute(const SQLStatement &statement)
         setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
         return;
     }
-    std::vector<QByteArray> keep;
     if (Prepared *prepared = cachedStatement(statement.Text())) {
         sqlite3_stmt *cached = prepared->stmt;
-        if (!bindAll(cached, prepared->names, statement, keep)) {
+        if (!bindAll(cached, prepared->names, statement, m_texts, &prepared->places)) {
             sqlite3_clear_bindings(cached);
             return;
         }
@@ -412,8 +428,7 @@ void SQLiteDatabase::SQLExecute(const SQLStatement &statement)
         p = tail;
         if (stmt == nullptr)
             continue; // blanks or a comment
-        keep.clear();
-        if (!bindAll(stmt, parameterNames(stmt), statement, keep)) {
+        if (!bindAll(stmt, parameterNames(stmt), statement, m_texts)) {
             sqlite3_finalize(stmt);
             return;
         }
@@ -463,8 +478,8 @@ RecordSetPtr SQLiteDatabase::SQLSelect(const SQLStatement &query)
             sqlite3_clear_bindings(stmt);
         }
     };
-    std::vector<QByteArray> keep;
-    if (!bindAll(stmt, owned ? parameterNames(stmt) : prepared->names, query, keep)) {
+    if (!bindAll(stmt, owned ? parameterNames(stmt) : prepared->names, query, m_texts,
+                 owned ? nullptr : &prepared->places)) {
         release();
         return nullptr;
     }
@@ -512,41 +527,90 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
     struct Stream
     {
         sqlite3_stmt *stmt = nullptr;
-        std::vector<QByteArray> keep;
+        QByteArray keep;
         // Per column, texts read so far: a text that repeats (a payee, a category) is one
         // shared string, not a copy per row. A column whose texts hardly repeat stops keeping them.
         struct Texts
         {
-            QHash<QByteArray, QString> known;
+            // Texts kept, with a table of their places by hash (open addressing, a power of
+            // two twice the most kept, so it never fills).
+            struct Entry
+            {
+                std::string bytes;
+                QString text;
+            };
+            std::vector<Entry> known;
+            std::vector<qint32> slots;
             qint64 hits = 0;
             bool off = false;
+            // The text of the row before: rows sorted by a column repeat it in runs.
+            std::string lastBytes;
+            QString last;
+            bool hasLast = false;
         };
         std::vector<Texts> texts;
         ~Stream() { sqlite3_finalize(stmt); }
 
-        SQLValue value(int column)
+        void read(int column, SQLValue &into)
         {
-            if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
-                return columnValue(stmt, column);
+            constexpr qint32 kKept = 4096;
+            switch (sqlite3_column_type(stmt, column)) {
+            case SQLITE_INTEGER:
+                into = qint64(sqlite3_column_int64(stmt, column));
+                return;
+            case SQLITE_FLOAT:
+                into = sqlite3_column_double(stmt, column);
+                return;
+            case SQLITE_TEXT:
+                break;
+            default:
+                into = columnValue(stmt, column);
+                return;
+            }
             const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
             const int size = sqlite3_column_bytes(stmt, column);
+            if (size == 0) {
+                into = columnValue(stmt, column);
+                return;
+            }
             Texts &t = texts[size_t(column)];
-            if (t.off)
-                return QString::fromUtf8(bytes, size);
-            const auto found = t.known.constFind(QByteArray::fromRawData(bytes, size));
-            if (found != t.known.constEnd()) {
+            const std::string_view view(bytes, size_t(size));
+            if (t.hasLast && std::string_view(t.lastBytes) == view) {
                 ++t.hits;
-                return *found;
+                // Most often the row before's value is still in place.
+                const auto *held = std::get_if<QString>(&into);
+                if (held == nullptr || held->constData() != t.last.constData() || held->size() != t.last.size())
+                    into = t.last;
+                return;
             }
-            QString text = QString::fromUtf8(bytes, size);
-            constexpr qsizetype kKept = 4096;
-            if (t.known.size() < kKept) {
-                t.known.insert(QByteArray(bytes, size), text);
-            } else if (t.hits < kKept) {
-                t.off = true;
-                t.known.clear();
+            if (t.off) {
+                t.last = QString::fromUtf8(bytes, size);
+            } else {
+                if (t.slots.empty())
+                    t.slots.assign(size_t(2 * kKept), -1);
+                const size_t mask = t.slots.size() - 1;
+                size_t slot = std::hash<std::string_view>{}(view)&mask;
+                while (t.slots[slot] >= 0 && t.known[size_t(t.slots[slot])].bytes != view)
+                    slot = (slot + 1) & mask;
+                if (t.slots[slot] >= 0) {
+                    ++t.hits;
+                    t.last = t.known[size_t(t.slots[slot])].text;
+                } else {
+                    t.last = QString::fromUtf8(bytes, size);
+                    if (qint32(t.known.size()) < kKept) {
+                        t.slots[slot] = qint32(t.known.size());
+                        t.known.push_back({std::string(view), t.last});
+                    } else if (t.hits < kKept) {
+                        // Texts that hardly repeat: not kept.
+                        t.off = true;
+                        std::vector<Texts::Entry>().swap(t.known);
+                        std::vector<qint32>().swap(t.slots);
+                    }
+                }
             }
-            return text;
+            t.lastBytes.assign(view);
+            t.hasLast = true;
+            into = t.last;
         }
     };
     auto stream = std::make_shared<Stream>();
@@ -580,7 +644,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                                               if (rc == SQLITE_ROW) {
                                                   row.resize(size_t(count));
                                                   for (int i = 0; i < count; ++i)
-                                                      row[size_t(i)] = columnValue(stream->stmt, i);
+                                                      stream->read(i, row[size_t(i)]);
                                                   return 1;
                                               }
                                               if (rc == SQLITE_DONE)
@@ -648,15 +712,43 @@ std::vector<QString> SQLiteDatabase::parameterNames(sqlite3_stmt *stmt)
 }
 
 bool SQLiteDatabase::bindAll(sqlite3_stmt *stmt, const std::vector<QString> &names, const SQLStatement &statement,
-                             std::vector<QByteArray> &keep)
+                             QByteArray &texts, std::vector<size_t> *places)
 {
-    const auto &bindings = statement.Bindings();
-    keep.reserve(names.size());
+    const SQLStatement::BindingList &bindings = statement.Bindings();
+    if (places != nullptr)
+        places->resize(names.size(), 0);
+    // The value of each placeholder, or nullptr for NULL.
+    std::vector<const SQLValue *> values(names.size(), nullptr);
+    // The texts' UTF-8 forms lie one after the other in texts, made large enough for all of them
+    // (at most 3 bytes per UTF-16 unit) before the first is written, so none moves.
+    qsizetype room = 0;
+    for (size_t index = 0; index < names.size(); ++index) {
+        const QString &name = names[index];
+        if (name.isEmpty())
+            continue;
+        size_t place = places != nullptr ? (*places)[index] : 0;
+        if (place >= bindings.size() || bindings[place].first != name) {
+            place = 0;
+            while (place < bindings.size() && bindings[place].first != name)
+                ++place;
+            if (place == bindings.size())
+                continue;
+            if (places != nullptr)
+                (*places)[index] = place;
+        }
+        values[index] = &bindings[place].second;
+        if (const auto *text = std::get_if<QString>(values[index]))
+            room += text->size() * 3;
+    }
+    // Never empty: an empty text is bound as one, not as NULL.
+    if (texts.size() <= room)
+        texts.resize(room + 1);
+    char *out = texts.data();
     for (size_t index = 0; index < names.size(); ++index) {
         const int i = int(index) + 1;
-        const auto found = names[index].isEmpty() ? bindings.end() : bindings.find(names[index]);
+        const SQLValue *found = values[index];
         int rc = SQLITE_OK;
-        if (found == bindings.end()) {
+        if (found == nullptr) {
             rc = sqlite3_bind_null(stmt, i);
         } else {
             rc = std::visit(
@@ -667,15 +759,15 @@ bool SQLiteDatabase::bindAll(sqlite3_stmt *stmt, const std::vector<QString> &nam
                     } else if constexpr (std::is_same_v<T, double>) {
                         return sqlite3_bind_double(stmt, i, v);
                     } else if constexpr (std::is_same_v<T, QString>) {
-                        keep.push_back(v.toUtf8());
-                        const QByteArray &utf8 = keep.back();
-                        return sqlite3_bind_text64(stmt, i, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                                   SQLITE_STATIC, SQLITE_UTF8);
+                        char *const start = out;
+                        out = appendUtf8(out, v);
+                        return sqlite3_bind_text64(stmt, i, start, sqlite3_uint64(out - start), SQLITE_STATIC,
+                                                   SQLITE_UTF8);
                     } else {
                         return sqlite3_bind_null(stmt, i);
                     }
                 },
-                found->second);
+                *found);
         }
         if (rc != SQLITE_OK) {
             setEngineError(rc);
@@ -711,7 +803,7 @@ SQLiteDatabase::Prepared *SQLiteDatabase::cachedStatement(const QString &text)
         sqlite3_finalize(stmt);
         return nullptr;
     }
-    m_cache.push_front(Prepared{text, stmt, parameterNames(stmt)});
+    m_cache.push_front(Prepared{text, stmt, parameterNames(stmt), {}});
     if (m_cache.size() > kCacheSize) {
         sqlite3_finalize(m_cache.back().stmt);
         m_cache.pop_back();
