@@ -196,6 +196,8 @@ void SpecialLB::setTrueFalse()
         m_checkBoxTrueFalseText.isEmpty() ? QStringList() : m_checkBoxTrueFalseText.split(QLatin1Char(','));
     m_cbTrueText = entries.size() > 0 ? entries.at(0) : QString();
     m_cbFalseText = entries.size() > 1 ? entries.at(1) : QString();
+    m_cbTrueCell = QStringLiteral("  ") + m_cbTrueText;
+    m_cbFalseCell = QStringLiteral("  ") + m_cbFalseText;
 }
 
 void SpecialLB::setDefaultHeight()
@@ -551,7 +553,7 @@ bool SpecialLB::CellCurrencyValue(qint64 row, qint64 column, Currency value)
 
 bool SpecialLB::CellCheckBoxValue(qint64 row, qint64 column, bool value)
 {
-    return setTextAndTag(row, column, QStringLiteral("  ") + (value ? m_cbTrueText : m_cbFalseText), value);
+    return setTextAndTag(row, column, value ? m_cbTrueCell : m_cbFalseCell, value);
 }
 
 QString SpecialLB::CellStringValue(qint64 row, qint64 column) const

@@ -246,6 +246,9 @@ private:
     QString m_zeroCurrencyText;
     QString m_cbTrueText;
     QString m_cbFalseText;
+    // A check box cell's text, one shared by every cell of each value.
+    QString m_cbTrueCell = QStringLiteral("  ");
+    QString m_cbFalseCell = QStringLiteral("  ");
     QImage m_xPic;
     QImage m_yPic;
 };

@@ -28,6 +28,21 @@ bool onlyBlanks(const char *p, const char *end)
     return true;
 }
 
+// Writes the UTF-8 form of text (as QString::toUtf8 makes it) at out and gives the end.
+char *appendUtf8(char *out, const QString &text)
+{
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n && p[i].unicode() < 0x80; ++i)
+        out[i] = char(p[i].unicode());
+    if (i == n)
+        return out + n;
+    const QByteArray utf8 = text.toUtf8();
+    std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+    return out + utf8.size();
+}
+
 int typeFromDeclaration(const char *declared)
 {
     if (declared == nullptr)
@@ -378,10 +393,9 @@ void SQLiteDatabase::SQLExecute(const SQLStatement &statement)
         setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
         return;
     }
-    std::vector<QByteArray> keep;
     if (Prepared *prepared = cachedStatement(statement.Text())) {
         sqlite3_stmt *cached = prepared->stmt;
-        if (!bindAll(cached, prepared->names, statement, keep)) {
+        if (!bindAll(cached, prepared->names, statement, m_texts, &prepared->places)) {
             sqlite3_clear_bindings(cached);
             return;
         }
@@ -414,8 +428,7 @@ void SQLiteDatabase::SQLExecute(const SQLStatement &statement)
         p = tail;
         if (stmt == nullptr)
             continue; // blanks or a comment
-        keep.clear();
-        if (!bindAll(stmt, parameterNames(stmt), statement, keep)) {
+        if (!bindAll(stmt, parameterNames(stmt), statement, m_texts)) {
             sqlite3_finalize(stmt);
             return;
         }
@@ -465,8 +478,8 @@ RecordSetPtr SQLiteDatabase::SQLSelect(const SQLStatement &query)
             sqlite3_clear_bindings(stmt);
         }
     };
-    std::vector<QByteArray> keep;
-    if (!bindAll(stmt, owned ? parameterNames(stmt) : prepared->names, query, keep)) {
+    if (!bindAll(stmt, owned ? parameterNames(stmt) : prepared->names, query, m_texts,
+                 owned ? nullptr : &prepared->places)) {
         release();
         return nullptr;
     }
@@ -514,7 +527,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
     struct Stream
     {
         sqlite3_stmt *stmt = nullptr;
-        std::vector<QByteArray> keep;
+        QByteArray keep;
         // Per column, texts read so far: a text that repeats (a payee, a category) is one
         // shared string, not a copy per row. A column whose texts hardly repeat stops keeping them.
         struct Texts
@@ -699,15 +712,43 @@ std::vector<QString> SQLiteDatabase::parameterNames(sqlite3_stmt *stmt)
 }
 
 bool SQLiteDatabase::bindAll(sqlite3_stmt *stmt, const std::vector<QString> &names, const SQLStatement &statement,
-                             std::vector<QByteArray> &keep)
+                             QByteArray &texts, std::vector<size_t> *places)
 {
-    const auto &bindings = statement.Bindings();
-    keep.reserve(names.size());
+    const SQLStatement::BindingList &bindings = statement.Bindings();
+    if (places != nullptr)
+        places->resize(names.size(), 0);
+    // The value of each placeholder, or nullptr for NULL.
+    std::vector<const SQLValue *> values(names.size(), nullptr);
+    // The texts' UTF-8 forms lie one after the other in texts, made large enough for all of them
+    // (at most 3 bytes per UTF-16 unit) before the first is written, so none moves.
+    qsizetype room = 0;
+    for (size_t index = 0; index < names.size(); ++index) {
+        const QString &name = names[index];
+        if (name.isEmpty())
+            continue;
+        size_t place = places != nullptr ? (*places)[index] : 0;
+        if (place >= bindings.size() || bindings[place].first != name) {
+            place = 0;
+            while (place < bindings.size() && bindings[place].first != name)
+                ++place;
+            if (place == bindings.size())
+                continue;
+            if (places != nullptr)
+                (*places)[index] = place;
+        }
+        values[index] = &bindings[place].second;
+        if (const auto *text = std::get_if<QString>(values[index]))
+            room += text->size() * 3;
+    }
+    // Never empty: an empty text is bound as one, not as NULL.
+    if (texts.size() <= room)
+        texts.resize(room + 1);
+    char *out = texts.data();
     for (size_t index = 0; index < names.size(); ++index) {
         const int i = int(index) + 1;
-        const auto found = names[index].isEmpty() ? bindings.end() : bindings.find(names[index]);
+        const SQLValue *found = values[index];
         int rc = SQLITE_OK;
-        if (found == bindings.end()) {
+        if (found == nullptr) {
             rc = sqlite3_bind_null(stmt, i);
         } else {
             rc = std::visit(
@@ -718,15 +759,15 @@ bool SQLiteDatabase::bindAll(sqlite3_stmt *stmt, const std::vector<QString> &nam
                     } else if constexpr (std::is_same_v<T, double>) {
                         return sqlite3_bind_double(stmt, i, v);
                     } else if constexpr (std::is_same_v<T, QString>) {
-                        keep.push_back(v.toUtf8());
-                        const QByteArray &utf8 = keep.back();
-                        return sqlite3_bind_text64(stmt, i, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                                   SQLITE_STATIC, SQLITE_UTF8);
+                        char *const start = out;
+                        out = appendUtf8(out, v);
+                        return sqlite3_bind_text64(stmt, i, start, sqlite3_uint64(out - start), SQLITE_STATIC,
+                                                   SQLITE_UTF8);
                     } else {
                         return sqlite3_bind_null(stmt, i);
                     }
                 },
-                found->second);
+                *found);
         }
         if (rc != SQLITE_OK) {
             setEngineError(rc);
@@ -762,7 +803,7 @@ SQLiteDatabase::Prepared *SQLiteDatabase::cachedStatement(const QString &text)
         sqlite3_finalize(stmt);
         return nullptr;
     }
-    m_cache.push_front(Prepared{text, stmt, parameterNames(stmt)});
+    m_cache.push_front(Prepared{text, stmt, parameterNames(stmt), {}});
     if (m_cache.size() > kCacheSize) {
         sqlite3_finalize(m_cache.back().stmt);
         m_cache.pop_back();
