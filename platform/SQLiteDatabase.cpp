@@ -102,6 +102,46 @@ SQLValue columnValue(sqlite3_stmt *stmt, int column)
     }
 }
 
+// Whether the n bytes at a and b are the same: the few bytes of a name or a date compared in
+// words, without a call.
+bool sameBytes(const char *a, const char *b, size_t n)
+{
+    if (n >= 8) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        if (x != y)
+            return false;
+        return n <= 16 || std::memcmp(a + 8, b + 8, n - 16) == 0;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// A hash of a short text (FNV-1a over words).
+quint64 textHash(const char *bytes, size_t n)
+{
+    quint64 h = 14695981039346656037ULL ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 1099511628211ULL;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i)
+        h = (h ^ quint8(bytes[i])) * 1099511628211ULL;
+    return h ^ (h >> 32);
+}
+
 // The header's user version holds the change counter of the file as the program left it after a
 // checked session, mixed with this mark so that no other program's value passes for it.
 constexpr quint32 kCheckedMark = 0x4F53544C;
@@ -538,18 +578,34 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
             {
                 std::string bytes;
                 QString text;
+                quint64 hash = 0;
+                bool is(std::string_view view, quint64 h) const
+                {
+                    return hash == h && bytes.size() == view.size() &&
+                           sameBytes(bytes.data(), view.data(), view.size());
+                }
             };
             std::vector<Entry> known;
             std::vector<qint32> slots;
             qint64 hits = 0;
             bool off = false;
-            // The text of the row before: rows sorted by a column repeat it in runs.
-            std::string lastBytes;
-            QString last;
-            bool hasLast = false;
+            // The text of the row before (rows sorted by a column repeat it in runs): the place
+            // of a text kept, or a copy of its own when it was not kept.
+            qint32 last = -1;
+            bool lastOwn = false;
+            std::string ownBytes;
+            QString ownText;
         };
         std::vector<Texts> texts;
         ~Stream() { sqlite3_finalize(stmt); }
+
+        // Sets into to text unless it holds that very string already.
+        static void put(SQLValue &into, const QString &text)
+        {
+            const auto *held = std::get_if<QString>(&into);
+            if (held == nullptr || held->constData() != text.constData() || held->size() != text.size())
+                into = text;
+        }
 
         void read(int column, SQLValue &into)
         {
@@ -567,50 +623,62 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                 into = columnValue(stmt, column);
                 return;
             }
-            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            // Read as columnValue reads it (an empty text is a null string).
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
             const int size = sqlite3_column_bytes(stmt, column);
             if (size == 0) {
-                into = columnValue(stmt, column);
+                into = QString::fromUtf8(bytes, size);
                 return;
             }
             Texts &t = texts[size_t(column)];
             const std::string_view view(bytes, size_t(size));
-            if (t.hasLast && std::string_view(t.lastBytes) == view) {
+            if (t.last >= 0 && t.known[size_t(t.last)].bytes.size() == view.size() &&
+                sameBytes(t.known[size_t(t.last)].bytes.data(), bytes, view.size())) {
                 ++t.hits;
-                // Most often the row before's value is still in place.
-                const auto *held = std::get_if<QString>(&into);
-                if (held == nullptr || held->constData() != t.last.constData() || held->size() != t.last.size())
-                    into = t.last;
+                put(into, t.known[size_t(t.last)].text);
                 return;
             }
-            if (t.off) {
-                t.last = QString::fromUtf8(bytes, size);
-            } else {
+            if (t.lastOwn && t.ownBytes.size() == view.size() && sameBytes(t.ownBytes.data(), bytes, view.size())) {
+                ++t.hits;
+                put(into, t.ownText);
+                return;
+            }
+            if (!t.off) {
                 if (t.slots.empty())
                     t.slots.assign(size_t(2 * kKept), -1);
                 const size_t mask = t.slots.size() - 1;
-                size_t slot = std::hash<std::string_view>{}(view)&mask;
-                while (t.slots[slot] >= 0 && t.known[size_t(t.slots[slot])].bytes != view)
+                const quint64 hash = textHash(bytes, view.size());
+                size_t slot = size_t(hash) & mask;
+                while (t.slots[slot] >= 0 && !t.known[size_t(t.slots[slot])].is(view, hash))
                     slot = (slot + 1) & mask;
                 if (t.slots[slot] >= 0) {
                     ++t.hits;
-                    t.last = t.known[size_t(t.slots[slot])].text;
-                } else {
-                    t.last = QString::fromUtf8(bytes, size);
-                    if (qint32(t.known.size()) < kKept) {
-                        t.slots[slot] = qint32(t.known.size());
-                        t.known.push_back({std::string(view), t.last});
-                    } else if (t.hits < kKept) {
-                        // Texts that hardly repeat: not kept.
-                        t.off = true;
-                        std::vector<Texts::Entry>().swap(t.known);
-                        std::vector<qint32>().swap(t.slots);
-                    }
+                    t.last = t.slots[slot];
+                    t.lastOwn = false;
+                    into = t.known[size_t(t.last)].text;
+                    return;
+                }
+                if (qint32(t.known.size()) < kKept) {
+                    t.slots[slot] = qint32(t.known.size());
+                    t.last = t.slots[slot];
+                    t.lastOwn = false;
+                    t.known.push_back({std::string(view), QString::fromUtf8(bytes, size), hash});
+                    into = t.known.back().text;
+                    return;
+                }
+                if (t.hits < kKept) {
+                    // Texts that hardly repeat: not kept.
+                    t.off = true;
+                    t.last = -1;
+                    std::vector<Texts::Entry>().swap(t.known);
+                    std::vector<qint32>().swap(t.slots);
                 }
             }
-            t.lastBytes.assign(view);
-            t.hasLast = true;
-            into = t.last;
+            t.last = -1;
+            t.lastOwn = true;
+            t.ownBytes.assign(view);
+            t.ownText = QString::fromUtf8(bytes, size);
+            into = t.ownText;
         }
     };
     auto stream = std::make_shared<Stream>();
