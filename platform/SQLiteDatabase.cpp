@@ -584,7 +584,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
         struct Texts
         {
             // Texts kept, with a table of their places by hash (open addressing, a power of
-            // two twice the most kept, so it never fills).
+            // two at least twice the count kept, so it never fills).
             struct Entry
             {
                 std::string bytes;
@@ -656,7 +656,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
             }
             if (!t.off) {
                 if (t.slots.empty())
-                    t.slots.assign(size_t(2 * kKept), -1);
+                    t.slots.assign(16, -1);
                 const size_t mask = t.slots.size() - 1;
                 const quint64 hash = textHash(bytes, view.size());
                 size_t slot = size_t(hash) & mask;
@@ -675,6 +675,17 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                     t.lastOwn = false;
                     t.known.push_back({std::string(view), QString::fromUtf8(bytes, size), hash});
                     into = t.known.back().text;
+                    // The table stays at most half full, and small while the texts are few.
+                    if (2 * t.known.size() > t.slots.size()) {
+                        t.slots.assign(2 * t.slots.size(), -1);
+                        const size_t wider = t.slots.size() - 1;
+                        for (size_t i = 0; i < t.known.size(); ++i) {
+                            size_t at = size_t(t.known[i].hash) & wider;
+                            while (t.slots[at] >= 0)
+                                at = (at + 1) & wider;
+                            t.slots[at] = qint32(i);
+                        }
+                    }
                     return;
                 }
                 if (t.hits < kKept) {
