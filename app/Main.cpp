@@ -46,6 +46,11 @@ constexpr int kTextPixels = 12;
 Main &Main::Instance()
 {
     if (s_main == nullptr) {
+        // The Accounts list's balances read the whole history: read while the window is being made.
+        DBModule::PrefetchAccountBalances(ccAccounts::BalanceDate());
+        // Before the window exists: a widget made earlier keeps the font it was made with until it
+        // is shown, so its children would be measured (and their fonts loaded) twice.
+        UseFontsThatFit();
         s_main = new Main();
         GuardedStep(QStringLiteral("Main.Event_Open"), [] { s_main->Event_Open(); });
         s_main->show();
@@ -60,9 +65,6 @@ Main *Main::Existing()
 
 Main::Main()
 {
-    // The Accounts list's balances read the whole history: read while the window is being made.
-    DBModule::PrefetchAccountBalances(ccAccounts::BalanceDate());
-    UseFontsThatFit();
     Layout();
     CreateControls();
 }
