@@ -1,6 +1,7 @@
 #include "controls/iTunesMenuBar.h"
 
 #include "controls/DrawnPalette.h"
+#include "controls/FittedFont.h"
 #include "platform/TextUtil.h"
 #include "platform/widgets/ListBox.h"
 
@@ -14,11 +15,13 @@ namespace {
 constexpr int DescBytes = 30;
 constexpr qreal PressedCorner = 10; // corner arcs 20 wide and high
 
-// The strip's captions: "Gill Sans" at the system's default size.
+// The strip's captions: "Gill Sans" at the system's default size. Where a face stands in for it,
+// the strip names that face itself: the same face at the same size as the lists' text, drawn with
+// the glyphs already made for them.
 QFont StripFont()
 {
     QFont font;
-    font.setFamily(QStringLiteral("Gill Sans"));
+    font.setFamily(FittedFont::Get(QStringLiteral("Gill Sans"), 0).family());
     return font;
 }
 
