@@ -476,9 +476,13 @@ void ccImportData::ReportImport(const QHash<QString, qint64> &perAccount, QStrin
 
 void ccImportData::UpdateInput()
 {
-    m_lbImp->DeleteAllRows();
-    // A failed query or a closed connection shows an empty list.
+    const DBRecordSupport::LossWatch watch;
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kStagedList)) : nullptr;
+    // While the connection is lost the staged lines shown stay (told once); otherwise a failed
+    // query or a closed connection shows an empty list.
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
+    m_lbImp->DeleteAllRows();
     for (; rs && !rs->AfterLastRow(); rs->MoveNext()) {
         m_lbImp->AddRow();
         const int row = m_lbImp->LastIndex();
