@@ -21,6 +21,8 @@ public:
     // runs it when the owner has not called it.
     void OpenControl();
     bool IsOpen() const { return m_opened; }
+    // The user holds the bar.
+    bool IsDragging() const { return m_dragging; }
 
     void AddControl(QWidget *control, bool before);
 

@@ -22,6 +22,7 @@
 #include "platform/TextUtil.h"
 
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using qxDatabaseExtends::ParamByName;
@@ -81,6 +82,9 @@ QString newAcctID()
 constexpr int kButtonRowHeight = 22;
 constexpr int kDividerWidth = 14;
 constexpr int kDesignDivider = 481;
+// The least width the note keeps when the divider makes room for the list's columns: its caption
+// and about sixteen characters a line of its text.
+constexpr int kNoteLeastWidth = 120;
 
 } // namespace
 
@@ -138,6 +142,9 @@ ccAccounts::ccAccounts(QWidget *parent) : QWidget(parent)
     connect(m_lbAccounts, &SpecialLB::TextChanged, this, &ccAccounts::lbAccounts_TextChanged);
     connect(m_lbAccounts, &SpecialLB::CurrencyChanged, this, &ccAccounts::lbAccounts_CurrencyChanged);
     connect(m_spl1, &AccountsSplitter::Open, this, &ccAccounts::Spl1_Open);
+    connect(m_spl1, &AccountsSplitter::Moved, this, [this] { m_placed = true; });
+    // The columns are laid out anew after each fill and when the heading strip tells its titles' needs.
+    connect(m_lbAccounts, &ListBox::ColumnsLaidOut, this, &ccAccounts::fitDivider);
     connect(m_btnPM, &qxPlusMinus::ClickMinus, this, &ccAccounts::btnPM_ClickMinus);
     connect(m_btnPM, &qxPlusMinus::ClickPlus, this, &ccAccounts::btnPM_ClickPlus);
     connect(m_acNote, &ccAccountNote::TextChanged, this, &ccAccounts::acNote_TextChanged);
@@ -171,7 +178,39 @@ void ccAccounts::layoutPane()
     m_acNote->setGeometry(0, 0, width(), listHeight);
     m_btnPM->setGeometry(0, listHeight, 43, kButtonRowHeight);
     m_btnSaveExcel->setGeometry(55, listHeight, 112, kButtonRowHeight);
+    // The list's columns are laid out anew while the bar places it: fitted after, not within.
+    m_fitting = true;
     m_spl1->PlaceControls();
+    m_fitting = false;
+    fitDivider();
+}
+
+void ccAccounts::fitDivider()
+{
+    if (m_placed || m_fitting || m_spl1->IsDragging() || width() <= 0)
+        return;
+    const SpecialLB &list = *m_lbAccounts;
+    const QList<int> cells = list.ColumnMinimumWidths();
+    const QList<int> titles = list.TitleMinimumWidths();
+    int need = 0;
+    for (int c = 0; c < list.ColumnCount(); ++c)
+        if (!list.isColumnHidden(c))
+            need += std::max(cells.value(c), titles.value(c));
+    if (need == 0)
+        return; // not fitted yet
+    need += 2 * list.frameWidth();
+    // Room for the vertical scroll bar only when the rows need it.
+    if (list.ListCount() * list.RowHeight() > list.height() - 2 * list.frameWidth())
+        need += list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    // The list keeps at least its designed width; it grows into the note's side as far as the
+    // note keeps its least width.
+    const int highest = width() - kNoteLeastWidth - kDividerWidth - 1;
+    const int position = std::min(std::max(need + 1, kDesignDivider), highest);
+    if (position == m_spl1->Position())
+        return;
+    m_fitting = true;
+    m_spl1->Position(position);
+    m_fitting = false;
 }
 
 qint64 ccAccounts::Splitter(qint64 index) const
@@ -181,8 +220,10 @@ qint64 ccAccounts::Splitter(qint64 index) const
 
 void ccAccounts::Splitter(qint64 index, qint64 position)
 {
-    if (index == 1)
-        m_spl1->Position(position);
+    if (index != 1)
+        return;
+    m_placed = true;
+    m_spl1->Position(position);
 }
 
 qint64 ccAccounts::rowKey(qint64 row) const

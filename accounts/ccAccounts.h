@@ -60,6 +60,9 @@ private:
     // Runs one of the single-column updates with the value and the account's key; a failure is reported.
     void updateColumn(const QString &statementText, qint64 key, const QString &value);
     void layoutPane();
+    // While the divider was neither dragged nor given a position, it stands where the list shows
+    // every column whole, the note keeping at least kNoteLeastWidth.
+    void fitDivider();
 
     QWidget *m_listColumn = nullptr;
     SpecialLB *m_lbAccounts = nullptr;
@@ -68,4 +71,7 @@ private:
     qxPlusMinus *m_btnPM = nullptr;
     ccAccountNote *m_acNote = nullptr;
     QPushButton *m_btnSaveExcel = nullptr;
+    // The divider was dragged or given a position (the stored one): it no longer follows the list.
+    bool m_placed = false;
+    bool m_fitting = false;
 };

@@ -23,8 +23,10 @@ namespace FittedFont {
 
 int StandInPixels(int designedPixels)
 {
-    // The stand-in's letters are about an eighth wider than the named face's.
-    return std::max(1, (designedPixels * 7 + 4) / 8);
+    // The stand-in's letters are wider than the named face's: at three quarters of the designed
+    // size (16 -> 12, 14 -> 11) the account list's six columns fit beside its note and the
+    // heading strips' titles take no more room than their columns' amounts.
+    return std::max(1, (designedPixels * 3 + 2) / 4);
 }
 
 QFont Get(const QString &family, int pixelSize)

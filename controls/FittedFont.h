@@ -4,9 +4,9 @@
 #include <QString>
 
 // The layouts name a narrow humanist face at pixel sizes drawn for it. Where that face is not
-// installed, its stand-in (the condensed face the set-up installs) is a little wider at the same
-// size; the stand-in is then used a size smaller, so that the designed texts fit the designed
-// widths. A face that is installed is used as named.
+// installed, its stand-in (the condensed face the set-up installs) is wider at the same size; the
+// stand-in is then used at three quarters of the size, so that the designed texts fit the
+// designed widths. A face that is installed is used as named.
 namespace FittedFont {
 // The face of that family at the size to use for a designed pixel size (0: the default size).
 QFont Get(const QString &family, int pixelSize);

@@ -168,8 +168,11 @@ void ListBoxHeading::CalcBits()
         return;
     // What each title needs to be drawn whole in this strip's font and margins; the grid keeps
     // its columns at least that wide.
+    // Measured to the fraction of a pixel and rounded up: a title is shortened when its exact
+    // width passes the room.
     QImage scratch(10, 10, QImage::Format_ARGB32);
-    const QFontMetrics metrics(TitleFont(), &scratch);
+    const QFontMetricsF metrics(TitleFont(), &scratch);
+    const auto advance = [&metrics](const QString &text) { return int(std::ceil(metrics.horizontalAdvance(text))); };
     QList<int> widths;
     for (int i = 0; i < m_list->ColumnCount(); ++i) {
         const QString title = Heading.value(i);
@@ -177,14 +180,14 @@ void ListBoxHeading::CalcBits()
         if (!title.isEmpty()) {
             switch (m_list->ColumnAlignment(i)) {
             case ListBox::AlignCenter:
-                need = metrics.horizontalAdvance(title) + 4;
+                need = advance(title) + 4;
                 break;
             case ListBox::AlignRight:
             case ListBox::AlignDecimal:
-                need = metrics.horizontalAdvance(title + QLatin1Char(' ')) + 8;
+                need = advance(title + QLatin1Char(' ')) + 8;
                 break;
             default:
-                need = metrics.horizontalAdvance(title) + 12;
+                need = advance(title) + 12;
                 break;
             }
         }

@@ -25,14 +25,31 @@ bool sameHeader(const OFXModule::OFXBankHeaderRec &a, const OFXModule::OFXBankHe
 
 bool sameTransaction(const OFXModule::TTransaction &a, const OFXModule::TTransaction &b)
 {
-    return a.STMTINDEX == b.STMTINDEX && a.BankOrCredit.Text() == b.BankOrCredit.Text() &&
-           a.ACCTID.Text() == b.ACCTID.Text() && a.FITID.Text() == b.FITID.Text() &&
-           a.TRNTYPE.Text() == b.TRNTYPE.Text() && same(a.DTPOSTED, b.DTPOSTED) && same(a.TRNAMT, b.TRNAMT) &&
-           a.REFNUM.Text() == b.REFNUM.Text() && a.SIC.Text() == b.SIC.Text() && a.PAYEEID.Text() == b.PAYEEID.Text() &&
-           a.NAME.Text() == b.NAME.Text() && a.PAYEE.Text() == b.PAYEE.Text() &&
-           a.EXTDNAME.Text() == b.EXTDNAME.Text() && a.BANKACCTTO.Text() == b.BANKACCTTO.Text() &&
-           a.CCACCTTO.Text() == b.CCACCTTO.Text() && a.MEMO.Text() == b.MEMO.Text() && a.CURR.Text() == b.CURR.Text() &&
-           a.ORIGCURR.Text() == b.ORIGCURR.Text();
+    return a.STMTINDEX == b.STMTINDEX && a.BankOrCredit() == b.BankOrCredit() && a.ACCTID() == b.ACCTID() &&
+           a.FITID() == b.FITID() && a.TRNTYPE() == b.TRNTYPE() && same(a.DTPOSTED, b.DTPOSTED) &&
+           same(a.TRNAMT, b.TRNAMT) && a.REFNUM() == b.REFNUM() && a.SIC() == b.SIC() && a.PAYEEID() == b.PAYEEID() &&
+           a.NAME() == b.NAME() && a.PAYEE() == b.PAYEE() && a.EXTDNAME() == b.EXTDNAME() &&
+           a.BANKACCTTO() == b.BANKACCTTO() && a.CCACCTTO() == b.CCACCTTO() && a.MEMO() == b.MEMO() &&
+           a.CURR() == b.CURR() && a.ORIGCURR() == b.ORIGCURR();
+}
+
+bool sameResult(const OFXModule::TFinTran &a, const OFXModule::TFinTran &b)
+{
+    return a.BankOrCredit() == b.BankOrCredit() && a.ACCTID() == b.ACCTID() && a.FITID() == b.FITID() &&
+           a.TRNTYPE() == b.TRNTYPE() && same(a.DTPOSTED, b.DTPOSTED) && a.REFNUM() == b.REFNUM() &&
+           a.PAYEE() == b.PAYEE() && same(a.TRNAMT, b.TRNAMT);
+}
+
+// Every text field holds at most its width of UTF-8.
+bool withinWidths(const OFXModule::TTransaction &t, const OFXModule::TFinTran &f)
+{
+    for (int k = 0; k < OFXModule::TransactionTexts::kFieldCount; ++k) {
+        const auto field = OFXModule::TransactionTexts::Field(k);
+        if (t.Texts.Text(field).toUtf8().size() > OFXModule::TransactionTexts::kWidth)
+            return false;
+    }
+    return f.PAYEE().toUtf8().size() <= OFXModule::TFinTran::kPayeeWidth && f.FITID() == t.FITID() &&
+           f.ACCTID() == t.ACCTID() && f.DTPOSTED == t.DTPOSTED;
 }
 
 } // namespace
@@ -65,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         counted += reader.NumCCTransByStatement(n);
     if (counted != qint64(reader.Transactions.size()))
         std::abort();
-    for (const OFXModule::TFinTran &t : reader.FinancialTransactions) {
-        if (t.PAYEE.Text().toUtf8().size() > 120 || t.FITID.Text().toUtf8().size() > 30)
+    for (size_t i = 0; i < reader.Transactions.size(); ++i) {
+        if (!withinWidths(reader.Transactions[i], reader.FinancialTransactions[i]))
             std::abort();
     }
 
@@ -99,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!sameTransaction(text.Transactions[i], reader.Transactions[i]))
             fail("transaction");
     for (size_t i = 0; i < text.FinancialTransactions.size(); ++i)
-        if (text.FinancialTransactions[i].PAYEE.Text() != reader.FinancialTransactions[i].PAYEE.Text())
-            fail("payee");
+        if (!sameResult(text.FinancialTransactions[i], reader.FinancialTransactions[i]))
+            fail("result");
     return 0;
 }

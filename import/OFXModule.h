@@ -2,8 +2,12 @@
 
 #include "platform/TextUtil.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
+
+#include <array>
 
 // The records the OFX reader fills. Dates are counts of seconds since 1904-01-01 00:00 (0: no
 // date); amounts are plain doubles.
@@ -60,40 +64,93 @@ struct OFXBankHeaderRec
     double AVAILDTASOF = 0;
 };
 
-// One transaction element as read.
+// The text fields of one transaction (each 30 bytes wide) in one UTF-8 buffer, with the byte
+// length of each: a statement of 50,000 transactions is held in a few times its file size. An
+// empty field costs nothing in the buffer, and the result record shares the buffer of its raw one.
+class TransactionTexts final
+{
+public:
+    enum Field : int
+    {
+        kACCTID,
+        kFITID,
+        kTRNTYPE,
+        kREFNUM,
+        kSIC,
+        kPAYEEID,
+        kNAME,
+        kPAYEE,
+        kEXTDNAME,
+        kBANKACCTTO,
+        kCCACCTTO,
+        kMEMO,
+        kCURR,
+        kORIGCURR,
+        kFieldCount
+    };
+    static constexpr int kWidth = 30;
+
+    // The field as it was stored.
+    QString Text(Field field) const;
+    QByteArrayView Utf8(Field field) const;
+    // Stores every field at once; each is cut to its width first ("B" or "C" for the kind).
+    void Store(char bankOrCredit, const std::array<QString, kFieldCount> &texts);
+    // The same from UTF-8 bytes (invalid sequences read as the replacement character).
+    void Store(char bankOrCredit, const std::array<QByteArrayView, kFieldCount> &utf8);
+    QString BankOrCredit() const;
+    char Kind() const { return m_bankOrCredit; }
+
+private:
+    QByteArray m_bytes;
+    std::array<quint8, kFieldCount> m_lengths{};
+    char m_bankOrCredit = 0;
+};
+
+// One transaction element as read. Its text fields are read through the functions of their names.
 struct TTransaction
 {
     qint64 STMTINDEX = 0;
-    Text1 BankOrCredit;
-    Text30 ACCTID;
-    Text30 FITID;
-    Text30 TRNTYPE;
     double DTPOSTED = 0;
     double TRNAMT = 0;
-    Text30 REFNUM;
-    Text30 SIC;
-    Text30 PAYEEID;
-    Text30 NAME;
-    Text30 PAYEE;
-    Text30 EXTDNAME;
-    Text30 BANKACCTTO;
-    Text30 CCACCTTO;
-    Text30 MEMO;
-    Text30 CURR;
-    Text30 ORIGCURR;
+    TransactionTexts Texts;
+
+    QString BankOrCredit() const { return Texts.BankOrCredit(); }
+    QString ACCTID() const { return Texts.Text(TransactionTexts::kACCTID); }
+    QString FITID() const { return Texts.Text(TransactionTexts::kFITID); }
+    QString TRNTYPE() const { return Texts.Text(TransactionTexts::kTRNTYPE); }
+    QString REFNUM() const { return Texts.Text(TransactionTexts::kREFNUM); }
+    QString SIC() const { return Texts.Text(TransactionTexts::kSIC); }
+    QString PAYEEID() const { return Texts.Text(TransactionTexts::kPAYEEID); }
+    QString NAME() const { return Texts.Text(TransactionTexts::kNAME); }
+    QString PAYEE() const { return Texts.Text(TransactionTexts::kPAYEE); }
+    QString EXTDNAME() const { return Texts.Text(TransactionTexts::kEXTDNAME); }
+    QString BANKACCTTO() const { return Texts.Text(TransactionTexts::kBANKACCTTO); }
+    QString CCACCTTO() const { return Texts.Text(TransactionTexts::kCCACCTTO); }
+    QString MEMO() const { return Texts.Text(TransactionTexts::kMEMO); }
+    QString CURR() const { return Texts.Text(TransactionTexts::kCURR); }
+    QString ORIGCURR() const { return Texts.Text(TransactionTexts::kORIGCURR); }
 };
 
-// One transaction of the reader's result.
+// One transaction of the reader's result, made from a raw one whose texts it shares; PAYEE is
+// composed from the raw NAME, PAYEE and MEMO when it is read.
 struct TFinTran
 {
-    Text1 BankOrCredit;
-    Text30 ACCTID;
-    Text30 FITID;
-    Text30 TRNTYPE;
     double DTPOSTED = 0;
-    Text30 REFNUM;
-    Text120 PAYEE;
     double TRNAMT = 0;
+    TransactionTexts Texts;
+
+    static constexpr int kPayeeWidth = 120;
+
+    TFinTran() = default;
+    explicit TFinTran(const TTransaction &raw) : DTPOSTED(raw.DTPOSTED), TRNAMT(raw.TRNAMT), Texts(raw.Texts) {}
+
+    QString BankOrCredit() const { return Texts.BankOrCredit(); }
+    QString ACCTID() const { return Texts.Text(TransactionTexts::kACCTID); }
+    QString FITID() const { return Texts.Text(TransactionTexts::kFITID); }
+    QString TRNTYPE() const { return Texts.Text(TransactionTexts::kTRNTYPE); }
+    QString REFNUM() const { return Texts.Text(TransactionTexts::kREFNUM); }
+    // NAME, PAYEE and MEMO trimmed, joined by a blank where not empty, cut to 120 bytes.
+    QString PAYEE() const;
 };
 
 } // namespace OFXModule

@@ -10,7 +10,6 @@
 #include <QStringDecoder>
 
 #include <QByteArrayView>
-#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -395,7 +394,7 @@ qint64 TOFXIn::NumBankTransByStatement(qint64 n) const
         return 0;
     qint64 count = 0;
     for (const TTransaction &t : Transactions) {
-        if (t.BankOrCredit.Text() == QLatin1String("B") && t.STMTINDEX == n - 1)
+        if (t.Texts.Kind() == 'B' && t.STMTINDEX == n - 1)
             ++count;
     }
     return count;
@@ -407,7 +406,7 @@ qint64 TOFXIn::NumCCTransByStatement(qint64 n) const
         return 0;
     qint64 count = 0;
     for (const TTransaction &t : Transactions) {
-        if (t.BankOrCredit.Text() == QLatin1String("C") && t.STMTINDEX == n - 1)
+        if (t.Texts.Kind() == 'C' && t.STMTINDEX == n - 1)
             ++count;
     }
     return count;
@@ -718,21 +717,22 @@ void TOFXIn::TakeTransactions(std::vector<QString> &statements, const std::vecto
 
             TTransaction t;
             t.STMTINDEX = qint64(i);
-            t.BankOrCredit = creditCard ? QStringLiteral("C") : QStringLiteral("B");
-            t.ACCTID = acctID;
-            t.FITID = GetString(trn, QStringLiteral("FITID"));
-            t.TRNTYPE = GetString(trn, QStringLiteral("TRNTYPE"));
-            t.REFNUM = GetString(trn, QStringLiteral("REFNUM"));
-            t.SIC = GetString(trn, QStringLiteral("SIC"));
-            t.PAYEEID = GetString(trn, QStringLiteral("PAYEEID"));
-            t.NAME = GetString(trn, QStringLiteral("NAME"));
-            t.PAYEE = GetString(trn, QStringLiteral("PAYEE"));
-            t.EXTDNAME = GetString(trn, QStringLiteral("EXTDNAME"));
-            t.BANKACCTTO = GetString(trn, QStringLiteral("BANKACCTTO"));
-            t.CCACCTTO = GetString(trn, QStringLiteral("CCACCTTO"));
-            t.MEMO = GetString(trn, QStringLiteral("MEMO"));
-            t.CURR = GetString(trn, QStringLiteral("CURRENCY"));
-            t.ORIGCURR = GetString(trn, QStringLiteral("ORIGCURRENCY"));
+            std::array<QString, TransactionTexts::kFieldCount> texts;
+            texts[TransactionTexts::kACCTID] = acctID;
+            texts[TransactionTexts::kFITID] = GetString(trn, QStringLiteral("FITID"));
+            texts[TransactionTexts::kTRNTYPE] = GetString(trn, QStringLiteral("TRNTYPE"));
+            texts[TransactionTexts::kREFNUM] = GetString(trn, QStringLiteral("REFNUM"));
+            texts[TransactionTexts::kSIC] = GetString(trn, QStringLiteral("SIC"));
+            texts[TransactionTexts::kPAYEEID] = GetString(trn, QStringLiteral("PAYEEID"));
+            texts[TransactionTexts::kNAME] = GetString(trn, QStringLiteral("NAME"));
+            texts[TransactionTexts::kPAYEE] = GetString(trn, QStringLiteral("PAYEE"));
+            texts[TransactionTexts::kEXTDNAME] = GetString(trn, QStringLiteral("EXTDNAME"));
+            texts[TransactionTexts::kBANKACCTTO] = GetString(trn, QStringLiteral("BANKACCTTO"));
+            texts[TransactionTexts::kCCACCTTO] = GetString(trn, QStringLiteral("CCACCTTO"));
+            texts[TransactionTexts::kMEMO] = GetString(trn, QStringLiteral("MEMO"));
+            texts[TransactionTexts::kCURR] = GetString(trn, QStringLiteral("CURRENCY"));
+            texts[TransactionTexts::kORIGCURR] = GetString(trn, QStringLiteral("ORIGCURRENCY"));
+            t.Texts.Store(creditCard ? 'C' : 'B', texts);
             t.DTPOSTED = GetDate(trn, QStringLiteral("DTPOSTED"));
             t.TRNAMT = GetNumber(trn, QStringLiteral("TRNAMT"));
             Transactions.push_back(std::move(t));
@@ -758,23 +758,9 @@ void TOFXIn::ProcessFinancialTrans()
 {
     FinancialTransactions.clear();
     FinancialTransactions.reserve(Transactions.size());
-    for (const TTransaction &t : Transactions) {
-        TFinTran f;
-        f.BankOrCredit = t.BankOrCredit;
-        f.ACCTID = t.ACCTID;
-        f.FITID = t.FITID;
-        f.DTPOSTED = t.DTPOSTED;
-        f.REFNUM = t.REFNUM;
-        f.TRNTYPE = t.TRNTYPE;
-        f.TRNAMT = t.TRNAMT;
-        QString payee = t.NAME.Text().trimmed();
-        if (const QString p = t.PAYEE.Text().trimmed(); !p.isEmpty())
-            payee += QLatin1Char(' ') + p;
-        if (const QString m = t.MEMO.Text().trimmed(); !m.isEmpty())
-            payee += QLatin1Char(' ') + m;
-        f.PAYEE = payee.trimmed();
-        FinancialTransactions.push_back(std::move(f));
-    }
+    // Each shares the texts of its raw record; its payee is composed when read.
+    for (const TTransaction &t : Transactions)
+        FinancialTransactions.emplace_back(t);
 }
 
 bool TOFXIn::ParseBytes(QByteArray &text)
@@ -952,20 +938,6 @@ bool TOFXIn::ParseBytes(QByteArray &text)
         const double value = Val(ReaderText::DecimalPoint(utf8Text(*raw).trimmed()));
         return std::isfinite(value) ? value : 0.0;
     };
-    // Values that repeat from transaction to transaction are kept once (a few hundred at most).
-    QHash<QByteArray, QString> shared;
-    const auto sharedText = [&shared](const std::optional<QByteArray> &raw) {
-        if (!raw || raw->isEmpty())
-            return QString();
-        auto it = shared.find(*raw);
-        if (it != shared.end())
-            return it.value();
-        const QString value = utf8Text(*raw);
-        if (shared.size() < 1024)
-            shared.insert(QByteArray(raw->constData(), raw->size()), value); // a copy: the body goes
-        return value;
-    };
-
     const auto readStatements = [&](qsizetype from, qsizetype to, bool creditCard) {
         if (from < 0)
             return;
@@ -1002,9 +974,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
             QString acctID = header.ACCTID.Text();
             if (!creditCard)
                 acctID.prepend(header.BANKID.Text());
-            Text30 acct;
-            acct = acctID;
-            const QString bankOrCredit = creditCard ? QStringLiteral("C") : QStringLiteral("B");
+            const QByteArray acct = LeftBytes(acctID, TransactionTexts::kWidth).toUtf8();
             qsizetype pos = sFrom;
             while (pos < sTo) {
                 const qsizetype a = findTag(text, pos, sTo, tag("<STMTTRN>"));
@@ -1053,21 +1023,16 @@ bool TOFXIn::ParseBytes(QByteArray &text)
                                    "BANKACCTTO", "CCACCTTO", "MEMO", "CURRENCY", "ORIGCURRENCY", "DTPOSTED", "TRNAMT"});
                 TTransaction t;
                 t.STMTINDEX = qint64(s);
-                t.BankOrCredit = bankOrCredit;
-                t.ACCTID = acct;
-                t.FITID = utf8Value(trn.Take(0));
-                t.TRNTYPE = sharedText(trn.Take(1));
-                t.REFNUM = utf8Value(trn.Take(2));
-                t.SIC = sharedText(trn.Take(3));
-                t.PAYEEID = utf8Value(trn.Take(4));
-                t.NAME = utf8Value(trn.Take(5));
-                t.PAYEE = utf8Value(trn.Take(6));
-                t.EXTDNAME = utf8Value(trn.Take(7));
-                t.BANKACCTTO = utf8Value(trn.Take(8));
-                t.CCACCTTO = utf8Value(trn.Take(9));
-                t.MEMO = sharedText(trn.Take(10));
-                t.CURR = sharedText(trn.Take(11));
-                t.ORIGCURR = sharedText(trn.Take(12));
+                // The texts go from the body into the record's own buffer, as the bytes they are.
+                std::array<std::optional<QByteArray>, TransactionTexts::kFieldCount> raw;
+                std::array<QByteArrayView, TransactionTexts::kFieldCount> texts;
+                texts[TransactionTexts::kACCTID] = acct;
+                for (int k = TransactionTexts::kFITID; k < TransactionTexts::kFieldCount; ++k) {
+                    raw[size_t(k)] = trn.Take(size_t(k - TransactionTexts::kFITID));
+                    if (raw[size_t(k)])
+                        texts[size_t(k)] = *raw[size_t(k)];
+                }
+                t.Texts.Store(creditCard ? 'C' : 'B', texts);
                 t.DTPOSTED = date(trn.Take(13));
                 t.TRNAMT = number(trn.Take(14));
                 Transactions.push_back(std::move(t));

@@ -296,14 +296,14 @@ bool ccImportData::importOFXFile(const QString &file, QHash<QString, qint64> &st
         for (size_t i = 0; i < lines.size(); ++i) {
             const OFXModule::TFinTran &tran = reader.FinancialTransactions[i];
             DBImportTrans &staged = lines[i];
-            staged.AcctID = tran.ACCTID;
-            staged.BankOrCredit = tran.BankOrCredit;
+            staged.AcctID = tran.ACCTID();
+            staged.BankOrCredit = tran.BankOrCredit();
             staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
-            staged.FITID = tran.FITID;
-            staged.Payee = tran.PAYEE;
-            staged.RefNum = tran.REFNUM;
+            staged.FITID = tran.FITID();
+            staged.Payee = tran.PAYEE();
+            staged.RefNum = tran.REFNUM();
             staged.TrnAmt = tran.TRNAMT;
-            staged.TrnType = tran.TRNTYPE;
+            staged.TrnType = tran.TRNTYPE();
         }
     } catch (const std::exception &) {
         // Unreadable (OFXReadError) or beyond the memory at hand (std::bad_alloc). The other

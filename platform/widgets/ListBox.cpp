@@ -1056,6 +1056,18 @@ void ListBox::layoutColumns()
             widths[c] = std::max(widths[c], m_titleMinimumWidths.at(c));
         total += std::max(widths[c], 0);
     }
+    // Raising columns to their minimums can pass the width by what the shares lost to rounding:
+    // the columns wider than their minimums give it back, the last first.
+    for (int c = columns - 1; c >= 0 && total > available; --c) {
+        if (widths[c] <= 0)
+            continue;
+        const int least = std::max(m_minimumWidths.value(c), m_titleMinimumWidths.value(c));
+        const int give = std::min(total - available, widths[c] - least);
+        if (give > 0) {
+            widths[c] -= give;
+            total -= give;
+        }
+    }
     if (total > available && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (int c = 0; c < columns; ++c) {

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace AccountsTest;
 
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void failedNoteQueryKeepsStoredNote();
     void splitterPositions();
     void shrinkingKeepsBothSidesOfTheDivider();
+    void dividerMakesRoomForTheColumnsUntilPlaced();
     void saveToExcelAsksForFile();
 };
 
@@ -487,6 +489,66 @@ void tst_ccAccounts::shrinkingKeepsBothSidesOfTheDivider()
     p.pane.resize(716, 300);
     QCOMPARE(p.pane.acNote()->x(), 665);
     QCOMPARE(p.pane.acNote()->x() + p.pane.acNote()->width(), 716);
+}
+
+void tst_ccAccounts::dividerMakesRoomForTheColumnsUntilPlaced()
+{
+    // Until the user drags the divider or a stored position is set, it stands where the list
+    // shows every column whole, as far as the note keeps 120 pixels; short rows keep the
+    // designed place.
+    {
+        Pane p;
+        QCOMPARE(p.pane.Splitter(1), qint64(481));
+        AddAccount(QStringLiteral("Household Savings Reserve Fund"), QStringLiteral("SAV-0000-9999-1234-5678"),
+                   QStringLiteral("LIABILITY"), -9999999.99, 9999999.99);
+        p.pane.resize(802, 600);
+        p.pane.Update();
+        SpecialLB &grid = p.grid();
+        const auto columnsWidth = [&grid] {
+            int total = 0;
+            for (int c = 0; c < grid.ColumnCount(); ++c)
+                total += std::max(grid.ColumnMinimumWidths().value(c), grid.TitleMinimumWidths().value(c));
+            return total;
+        };
+        const auto wholeInView = [&] {
+            return columnsWidth() <= grid.viewport()->width() && grid.horizontalScrollBar()->maximum() == 0;
+        };
+        QVERIFY2(wholeInView(),
+                 qPrintable(QStringLiteral("columns %1 in %2").arg(columnsWidth()).arg(grid.viewport()->width())));
+        QVERIFY(p.pane.Splitter(1) > 481);
+        QVERIFY(p.pane.acNote()->width() >= 120);
+        QCOMPARE(p.pane.acNote()->x() + p.pane.acNote()->width(), 802);
+
+        // Too narrow for both: the note keeps 120 pixels and the list scrolls; wider again, it follows.
+        p.pane.resize(600, 600);
+        QCOMPARE(p.pane.acNote()->width(), 120);
+        QVERIFY(!wholeInView());
+        p.pane.resize(802, 600);
+        QVERIFY(wholeInView());
+
+        // A position set (the stored one) stays through refills and resizes.
+        p.pane.Splitter(1, 400);
+        p.pane.Update();
+        p.pane.resize(900, 600);
+        QCOMPARE(p.pane.Splitter(1), qint64(400));
+    }
+
+    // So does a dragged one.
+    Pane dragged;
+    dragged.pane.resize(802, 600);
+    AccountsSplitter &bar = *dragged.pane.Spl1();
+    const QPoint grip(7, 50);
+    QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip - QPoint(100, 0)), bar.mapToGlobal(QPointF(grip - QPoint(100, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &move);
+    QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, grip - QPoint(100, 0));
+    QCOMPARE(dragged.pane.Splitter(1), qint64(381));
+    AddAccount(QStringLiteral("Platinum Rewards Credit Card X"), QStringLiteral("4929-1234-5678-9012-345"),
+               QStringLiteral("CCARD"), -9999999.99, 9999999.99);
+    dragged.pane.Update();
+    dragged.pane.resize(900, 600);
+    QCOMPARE(dragged.pane.Splitter(1), qint64(381));
 }
 
 void tst_ccAccounts::saveToExcelAsksForFile()

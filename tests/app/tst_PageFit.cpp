@@ -23,6 +23,7 @@
 #include "platform/ScriptedModal.h"
 #include "platform/xFolders.h"
 #include "registers/ccAcTrans.h"
+#include "registers/ccCatTrans.h"
 #include "registers/ccTransVals.h"
 #include "registers/ccTransactions.h"
 #include "registers/ccTransfers.h"
@@ -316,6 +317,36 @@ void checkGridCells(const SpecialLB &grid, const QString &where, QStringList &fa
     }
 }
 
+// A list shows all its columns side by side: at the default size no list needs to scroll
+// sideways to show a heading or a value. The fault names what each column needs and has.
+// A list that may scroll (mayScroll) does so only by what its columns need beyond its view.
+void checkNoSidewaysScroll(const SpecialLB &grid, bool mayScroll, const QString &where, QStringList &faults)
+{
+    int total = 0;
+    int needed = 0;
+    QStringList columns;
+    const QStringList titles = grid.InitialValue().split(QLatin1Char('\t'));
+    for (int c = 0; c < grid.ColumnCount(); ++c) {
+        if (grid.isColumnHidden(c))
+            continue;
+        const int need = std::max(grid.ColumnMinimumWidths().value(c), grid.TitleMinimumWidths().value(c));
+        needed += need;
+        total += grid.ColumnPixelWidth(c);
+        columns << QStringLiteral("%1 %2/%3").arg(titles.value(c)).arg(need).arg(grid.ColumnPixelWidth(c));
+    }
+    const int shown = grid.viewport()->width();
+    const bool scrolls = total > shown || grid.horizontalScrollBar()->maximum() > 0;
+    if (scrolls && (!mayScroll || total > std::max(needed, shown)))
+        faults << QStringLiteral(
+                      "%1: %2 needs %3 pixels of columns, has %4 in a view of %5, scrolls sideways by %6 (%7)")
+                      .arg(where, grid.objectName())
+                      .arg(needed)
+                      .arg(total)
+                      .arg(shown)
+                      .arg(grid.horizontalScrollBar()->maximum())
+                      .arg(columns.join(QStringLiteral(", ")));
+}
+
 // A heading strip: every title fits its column and the strip stands on its grid's columns.
 void checkHeading(const ListBoxHeading &heading, QWidget *window, const QString &where, QStringList &faults)
 {
@@ -323,6 +354,7 @@ void checkHeading(const ListBoxHeading &heading, QWidget *window, const QString 
     if (!list || !list->isVisible())
         return;
     const QFontMetrics fm(heading.TitleFont());
+    const QFontMetrics drawn(heading.TitleFont(), const_cast<ListBoxHeading *>(&heading));
     const QStringList titles = heading.HeadingTitles();
     const QRect strip = inWindow(&heading, window);
     const QRect grid = inWindow(list, window);
@@ -353,11 +385,18 @@ void checkHeading(const ListBoxHeading &heading, QWidget *window, const QString 
             need = fm.horizontalAdvance(title) + 12;
             break;
         }
-        if (need > width)
-            faults << QStringLiteral("%1: heading \"%2\" of %3 needs %4 pixels, its column has %5")
+        // What the strip writes: the title, shortened with "…" where it passes its margins.
+        const bool right =
+            list->ColumnAlignment(c) == ListBox::AlignRight || list->ColumnAlignment(c) == ListBox::AlignDecimal;
+        const int margins = list->ColumnAlignment(c) == ListBox::AlignCenter ? 0 : right ? 8 : 12;
+        const QString written = right ? title + QLatin1Char(' ') : title;
+        const bool shortened = drawn.elidedText(written, Qt::ElideRight, std::max(0, width - margins)) != written;
+        if (need > width || shortened)
+            faults << QStringLiteral("%1: heading \"%2\" of %3 needs %4 pixels, its column has %5%6")
                           .arg(where, title, list->objectName())
                           .arg(need)
-                          .arg(width);
+                          .arg(width)
+                          .arg(shortened ? QStringLiteral(" (written shortened)") : QString());
     }
 }
 
@@ -614,9 +653,17 @@ void tst_PageFit::everyPageAndTabFits()
     visitEveryPage([&](QWidget *page, const QString &name) {
         seen << name;
         QVERIFY(window().grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        // The two registers hold a date, a reference, two names of up to 30 characters and four
+        // amounts: at the default size that is more than their view at any readable size of the
+        // fonts here (the account register's columns need 1,046 pixels at 12 pixels a letter,
+        // 885 at 10, its view is 800), so they alone scroll sideways.
+        const QList<const SpecialLB *> registers{window().Transactions()->AcTrans()->lbTrans(),
+                                                 window().Transactions()->CatTrans()->lbTrans()};
         for (SpecialLB *grid : page->findChildren<SpecialLB *>())
-            if (grid->isVisible())
+            if (grid->isVisible()) {
                 checkGridCells(*grid, name, faults);
+                checkNoSidewaysScroll(*grid, registers.contains(grid), name, faults);
+            }
         for (ListBoxHeading *heading : page->findChildren<ListBoxHeading *>())
             if (heading->isVisible())
                 checkHeading(*heading, &window(), name, faults);

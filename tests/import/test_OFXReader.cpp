@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -240,16 +241,16 @@ TEST(OFXStatements, BankFileInTagPerLineForm)
     EXPECT_EQ(DateTime::FromTotalSeconds(qint64(h.DTEND)).SQLDate(), "2019-02-28");
 
     const TFinTran &a = reader.FinancialTransactions[0];
-    EXPECT_EQ(s(a.BankOrCredit), "B");
-    EXPECT_EQ(s(a.ACCTID), "12345600012345");
-    EXPECT_EQ(s(a.FITID), "FIT0001");
-    EXPECT_EQ(s(a.TRNTYPE), "DEBIT");
+    EXPECT_EQ(s(a.BankOrCredit()), "B");
+    EXPECT_EQ(s(a.ACCTID()), "12345600012345");
+    EXPECT_EQ(s(a.FITID()), "FIT0001");
+    EXPECT_EQ(s(a.TRNTYPE()), "DEBIT");
     EXPECT_EQ(a.TRNAMT, -45.67);
-    EXPECT_EQ(s(a.PAYEE), "GROCER LTD CARD 1234");
+    EXPECT_EQ(s(a.PAYEE()), "GROCER LTD CARD 1234");
     EXPECT_EQ(DateTime::FromTotalSeconds(qint64(a.DTPOSTED)).SQLDate(), "2019-02-04");
     const TFinTran &c = reader.FinancialTransactions[2];
-    EXPECT_EQ(s(c.PAYEE), "CHEQUE 100123"); // empty name: no leading blank
-    EXPECT_EQ(s(c.REFNUM), "100123");
+    EXPECT_EQ(s(c.PAYEE()), "CHEQUE 100123"); // empty name: no leading blank
+    EXPECT_EQ(s(c.REFNUM()), "100123");
     EXPECT_EQ(c.TRNAMT, -120.5);
     EXPECT_EQ(reader.NumBankStatements(), 0);
     EXPECT_EQ(reader.NumCreditCardStatements(), -1);
@@ -266,9 +267,9 @@ TEST(OFXStatements, SmallLetterTagsReadAlike)
     for (size_t i = 0; i < upper.FinancialTransactions.size(); ++i) {
         const TFinTran &u = upper.FinancialTransactions[i];
         const TFinTran &l = lower.FinancialTransactions[i];
-        EXPECT_EQ(s(u.ACCTID), s(l.ACCTID));
-        EXPECT_EQ(s(u.FITID), s(l.FITID));
-        EXPECT_EQ(s(u.PAYEE), s(l.PAYEE));
+        EXPECT_EQ(s(u.ACCTID()), s(l.ACCTID()));
+        EXPECT_EQ(s(u.FITID()), s(l.FITID()));
+        EXPECT_EQ(s(u.PAYEE()), s(l.PAYEE()));
         EXPECT_EQ(u.TRNAMT, l.TRNAMT);
         EXPECT_EQ(qint64(u.DTPOSTED) / 86400, qint64(l.DTPOSTED) / 86400);
     }
@@ -286,8 +287,8 @@ TEST(OFXStatements, BanksThenCardInFileOrder)
                           "65432199887766", "65432199887766", "4111000011112222"};
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(reader.Transactions[i].STMTINDEX, index[i]) << i;
-        EXPECT_EQ(s(reader.FinancialTransactions[i].BankOrCredit), std::string(1, kind[i])) << i;
-        EXPECT_EQ(s(reader.FinancialTransactions[i].ACCTID), acct[i]) << i;
+        EXPECT_EQ(s(reader.FinancialTransactions[i].BankOrCredit()), std::string(1, kind[i])) << i;
+        EXPECT_EQ(s(reader.FinancialTransactions[i].ACCTID()), acct[i]) << i;
     }
     EXPECT_EQ(reader.NumBankStatements(), 1);
     EXPECT_EQ(reader.NumCreditCardStatements(), 0);
@@ -310,15 +311,15 @@ TEST(OFXStatements, CardFileInXMLForm)
         reader.Filename(sample(name));
         ASSERT_EQ(reader.FinancialTransactions.size(), 2u) << name;
         const TFinTran &a = reader.FinancialTransactions[0];
-        EXPECT_EQ(s(a.BankOrCredit), "C");
-        EXPECT_EQ(s(a.ACCTID), "5500123412341234");
-        EXPECT_EQ(s(a.PAYEE), "Café Zürich Lunch with team");
+        EXPECT_EQ(s(a.BankOrCredit()), "C");
+        EXPECT_EQ(s(a.ACCTID()), "5500123412341234");
+        EXPECT_EQ(s(a.PAYEE()), "Café Zürich Lunch with team");
         EXPECT_EQ(a.TRNAMT, -12.3);
         EXPECT_EQ(DateTime::FromTotalSeconds(qint64(a.DTPOSTED)).SQLDate(), "2019-01-15");
         // A payee element with children: the name inside it, the payee empty.
-        EXPECT_EQ(s(reader.Transactions[1].NAME), "Card Services");
-        EXPECT_EQ(s(reader.Transactions[1].PAYEE), "");
-        EXPECT_EQ(s(reader.FinancialTransactions[1].PAYEE), "Card Services");
+        EXPECT_EQ(s(reader.Transactions[1].NAME()), "Card Services");
+        EXPECT_EQ(s(reader.Transactions[1].PAYEE()), "");
+        EXPECT_EQ(s(reader.FinancialTransactions[1].PAYEE()), "Card Services");
         EXPECT_EQ(s(reader.CCStatement[0].CURR), "EUR");
     }
 }
@@ -338,13 +339,13 @@ TEST(OFXStatements, WidthsPayeeAndBorrowedTags)
     reader.Filename(files.write(bankFile(account, trns)));
     ASSERT_EQ(reader.FinancialTransactions.size(), 4u);
     const auto &f = reader.FinancialTransactions;
-    EXPECT_EQ(s(f[0].ACCTID), "BANK-ID-OF-TWENTY-CHARACCOUNT-"); // cut to 30 bytes
-    EXPECT_EQ(s(f[0].FITID), s(f[1].FITID));                     // equal in their first 30 bytes
-    EXPECT_EQ(s(f[0].PAYEE), std::string(30, 'N') + " P M");
+    EXPECT_EQ(s(f[0].ACCTID()), "BANK-ID-OF-TWENTY-CHARACCOUNT-"); // cut to 30 bytes
+    EXPECT_EQ(s(f[0].FITID()), s(f[1].FITID()));                   // equal in their first 30 bytes
+    EXPECT_EQ(s(f[0].PAYEE()), std::string(30, 'N') + " P M");
     EXPECT_EQ(f[0].TRNAMT, 1.0); // the first of two amounts
-    EXPECT_EQ(s(f[1].PAYEE), "ONLY MEMO");
-    EXPECT_EQ(s(f[2].PAYEE), "ONLY NAME");
-    EXPECT_EQ(s(f[3].PAYEE), "");
+    EXPECT_EQ(s(f[1].PAYEE()), "ONLY MEMO");
+    EXPECT_EQ(s(f[2].PAYEE()), "ONLY NAME");
+    EXPECT_EQ(s(f[3].PAYEE()), "");
     EXPECT_EQ(f[3].TRNAMT, 0.0);
     EXPECT_EQ(f[3].DTPOSTED, 0.0);
 
@@ -355,8 +356,70 @@ TEST(OFXStatements, WidthsPayeeAndBorrowedTags)
         QStringLiteral("<STMTTRN><FITID>1<TRNAMT>-1</STMTTRN>"
                        "<STMTTRN><FITID>2<TRNAMT>-2<BANKACCTTO><BANKID>999<ACCTID>222</BANKACCTTO></STMTTRN>"))));
     ASSERT_EQ(borrowed.FinancialTransactions.size(), 2u);
-    EXPECT_EQ(s(borrowed.FinancialTransactions[0].ACCTID), "999111");
-    EXPECT_EQ(s(borrowed.FinancialTransactions[1].ACCTID), "999111");
+    EXPECT_EQ(s(borrowed.FinancialTransactions[0].ACCTID()), "999111");
+    EXPECT_EQ(s(borrowed.FinancialTransactions[1].ACCTID()), "999111");
+}
+
+// A transaction's texts are kept as one buffer of UTF-8: each field gives back what a field of
+// its width holds of the text, whichever way it was stored, and the result shares the buffer.
+TEST(OFXRecords, TextsKeepWhatAFieldOfTheirWidthHolds)
+{
+    using OFXModule::TransactionTexts;
+    struct Case
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    const QString a26(26, QLatin1Char('A'));
+    const Case cases[] = {
+        {"ACME STORE", QStringLiteral("ACME STORE")},
+        {QByteArray(40, 'A'), QString(30, QLatin1Char('A'))},
+        {QByteArray(29, 'A') + "\xC3\xA9", QString(29, QLatin1Char('A'))},               // é would be byte 31
+        {QByteArray(28, 'A') + "\xC3\xA9", QString(28, QLatin1Char('A')) + QChar(0xE9)}, // é ends at byte 30
+        {QByteArray(27, 'A') + "\xF0\x9F\x98\x80", QString(27, QLatin1Char('A'))},       // 4-byte character
+        {QByteArray(26, 'A') + "\xF0\x9F\x98\x80", a26 + QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"\xEF\xBB\xBFX", QString(QChar(0xFEFF)) + QLatin1Char('X')}, // a mark at the start
+        {QByteArray("A\0B", 3), QString(QLatin1Char('A')) + QChar(0) + QLatin1Char('B')},
+        {"\xFF"
+         "AB",
+         QString(QChar(0xFFFD)) + QStringLiteral("AB")}, // not UTF-8
+        {QByteArray(), QString()},
+    };
+    // Every case in every field, next to the others.
+    for (int shift = 0; shift < TransactionTexts::kFieldCount; ++shift) {
+        std::array<QByteArrayView, TransactionTexts::kFieldCount> bytes;
+        std::array<QString, TransactionTexts::kFieldCount> texts;
+        for (int k = 0; k < TransactionTexts::kFieldCount; ++k) {
+            const Case &c = cases[size_t(k + shift) % std::size(cases)];
+            bytes[size_t(k)] = c.bytes;
+            texts[size_t(k)] = c.text;
+        }
+        TransactionTexts fromBytes;
+        fromBytes.Store('B', bytes);
+        TransactionTexts fromText;
+        fromText.Store('C', texts);
+        for (int k = 0; k < TransactionTexts::kFieldCount; ++k) {
+            const auto field = TransactionTexts::Field(k);
+            const QString &expected = cases[size_t(k + shift) % std::size(cases)].text;
+            EXPECT_EQ(fromBytes.Text(field), expected) << shift << ' ' << k;
+            EXPECT_EQ(fromText.Text(field), expected) << shift << ' ' << k;
+        }
+        EXPECT_EQ(fromBytes.BankOrCredit(), QStringLiteral("B"));
+        EXPECT_EQ(fromText.BankOrCredit(), QStringLiteral("C"));
+    }
+
+    OFXModule::TTransaction raw;
+    std::array<QString, TransactionTexts::kFieldCount> texts;
+    texts[TransactionTexts::kNAME] = QStringLiteral("  ") + QString(40, QLatin1Char('N'));
+    texts[TransactionTexts::kPAYEE] = QStringLiteral(" P ");
+    texts[TransactionTexts::kMEMO] = QString(30, QLatin1Char('M'));
+    texts[TransactionTexts::kFITID] = QStringLiteral("F1");
+    raw.Texts.Store('B', texts);
+    const OFXModule::TFinTran result(raw);
+    EXPECT_EQ(result.Texts.Utf8(TransactionTexts::kFITID).data(), raw.Texts.Utf8(TransactionTexts::kFITID).data());
+    EXPECT_EQ(s(result.FITID()), "F1");
+    EXPECT_EQ(s(result.PAYEE()), std::string(28, 'N') + " P " + std::string(30, 'M'));
+    EXPECT_EQ(s(result.REFNUM()), "");
 }
 
 TEST(OFXStatements, MessageSetsThatGiveNothing)
@@ -382,7 +445,7 @@ TEST(OFXStatements, MessageSetsThatGiveNothing)
     TOFXIn two;
     two.Filename(sample("ofx_two_bank_msgsets.ofx"));
     ASSERT_EQ(two.FinancialTransactions.size(), 1u);
-    EXPECT_EQ(s(two.FinancialTransactions[0].PAYEE), "FIRST");
+    EXPECT_EQ(s(two.FinancialTransactions[0].PAYEE()), "FIRST");
 }
 
 // ---- odd and broken files ----
@@ -392,29 +455,29 @@ TEST(OFXFiles, OddEncodingsMalformedAndTruncated)
     TOFXIn latin;
     latin.Filename(sample("ofx_latin1.ofx"));
     ASSERT_EQ(latin.FinancialTransactions.size(), 1u);
-    EXPECT_EQ(s(latin.FinancialTransactions[0].PAYEE), "CAFÉ RÖST NOËL");
+    EXPECT_EQ(s(latin.FinancialTransactions[0].PAYEE()), "CAFÉ RÖST NOËL");
 
     TOFXIn truncated;
     truncated.Filename(sample("ofx_truncated.ofx"));
     // The transaction the file cut off is not taken; the complete ones are.
     ASSERT_EQ(truncated.FinancialTransactions.size(), 2u);
-    EXPECT_EQ(s(truncated.FinancialTransactions[1].FITID), "FIT0002");
+    EXPECT_EQ(s(truncated.FinancialTransactions[1].FITID()), "FIT0002");
 
     TOFXIn bad;
     bad.Filename(sample("ofx_malformed.ofx"));
     // The last transaction lacks its closing tag but its list ends: it is taken.
     ASSERT_EQ(bad.FinancialTransactions.size(), 6u);
     const auto &f = bad.FinancialTransactions;
-    EXPECT_EQ(s(f[0].ACCTID), "777");
+    EXPECT_EQ(s(f[0].ACCTID()), "777");
     EXPECT_EQ(f[0].TRNAMT, 0.0);
     EXPECT_EQ(f[0].DTPOSTED, 0.0);
     EXPECT_EQ(f[1].TRNAMT, 12.5); // "12,50": a decimal comma
     EXPECT_EQ(DateTime::FromTotalSeconds(qint64(f[1].DTPOSTED)).SQLDate(), "2020-02-09");
     EXPECT_EQ(f[2].TRNAMT, 0.0);
-    EXPECT_EQ(s(f[3].FITID), "M4");
+    EXPECT_EQ(s(f[3].FITID()), "M4");
     EXPECT_EQ(f[3].TRNAMT, 0.0);
-    EXPECT_EQ(s(f[4].PAYEE), "YEAR ONLY");
-    EXPECT_EQ(s(f[5].PAYEE), "NEVER CLOSED");
+    EXPECT_EQ(s(f[4].PAYEE()), "YEAR ONLY");
+    EXPECT_EQ(s(f[5].PAYEE()), "NEVER CLOSED");
     EXPECT_EQ(f[5].TRNAMT, -1.0);
 
     TOFXIn garbage;
@@ -445,8 +508,8 @@ TEST(OFXFiles, Utf16FilesWithByteOrderMark)
         wide.Filename(files.write(bytes));
         ASSERT_EQ(wide.FinancialTransactions.size(), plain.FinancialTransactions.size());
         for (size_t i = 0; i < plain.FinancialTransactions.size(); ++i) {
-            EXPECT_EQ(s(wide.FinancialTransactions[i].FITID), s(plain.FinancialTransactions[i].FITID));
-            EXPECT_EQ(s(wide.FinancialTransactions[i].PAYEE), s(plain.FinancialTransactions[i].PAYEE));
+            EXPECT_EQ(s(wide.FinancialTransactions[i].FITID()), s(plain.FinancialTransactions[i].FITID()));
+            EXPECT_EQ(s(wide.FinancialTransactions[i].PAYEE()), s(plain.FinancialTransactions[i].PAYEE()));
             EXPECT_EQ(wide.FinancialTransactions[i].TRNAMT, plain.FinancialTransactions[i].TRNAMT);
         }
     }
@@ -470,9 +533,9 @@ TEST(OFXFiles, UnclosedTransactionsAndStatementsEndAtTheNext)
                                              trn(1, true) + trn(2, false) + trn(3, true) + trn(4, lastClosed))));
         ASSERT_EQ(reader.FinancialTransactions.size(), 4u) << lastClosed;
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(s(reader.FinancialTransactions[size_t(i)].FITID), "F" + std::to_string(i + 1));
+            EXPECT_EQ(s(reader.FinancialTransactions[size_t(i)].FITID()), "F" + std::to_string(i + 1));
             EXPECT_EQ(reader.FinancialTransactions[size_t(i)].TRNAMT, -(i + 1.0));
-            EXPECT_EQ(s(reader.FinancialTransactions[size_t(i)].PAYEE), "SHOP " + std::to_string(i + 1));
+            EXPECT_EQ(s(reader.FinancialTransactions[size_t(i)].PAYEE()), "SHOP " + std::to_string(i + 1));
         }
     }
     // Two statements, the first without "</STMTRS>": each keeps its own account and transactions.
@@ -483,8 +546,8 @@ TEST(OFXFiles, UnclosedTransactionsAndStatementsEndAtTheNext)
     two.Filename(files.write(text));
     ASSERT_EQ(two.BankStatement.size(), 2u);
     ASSERT_EQ(two.FinancialTransactions.size(), 2u);
-    EXPECT_EQ(s(two.FinancialTransactions[0].ACCTID), "1A");
-    EXPECT_EQ(s(two.FinancialTransactions[1].ACCTID), "1B");
+    EXPECT_EQ(s(two.FinancialTransactions[0].ACCTID()), "1A");
+    EXPECT_EQ(s(two.FinancialTransactions[1].ACCTID()), "1B");
     // Cut off in the middle of a transaction: the complete ones only.
     TOFXIn cut;
     cut.Filename(files.write(QStringLiteral("<OFX><BANKMSGSRSV1><STMTRS><BANKID>1<ACCTID>2<BANKTRANLIST>") +
@@ -572,7 +635,7 @@ TEST(OFXFiles, LargeFilesReadInOnePass)
                                              QStringLiteral("y") + blanks + QStringLiteral("z"),
                                          trns)));
     ASSERT_EQ(reader.FinancialTransactions.size(), size_t(count));
-    EXPECT_EQ(s(reader.FinancialTransactions.back().FITID), "T19999");
+    EXPECT_EQ(s(reader.FinancialTransactions.back().FITID()), "T19999");
     EXPECT_EQ(reader.FinancialTransactions.back().TRNAMT, -19999.25);
     EXPECT_EQ(s(reader.BankStatement[0].ACCTID), "1");
 }
@@ -598,27 +661,35 @@ TEST(OFXFiles, ByteScannerReadsAsTheTextSteps)
         for (const auto &h : reader.CCStatement)
             out << QStringLiteral("C|%1|%2|%3").arg(h.ACCTID.Text(), h.ACCTTYPE.Text()).arg(h.LEDGERBAL);
         for (const auto &t : reader.Transactions)
-            out << QStringList{t.BankOrCredit.Text(),
-                               t.ACCTID.Text(),
-                               t.FITID.Text(),
-                               t.TRNTYPE.Text(),
-                               t.REFNUM.Text(),
-                               t.SIC.Text(),
-                               t.PAYEEID.Text(),
-                               t.NAME.Text(),
-                               t.PAYEE.Text(),
-                               t.EXTDNAME.Text(),
-                               t.BANKACCTTO.Text(),
-                               t.CCACCTTO.Text(),
-                               t.MEMO.Text(),
-                               t.CURR.Text(),
-                               t.ORIGCURR.Text(),
+            out << QStringList{t.BankOrCredit(),
+                               t.ACCTID(),
+                               t.FITID(),
+                               t.TRNTYPE(),
+                               t.REFNUM(),
+                               t.SIC(),
+                               t.PAYEEID(),
+                               t.NAME(),
+                               t.PAYEE(),
+                               t.EXTDNAME(),
+                               t.BANKACCTTO(),
+                               t.CCACCTTO(),
+                               t.MEMO(),
+                               t.CURR(),
+                               t.ORIGCURR(),
                                QString::number(t.DTPOSTED),
                                QString::number(t.TRNAMT),
                                QString::number(t.STMTINDEX)}
                        .join(QLatin1Char('|'));
         for (const auto &f : reader.FinancialTransactions)
-            out << f.PAYEE.Text();
+            out << QStringList{f.BankOrCredit(),
+                               f.ACCTID(),
+                               f.FITID(),
+                               f.TRNTYPE(),
+                               f.REFNUM(),
+                               f.PAYEE(),
+                               QString::number(f.DTPOSTED),
+                               QString::number(f.TRNAMT)}
+                       .join(QLatin1Char('|'));
         return out;
     };
     Files files;
