@@ -30,10 +30,8 @@ ccMainAccounts::ccMainAccounts(QWidget *parent) : QWidget(parent)
     m_ppAccounts->setObjectName(QStringLiteral("ppAccounts"));
     m_accts = new ccAccounts(m_ppAccounts);
     m_accts->setObjectName(QStringLiteral("Accts"));
-    m_postAcs = new ccPostAcs(m_ppAccounts);
-    m_postAcs->setObjectName(QStringLiteral("PostAcs"));
     m_ppAccounts->addWidget(m_accts);
-    m_ppAccounts->addWidget(m_postAcs);
+    m_ppAccounts->addWidget(new QWidget(m_ppAccounts)); // the categories, made when first used
     m_ppAccounts->setCurrentIndex(0);
 
     connect(m_mBar, &iTunesMenuBar::Open, this, &ccMainAccounts::mBar_Open);
@@ -61,7 +59,25 @@ void ccMainAccounts::mBar_ItemSelected(qint64 index, const QString &text)
     if (index == 0)
         m_accts->Update();
     else if (index == 1)
-        m_postAcs->Update();
+        PostAcs()->Update();
+}
+
+ccPostAcs *ccMainAccounts::PostAcs() const
+{
+    if (m_postAcs != nullptr)
+        return m_postAcs;
+    m_postAcs = new ccPostAcs(m_ppAccounts);
+    m_postAcs->setObjectName(QStringLiteral("PostAcs"));
+    QWidget *standIn = m_ppAccounts->widget(1);
+    const bool shown = m_ppAccounts->currentIndex() == 1;
+    m_ppAccounts->insertWidget(1, m_postAcs);
+    if (standIn != nullptr) {
+        m_ppAccounts->removeWidget(standIn);
+        delete standIn;
+    }
+    if (shown)
+        m_ppAccounts->setCurrentIndex(1);
+    return m_postAcs;
 }
 
 void ccMainAccounts::Update()

@@ -31,7 +31,10 @@ public:
     iTunesMenuBar *mBar() const { return m_mBar; }
     QStackedWidget *ppAccounts() const { return m_ppAccounts; }
     ccAccounts *Accts() const { return m_accts; }
-    ccPostAcs *PostAcs() const { return m_postAcs; }
+    // The categories pane is made when first asked for (its tab pressed, or any other use), in the
+    // place of a stand-in: nobody sees it before its tab is pressed.
+    ccPostAcs *PostAcs() const;
+    bool PostAcsMade() const { return m_postAcs != nullptr; }
 
 private:
     void mBar_Open();
@@ -42,5 +45,5 @@ private:
     iTunesMenuBar *m_mBar = nullptr;
     QStackedWidget *m_ppAccounts = nullptr;
     ccAccounts *m_accts = nullptr;
-    ccPostAcs *m_postAcs = nullptr;
+    mutable ccPostAcs *m_postAcs = nullptr;
 };

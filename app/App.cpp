@@ -4,6 +4,7 @@
 #include "app/GuardedStep.h"
 #include "app/Main.h"
 #include "app/PellixPrefs.h"
+#include "app/StartUpWarming.h"
 #include "data/DBModule.h"
 #include "data/imDB.h"
 #include "platform/SystemLog.h"
@@ -41,6 +42,7 @@ App::App(Steps steps) : m_steps(std::move(steps))
 
 App::~App()
 {
+    StartUpWarming::Finish();
     if (s_app == this)
         s_app = nullptr;
 }
@@ -58,6 +60,7 @@ QString App::ExecutableFile()
 bool App::Event_Open()
 {
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    StartUpWarming::Begin();
 
     bool opened = false;
     GuardedStep(QStringLiteral("imDB.OpenJSONDb"), [&] { opened = m_steps.OpenDatabase(); });

@@ -6,6 +6,7 @@
 #include "app/GuardedStep.h"
 #include "app/MainMenuBar.h"
 #include "app/Pages.h"
+#include "app/StartUpWarming.h"
 #include "controls/DrawnPalette.h"
 #include "controls/FittedFont.h"
 #include "controls/InfoBar.h"
@@ -85,11 +86,12 @@ QString Main::NoticeText()
 
 void Main::UseFontsThatFit()
 {
+    StartUpWarming::WaitForFonts(); // the font list, read while the database opened
     // The layouts' pixel sizes were drawn for a narrow humanist face; where it is not installed,
     // the condensed face of the fonts that the set-up installs takes its place.
     FittedFont::InstallStandIns();
     // The lists and fields use the same condensed face, at the size the layouts were drawn for.
-    if (QFontDatabase::hasFamily(QLatin1String(FittedFont::kStandIn))) {
+    if (FittedFont::Installed(QLatin1String(FittedFont::kStandIn))) {
         QFont font(QLatin1String(FittedFont::kStandIn));
         font.setPixelSize(kTextPixels);
         QApplication::setFont(font);

@@ -1,6 +1,7 @@
 #include "controls/FittedFont.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -13,13 +14,25 @@ const QStringList &narrowFaces()
 
 bool standsIn(const QString &family)
 {
-    return narrowFaces().contains(family, Qt::CaseInsensitive) && !QFontDatabase::hasFamily(family) &&
-           QFontDatabase::hasFamily(QLatin1String(FittedFont::kStandIn));
+    return narrowFaces().contains(family, Qt::CaseInsensitive) && !FittedFont::Installed(family) &&
+           FittedFont::Installed(QLatin1String(FittedFont::kStandIn));
 }
 
 } // namespace
 
 namespace FittedFont {
+
+bool Installed(const QString &family)
+{
+    static QHash<QString, bool> known;
+    const QString key = family.toLower();
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    const bool has = QFontDatabase::hasFamily(family);
+    known.insert(key, has);
+    return has;
+}
 
 int StandInPixels(int designedPixels)
 {

@@ -460,24 +460,33 @@ std::optional<QVariant> SpecialLB::tagOf(qint64 row, qint64 column) const
     return Model()->At(int(row), int(column))->tag();
 }
 
-QString SpecialLB::cachedDateText(const DateTime &date, const QString &format, QHash<qint64, QString> &texts)
+const QString &SpecialLB::cachedDateText(const DateTime &date, const QString &format, DateTexts &texts)
 {
     const int small[] = {date.Month(), date.Day(), date.Hour(), date.Minute(), date.Second()};
     quint64 key = quint64(quint32(date.Year()));
+    bool fits = date.Year() >= -32768 && date.Year() <= 32767;
     for (const int field : small) {
-        if (field < 0 || field > 255)
-            return FormattedDate(date, format);
-        key = (key << 8) | quint64(field);
+        fits = fits && field >= 0 && field <= 255;
+        key = (key << 8) | quint64(quint8(field));
     }
-    if (date.Year() < -32768 || date.Year() > 32767)
-        return FormattedDate(date, format);
-    const auto found = texts.constFind(qint64(key));
-    if (found != texts.constEnd())
-        return *found;
-    // Month and day names come from the locale, which may change between fills.
-    if (texts.size() >= 50000)
-        texts.clear();
-    return *texts.insert(qint64(key), FormattedDate(date, format));
+    if (!fits) {
+        texts.hasLast = false;
+        texts.last = FormattedDate(date, format);
+        return texts.last;
+    }
+    if (texts.hasLast && texts.lastKey == qint64(key))
+        return texts.last;
+    auto found = texts.texts.constFind(qint64(key));
+    if (found == texts.texts.constEnd()) {
+        // Month and day names come from the locale, which may change between fills.
+        if (texts.texts.size() >= 50000)
+            texts.texts.clear();
+        found = texts.texts.insert(qint64(key), FormattedDate(date, format));
+    }
+    texts.lastKey = qint64(key);
+    texts.hasLast = true;
+    texts.last = *found;
+    return texts.last;
 }
 
 bool SpecialLB::CellStringValue(qint64 row, qint64 column, const QString &value)

@@ -188,7 +188,22 @@ private:
     bool validCell(qint64 row, qint64 column) const;
     // The text of a date in the grid's date (or time) format, made once for each distinct
     // date and time and shared by every cell that shows it.
-    QString cachedDateText(const DateTime &date, const QString &format, QHash<qint64, QString> &texts);
+    struct DateTexts
+    {
+        QHash<qint64, QString> texts;
+        // The date asked for last (a listing sorted by date asks for each several times running).
+        qint64 lastKey = 0;
+        bool hasLast = false;
+        QString last;
+        void clear()
+        {
+            texts.clear();
+            hasLast = false;
+            last = QString();
+        }
+    };
+    // The text stays valid until the next call with the same texts.
+    const QString &cachedDateText(const DateTime &date, const QString &format, DateTexts &texts);
     bool setTextAndTag(qint64 row, qint64 column, const QString &text, const QVariant &tag);
     std::optional<QVariant> tagOf(qint64 row, qint64 column) const;
     bool isEditableColumn(qint64 column) const;
@@ -224,8 +239,8 @@ private:
     QStringList m_lastChoices;
     DropChoices m_lastChoiceEntries;
     QVariant m_dropChosenKey;
-    QHash<qint64, QString> m_dateTexts;
-    QHash<qint64, QString> m_timeTexts;
+    DateTexts m_dateTexts;
+    DateTexts m_timeTexts;
     QString m_dateTextsLocale;
     QString m_zeroCurrencyFormat;
     QString m_zeroCurrencyText;

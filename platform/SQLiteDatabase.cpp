@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <sqlite3.h>
@@ -517,36 +519,85 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
         // shared string, not a copy per row. A column whose texts hardly repeat stops keeping them.
         struct Texts
         {
-            QHash<QByteArray, QString> known;
+            // Texts kept, with a table of their places by hash (open addressing, a power of
+            // two twice the most kept, so it never fills).
+            struct Entry
+            {
+                std::string bytes;
+                QString text;
+            };
+            std::vector<Entry> known;
+            std::vector<qint32> slots;
             qint64 hits = 0;
             bool off = false;
+            // The text of the row before: rows sorted by a column repeat it in runs.
+            std::string lastBytes;
+            QString last;
+            bool hasLast = false;
         };
         std::vector<Texts> texts;
         ~Stream() { sqlite3_finalize(stmt); }
 
-        SQLValue value(int column)
+        void read(int column, SQLValue &into)
         {
-            if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
-                return columnValue(stmt, column);
+            constexpr qint32 kKept = 4096;
+            switch (sqlite3_column_type(stmt, column)) {
+            case SQLITE_INTEGER:
+                into = qint64(sqlite3_column_int64(stmt, column));
+                return;
+            case SQLITE_FLOAT:
+                into = sqlite3_column_double(stmt, column);
+                return;
+            case SQLITE_TEXT:
+                break;
+            default:
+                into = columnValue(stmt, column);
+                return;
+            }
             const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
             const int size = sqlite3_column_bytes(stmt, column);
+            if (size == 0) {
+                into = columnValue(stmt, column);
+                return;
+            }
             Texts &t = texts[size_t(column)];
-            if (t.off)
-                return QString::fromUtf8(bytes, size);
-            const auto found = t.known.constFind(QByteArray::fromRawData(bytes, size));
-            if (found != t.known.constEnd()) {
+            const std::string_view view(bytes, size_t(size));
+            if (t.hasLast && std::string_view(t.lastBytes) == view) {
                 ++t.hits;
-                return *found;
+                // Most often the row before's value is still in place.
+                const auto *held = std::get_if<QString>(&into);
+                if (held == nullptr || held->constData() != t.last.constData() || held->size() != t.last.size())
+                    into = t.last;
+                return;
             }
-            QString text = QString::fromUtf8(bytes, size);
-            constexpr qsizetype kKept = 4096;
-            if (t.known.size() < kKept) {
-                t.known.insert(QByteArray(bytes, size), text);
-            } else if (t.hits < kKept) {
-                t.off = true;
-                t.known.clear();
+            if (t.off) {
+                t.last = QString::fromUtf8(bytes, size);
+            } else {
+                if (t.slots.empty())
+                    t.slots.assign(size_t(2 * kKept), -1);
+                const size_t mask = t.slots.size() - 1;
+                size_t slot = std::hash<std::string_view>{}(view)&mask;
+                while (t.slots[slot] >= 0 && t.known[size_t(t.slots[slot])].bytes != view)
+                    slot = (slot + 1) & mask;
+                if (t.slots[slot] >= 0) {
+                    ++t.hits;
+                    t.last = t.known[size_t(t.slots[slot])].text;
+                } else {
+                    t.last = QString::fromUtf8(bytes, size);
+                    if (qint32(t.known.size()) < kKept) {
+                        t.slots[slot] = qint32(t.known.size());
+                        t.known.push_back({std::string(view), t.last});
+                    } else if (t.hits < kKept) {
+                        // Texts that hardly repeat: not kept.
+                        t.off = true;
+                        std::vector<Texts::Entry>().swap(t.known);
+                        std::vector<qint32>().swap(t.slots);
+                    }
+                }
             }
-            return text;
+            t.lastBytes.assign(view);
+            t.hasLast = true;
+            into = t.last;
         }
     };
     auto stream = std::make_shared<Stream>();
@@ -580,7 +631,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                                               if (rc == SQLITE_ROW) {
                                                   row.resize(size_t(count));
                                                   for (int i = 0; i < count; ++i)
-                                                      row[size_t(i)] = columnValue(stream->stmt, i);
+                                                      stream->read(i, row[size_t(i)]);
                                                   return 1;
                                               }
                                               if (rc == SQLITE_DONE)

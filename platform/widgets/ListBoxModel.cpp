@@ -263,7 +263,8 @@ void ListBoxModel::SetColumns(int count)
     if (count == m_columns)
         return;
     beginResetModel();
-    std::deque<CellData> cells(size_t(m_rowCount) * size_t(count));
+    Blocks<CellData> cells;
+    cells.resize(size_t(m_rowCount) * size_t(count));
     const int keep = std::min(count, m_columns);
     for (int r = 0; r < m_rowCount; ++r)
         for (int c = 0; c < keep; ++c)
@@ -317,9 +318,9 @@ void ListBoxModel::RemoveRow(int row)
         return;
     Flush();
     beginRemoveRows(QModelIndex(), row, row);
-    const auto first = m_cells.begin() + ptrdiff_t(row) * m_columns;
-    m_cells.erase(first, first + m_columns);
-    m_rowTags.erase(m_rowTags.begin() + row);
+    const size_t first = size_t(row) * size_t(m_columns);
+    m_cells.erase(first, first + size_t(m_columns));
+    m_rowTags.erase(size_t(row), size_t(row) + 1);
     --m_rowCount;
     m_visibleRows = m_rowCount;
     if (!m_cellTypes.isEmpty()) {
@@ -340,8 +341,8 @@ void ListBoxModel::RemoveRow(int row)
 void ListBoxModel::Clear()
 {
     beginResetModel();
-    std::deque<CellData>().swap(m_cells);
-    std::deque<CompactValue>().swap(m_rowTags);
+    m_cells.clear();
+    m_rowTags.clear();
     m_cellTypes.clear();
     m_rowCount = 0;
     m_visibleRows = 0;

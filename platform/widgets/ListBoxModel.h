@@ -5,11 +5,12 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <deque>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class DateTime;
-#include <functional>
-#include <vector>
 
 // The list box's rows: one flat run of cells (display text and tag), no item objects, held in
 // blocks so that a long list grows without copying what it holds.
@@ -181,14 +182,62 @@ public:
     // Decides whether a cell may carry an editor; set by the list box.
     std::function<bool(int row, int column)> editable;
 
+    // A run of values held in blocks of a few thousand: indexing is a shift and a mask, growing
+    // never moves what is held, and a long list costs a few allocations, not one per dozen cells.
+    template <typename T> class Blocks
+    {
+    public:
+        static constexpr size_t kShift = 10;
+        static constexpr size_t kBlock = size_t(1) << kShift;
+
+        size_t size() const { return m_size; }
+        T &operator[](size_t i) { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
+        const T &operator[](size_t i) const { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
+        // New places hold default values; places given up are reset (their blocks freed).
+        void resize(size_t size)
+        {
+            if (size < m_size) {
+                for (size_t i = size; i < m_size && (i & (kBlock - 1)) != 0; ++i)
+                    (*this)[i] = T();
+                m_blocks.resize((size + kBlock - 1) >> kShift);
+            } else {
+                const size_t blocks = (size + kBlock - 1) >> kShift;
+                if (m_blocks.capacity() < blocks)
+                    m_blocks.reserve(std::max(blocks, 2 * m_blocks.capacity()));
+                while (m_blocks.size() < blocks)
+                    m_blocks.push_back(std::make_unique<T[]>(kBlock));
+            }
+            m_size = size;
+        }
+        // Removes the places from first to last (not included); those after move down.
+        void erase(size_t first, size_t last)
+        {
+            if (first >= last)
+                return;
+            for (size_t from = last, to = first; from < m_size; ++from, ++to)
+                (*this)[to] = std::move((*this)[from]);
+            resize(m_size - (last - first));
+        }
+        void clear()
+        {
+            m_blocks.clear();
+            m_blocks.shrink_to_fit();
+            m_size = 0;
+        }
+
+    private:
+        std::vector<std::unique_ptr<T[]>> m_blocks;
+        size_t m_size = 0;
+    };
+
 private:
     static quint64 key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
 
     int m_columns = 1;
     int m_rowCount = 0;
     int m_visibleRows = 0;
-    std::deque<CellData> m_cells;
-    std::deque<CompactValue> m_rowTags;
+    Blocks<CellData> m_cells;
+    Blocks<CompactValue> m_rowTags;
     void setCellBits(int row, int column, int shift, int value);
     // Per-cell settings, rarely used, kept aside: type in the low byte, alignment in the next.
     QHash<quint64, int> m_cellTypes;

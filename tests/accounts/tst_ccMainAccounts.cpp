@@ -52,6 +52,7 @@ private Q_SLOTS:
     void tabPressesRefreshTheirPane();
     void hostUpdateRefreshesAccountsOnly();
     void splitterOnlyIndexOne();
+    void categoriesMadeWhenTheirTabIsFirstPressed();
 };
 
 void tst_ccMainAccounts::cleanup()
@@ -116,6 +117,25 @@ void tst_ccMainAccounts::splitterOnlyIndexOne()
     p.page.Splitter(1, 210);
     QCOMPARE(p.page.Splitter(1), qint64(210));
     QCOMPARE(p.page.Accts()->Splitter(1), qint64(210));
+}
+
+void tst_ccMainAccounts::categoriesMadeWhenTheirTabIsFirstPressed()
+{
+    Page p;
+    QVERIFY(!p.page.PostAcsMade());
+    QCOMPARE(p.page.ppAccounts()->count(), 2);
+    pressTab(*p.page.mBar(), 1);
+    QVERIFY(p.page.PostAcsMade());
+    // In the stand-in's place, shown, laid out over the whole panel and filled.
+    QCOMPARE(p.page.ppAccounts()->count(), 2);
+    QCOMPARE(p.page.ppAccounts()->indexOf(p.page.PostAcs()), 1);
+    QCOMPARE(p.page.ppAccounts()->currentWidget(), static_cast<QWidget *>(p.page.PostAcs()));
+    QVERIFY(p.page.PostAcs()->isVisible());
+    QCOMPARE(p.page.PostAcs()->geometry(), p.page.Accts()->geometry());
+    QCOMPARE(p.categoryRows(), 1);
+    pressTab(*p.page.mBar(), 0);
+    QCOMPARE(p.page.ppAccounts()->currentWidget(), static_cast<QWidget *>(p.page.Accts()));
+    QVERIFY(!p.page.PostAcs()->isVisible());
 }
 
 QTEST_MAIN(tst_ccMainAccounts)

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void centerSelectedRow_data();
     void centerSelectedRow();
     void rowsAndSelection();
+    void longListsKeepEveryCell();
     void modelPassesTester();
     void plainListDoubleClick();
 };
@@ -266,6 +267,16 @@ void tst_SpecialLB::dateCellKeepsItsOwnCopy()
     QCOMPARE(g.grid.Cell(0, 1), QStringLiteral("14:07:09"));
     QCOMPARE(g.grid.CellDateValue(0, 0), DateTime(2019, 3, 5, 14, 7, 9));
     QCOMPARE(g.grid.CellTimeValue(0, 1), DateTime(2019, 3, 5, 14, 7, 9));
+    // The same date again, in a format changed since, and after another date: each its own text.
+    g.grid.AddRows(3);
+    g.grid.DateFormat(QStringLiteral("yyyy/mm/dd"));
+    QVERIFY(g.grid.CellDateValue(1, 0, DateTime(2019, 3, 5, 14, 7, 9)));
+    QVERIFY(g.grid.CellDateValue(2, 0, DateTime(2019, 3, 6)));
+    QVERIFY(g.grid.CellDateValue(3, 0, DateTime(2019, 3, 5, 14, 7, 9)));
+    QCOMPARE(g.grid.Cell(0, 0), QStringLiteral("05-Mar-2019"));
+    QCOMPARE(g.grid.Cell(1, 0), QStringLiteral("2019/03/05"));
+    QCOMPARE(g.grid.Cell(2, 0), QStringLiteral("2019/03/06"));
+    QCOMPARE(g.grid.Cell(3, 0), QStringLiteral("2019/03/05"));
 }
 
 void tst_SpecialLB::dateSetterWithoutDateLeavesCell()
@@ -638,6 +649,64 @@ void tst_SpecialLB::centerSelectedRow()
     grid.ScrollPosition(50);
     grid.CenterSelectedRow();
     QCOMPARE(grid.ScrollPosition(), scroll);
+}
+
+// Lists long enough to be held in several blocks: rows removed at the ends and across the
+// edges of blocks take their cells and tags with them, rows added after removals start empty,
+// and a change in the count of columns keeps every cell where it was.
+void tst_SpecialLB::longListsKeepEveryCell()
+{
+    Grid g(3);
+    ListBox &grid = g.grid;
+    constexpr int kRows = 2500;
+    const auto text = [](int row, int column) { return QStringLiteral("r%1c%2").arg(row).arg(column); };
+    grid.AddRows(kRows);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < 3; ++c)
+            grid.Cell(r, c, text(r, c));
+        grid.RowTag(r, qint64(r));
+    }
+    // What each row was first; rows removed at the start, on block edges, within, at the end.
+    QList<int> origin;
+    for (int r = 0; r < kRows; ++r)
+        origin << r;
+    for (const int row : {0, 340, 341, 682, 1023, 1365, 2047, 2492}) {
+        grid.RemoveRow(row);
+        origin.removeAt(row);
+    }
+    QCOMPARE(grid.ListCount(), int(origin.size()));
+    const auto check = [&](int columns) {
+        for (int r = 0; r < grid.ListCount(); ++r) {
+            for (int c = 0; c < columns; ++c)
+                QCOMPARE(grid.Cell(r, c), text(origin.at(r), c));
+            QCOMPARE(grid.RowTag(r).toLongLong(), qint64(origin.at(r)));
+        }
+    };
+    check(3);
+    grid.AddRows(3);
+    for (int r = grid.ListCount() - 3; r < grid.ListCount(); ++r) {
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(grid.Cell(r, c), QString());
+        QVERIFY(!grid.RowTag(r).isValid());
+    }
+    for (int i = 0; i < 3; ++i)
+        origin << -1;
+    grid.RemoveRow(grid.ListCount() - 1);
+    origin.removeLast();
+    grid.ColumnCount(5);
+    for (int r = 0; r < grid.ListCount(); ++r) {
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(grid.Cell(r, c), origin.at(r) >= 0 && c < 3 ? text(origin.at(r), c) : QString());
+    }
+    grid.ColumnCount(2);
+    for (int r = 0; r < grid.ListCount(); ++r) {
+        for (int c = 0; c < 2; ++c)
+            QCOMPARE(grid.Cell(r, c), origin.at(r) >= 0 ? text(origin.at(r), c) : QString());
+    }
+    grid.DeleteAllRows();
+    grid.AddRows(1500);
+    QCOMPARE(grid.Cell(1499, 1), QString());
+    QVERIFY(!grid.RowTag(1024).isValid());
 }
 
 void tst_SpecialLB::rowsAndSelection()

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <map>
 #include <string>
 
 namespace {
@@ -196,6 +197,63 @@ TEST_F(SQLiteDriver, StreamedRowsAreTheRowsOfTheWholeSet)
     EXPECT_FALSE(stream->Failed());
     stream->MoveNext(); // past the end stays there
     EXPECT_TRUE(stream->AfterLastRow());
+}
+
+// A streamed listing shares one string among the rows of a repeated text, and still gives every
+// row its own value exactly as a whole set does (an empty text too, NULL or not alike), a column's
+// type may change from row to row, and a column whose texts hardly repeat stops sharing them.
+TEST_F(SQLiteDriver, StreamedTextsAreSharedAndStayExact)
+{
+    ASSERT_TRUE(m_db.Begin());
+    SQLStatement insert(QStringLiteral("INSERT INTO T (mKey, Txt, D) VALUES (:k, :t, :d)"));
+    const auto textOf = [](int i) -> SQLValue {
+        if (i < 300) { // runs of five, with empty texts, NULLs and letters beyond ASCII between
+            if (i % 17 == 0)
+                return {};
+            if (i % 13 == 0)
+                return QString(QLatin1String(""));
+            return i % 2 == 0 ? QStringLiteral("run %1").arg(i / 5)
+                              : QStringLiteral("Caf\u00e9 \u20ac%1").arg(i / 5 % 3);
+        }
+        if (i < 5400) // more distinct texts than are kept
+            return QStringLiteral("distinct %1").arg(i);
+        return QStringLiteral("run %1").arg(i % 4); // known ones again, after sharing stopped
+    };
+    for (int i = 0; i < 5500; ++i) {
+        insert.Bind(QStringLiteral("k"), qint64(i + 1));
+        insert.Bind(QStringLiteral("t"), textOf(i));
+        insert.Bind(QStringLiteral("d"), QStringLiteral("2024-01-%1").arg(1 + i / 400 % 28, 2, 10, QLatin1Char('0')));
+        m_db.SQLExecute(insert);
+    }
+    ASSERT_TRUE(m_db.Commit());
+    const SQLStatement query(
+        QStringLiteral("SELECT Txt, D, CASE mKey % 4 WHEN 0 THEN mKey WHEN 1 THEN 'n' || mKey WHEN 2 THEN mKey * 0.5 "
+                       "WHEN 3 THEN CASE WHEN mKey % 8 = 3 THEN NULL ELSE '' END END AS Mixed FROM T ORDER BY mKey"));
+    const RecordSetPtr whole = m_db.SQLSelect(query);
+    const RecordSetPtr stream = m_db.SQLSelectStream(query);
+    ASSERT_TRUE(whole && stream);
+    std::map<QString, QString> firstSeen; // the run texts of the first rows, as first read
+    int rows = 0;
+    for (; !whole->AfterLastRow(); whole->MoveNext(), stream->MoveNext(), ++rows) {
+        ASSERT_FALSE(stream->AfterLastRow());
+        for (int c = 1; c <= 3; ++c) {
+            const SQLValue &mine = stream->IdxValue(c);
+            const SQLValue &theirs = whole->IdxValue(c);
+            ASSERT_EQ(mine.index(), theirs.index()) << "row " << rows << " column " << c;
+            ASSERT_EQ(mine, theirs) << "row " << rows << " column " << c;
+            if (const auto *text = std::get_if<QString>(&mine))
+                ASSERT_EQ(text->isNull(), std::get<QString>(theirs).isNull()) << "row " << rows;
+        }
+        if (rows < 300) {
+            if (const auto *text = std::get_if<QString>(&stream->IdxValue(1)); text && !text->isEmpty()) {
+                const auto [at, added] = firstSeen.emplace(*text, *text);
+                EXPECT_EQ(at->second.constData(), text->constData()) << "row " << rows << " shares its text";
+            }
+        }
+    }
+    EXPECT_EQ(rows, 5500);
+    EXPECT_TRUE(stream->AfterLastRow());
+    EXPECT_FALSE(stream->Failed());
 }
 
 // A query the engine refuses gives no set; one that fails after some rows ends early and says so,
