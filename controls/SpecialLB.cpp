@@ -196,6 +196,8 @@ void SpecialLB::setTrueFalse()
         m_checkBoxTrueFalseText.isEmpty() ? QStringList() : m_checkBoxTrueFalseText.split(QLatin1Char(','));
     m_cbTrueText = entries.size() > 0 ? entries.at(0) : QString();
     m_cbFalseText = entries.size() > 1 ? entries.at(1) : QString();
+    m_cbTrueCell = QStringLiteral("  ") + m_cbTrueText;
+    m_cbFalseCell = QStringLiteral("  ") + m_cbFalseText;
 }
 
 void SpecialLB::setDefaultHeight()
@@ -307,7 +309,7 @@ void SpecialLB::ColumnResize()
         int widest = 0;
         // Texts measured, by the hash of their shape: each is no wider than widest.
         QHash<quint64, QString> measured;
-        std::array<std::pair<const QChar *, qsizetype>, 251> seen{};
+        std::array<std::pair<const QChar *, qsizetype>, 1024> seen{};
         // Money whose text is worked out: the extremes of each sign, by their units.
         bool anyPositive = false;
         bool anyNegative = false;
@@ -356,7 +358,7 @@ void SpecialLB::ColumnResize()
             if (!cell->textDerived()) {
                 // A text shared with a cell seen before (a date, a repeated name) is seen: every
                 // text looked at here is held by the grid, so its data cannot stand for another.
-                const auto slot = size_t((quintptr(text.constData()) >> 4) % fit.seen.size());
+                const auto slot = size_t((quint64(quintptr(text.constData())) * 0x9E3779B97F4A7C15ULL) >> 54);
                 if (fit.seen[slot].first == text.constData() && fit.seen[slot].second == text.size())
                     continue;
                 fit.seen[slot] = {text.constData(), text.size()};
@@ -498,6 +500,15 @@ bool SpecialLB::CellStringValue(qint64 row, qint64 column, const QString &value)
     return true;
 }
 
+bool SpecialLB::CellStringValue(qint64 row, qint64 column, QString &&value)
+{
+    if (!validCell(row, column))
+        return false;
+    Model()->At(int(row), int(column))->setString(std::move(value));
+    Model()->CellChanged(int(row), int(column));
+    return true;
+}
+
 bool SpecialLB::CellDateValue(qint64 row, qint64 column, const std::optional<DateTime> &value)
 {
     if (!value)
@@ -551,7 +562,7 @@ bool SpecialLB::CellCurrencyValue(qint64 row, qint64 column, Currency value)
 
 bool SpecialLB::CellCheckBoxValue(qint64 row, qint64 column, bool value)
 {
-    return setTextAndTag(row, column, QStringLiteral("  ") + (value ? m_cbTrueText : m_cbFalseText), value);
+    return setTextAndTag(row, column, value ? m_cbTrueCell : m_cbFalseCell, value);
 }
 
 QString SpecialLB::CellStringValue(qint64 row, qint64 column) const

@@ -110,6 +110,7 @@ public:
     // Typed setters (assignment form: value last) and getters. A setter gives false and
     // leaves the cell as it was when the cell does not exist (or, for dates, no date is given).
     bool CellStringValue(qint64 row, qint64 column, const QString &value);
+    bool CellStringValue(qint64 row, qint64 column, QString &&value);
     QString CellStringValue(qint64 row, qint64 column) const;
     bool CellDateValue(qint64 row, qint64 column, const std::optional<DateTime> &value);
     DateTime CellDateValue(qint64 row, qint64 column) const;
@@ -246,6 +247,9 @@ private:
     QString m_zeroCurrencyText;
     QString m_cbTrueText;
     QString m_cbFalseText;
+    // A check box cell's text, one shared by every cell of each value.
+    QString m_cbTrueCell = QStringLiteral("  ");
+    QString m_cbFalseCell = QStringLiteral("  ");
     QImage m_xPic;
     QImage m_yPic;
 };

@@ -58,7 +58,8 @@ void ParamByName(SQLStatement &statement, const QString &name, qint64 decimals, 
     // A value that already has at most that many decimals (an amount read from a statement)
     // is its own rounding: the nearest double to k / 10^n is k / 10^n computed in doubles.
     if (decimals > 0 && decimals <= 9 && std::isfinite(value)) {
-        const double scale = std::pow(10.0, double(decimals));
+        static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        const double scale = kScales[decimals];
         const double scaled = value * scale;
         if (std::fabs(scaled) < 4.0e15) {
             const double k = std::round(scaled);

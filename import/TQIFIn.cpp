@@ -12,18 +12,64 @@ constexpr int kPayeeChars = 119;
 constexpr int kMemoChars = 59;
 
 // The rest of a line after its one-character code, trimmed.
-QString rest(const QString &line)
+QStringView rest(QStringView line)
 {
     return line.mid(1).trimmed();
 }
 
 // The first n characters of text; a character outside the basic plane counts as one and is never split.
-QString leftChars(const QString &text, qsizetype n)
+QString leftChars(QStringView text, qsizetype n)
 {
     qsizetype units = 0;
     for (qsizetype chars = 0; chars < n && units < text.size(); ++chars)
         units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
-    return text.left(units);
+    return text.left(units).toString();
+}
+
+// The lines of text as ReaderText::SplitLines cuts them ("\r\n", "\r" or "\n" ends one), each
+// a view of text. False (lines empty) when there are more than ReaderText::kMaxLines.
+bool lineViews(const QString &text, std::vector<QStringView> &lines)
+{
+    lines.clear();
+    const QChar *data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (qsizetype(lines.size()) >= ReaderText::kMaxLines) {
+            lines.clear();
+            return false;
+        }
+        lines.emplace_back(data + start, i - start);
+        if (c == u'\r' && i + 1 < n && data[i + 1].unicode() == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n) {
+        if (qsizetype(lines.size()) >= ReaderText::kMaxLines) {
+            lines.clear();
+            return false;
+        }
+        lines.emplace_back(data + start, n - start);
+    }
+    return true;
+}
+
+// Appends value (not negative) in decimal with at least width digits, zeros in front.
+void appendPadded(QString &out, qint64 value, int width)
+{
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        out += QLatin1Char('0');
+    while (count > 0)
+        out += QLatin1Char(digits[--count]);
 }
 
 } // namespace
@@ -34,15 +80,27 @@ void TQIFIn::FileName(const QString &path)
     Reset();
     if (path.isEmpty())
         return;
-    QString text;
-    if (!ReaderText::ReadWholeFile(path, text, m_readError))
+    if (!ReaderText::ReadWholeFile(path, m_text, m_readError)) {
+        m_text.clear();
         return;
-    if (!ReaderText::SplitLines(text, m_inFile)) {
+    }
+    std::vector<QStringView> lines;
+    if (!lineViews(m_text, lines)) {
+        m_text.clear();
         m_readError = QStringLiteral("The file holds too many lines.");
         return;
     }
-    if (!m_inFile.isEmpty())
-        DoIt();
+    parse(lines);
+}
+
+const QStringList &TQIFIn::InFile() const
+{
+    // Cut from the text the first time they are asked for (reading a file does not need them).
+    if (!m_linesMade) {
+        ReaderText::SplitLines(m_text, m_inFile);
+        m_linesMade = true;
+    }
+    return m_inFile;
 }
 
 void TQIFIn::AcctID(const QString &acctID)
@@ -55,7 +113,9 @@ void TQIFIn::AcctID(const QString &acctID)
 void TQIFIn::Reset()
 {
     FinancialTrans.clear();
+    m_text.clear();
     m_inFile.clear();
+    m_linesMade = false;
     FileType.clear();
     m_readError.clear();
     m_undated = 0;
@@ -70,14 +130,27 @@ TQIFIn::TFinTran TQIFIn::openRecord() const
 
 void TQIFIn::DoIt()
 {
+    std::vector<QStringView> lines;
+    lineViews(m_text, lines);
+    parse(lines);
+}
+
+void TQIFIn::parse(const std::vector<QStringView> &lines)
+{
     FinancialTrans.clear();
-    if (m_inFile.isEmpty())
+    if (lines.empty())
         return;
-    FileType = m_inFile.first().mid(6);
+    FileType = lines.front().toString().mid(6);
 
     TFinTran current = openRecord();
-    for (qsizetype i = 1; i < m_inFile.size(); ++i) {
-        const QString line = m_inFile.at(i).trimmed().remove(QChar(0x00A3));
+    QString withoutPound;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        QStringView line = lines[i].trimmed();
+        // A pound sign is dropped wherever it stands (rare: only then is the line copied).
+        if (line.contains(QChar(0x00A3))) {
+            withoutPound = line.toString().remove(QChar(0x00A3));
+            line = withoutPound;
+        }
         if (line.isEmpty())
             continue;
         switch (line.at(0).toUpper().unicode()) {
@@ -95,7 +168,7 @@ void TQIFIn::DoIt()
             break;
         case 'T': {
             // A decimal comma or grouping is read as such; other commas are dropped.
-            const QString text = ReaderText::DecimalPoint(rest(line)).remove(QLatin1Char(','));
+            const QString text = ReaderText::DecimalPoint(rest(line).toString()).remove(QLatin1Char(','));
             const auto amount = ReaderText::ParseDecimal(text, false);
             current.TRNAMT = amount.value_or(Currency());
             break;
@@ -123,6 +196,11 @@ void TQIFIn::DoIt()
 }
 
 std::optional<DateTime> TQIFIn::ParseDate(const QString &text)
+{
+    return ParseDate(QStringView(text));
+}
+
+std::optional<DateTime> TQIFIn::ParseDate(QStringView text)
 {
     // The numbers of the line; any other characters ("/", "-", ".", "'", blanks) separate them.
     std::array<int, 3> parts{};
@@ -173,8 +251,19 @@ std::optional<DateTime> TQIFIn::ParseDate(const QString &text)
 
 QString TQIFIn::MakeFITID(const DateTime &date, qint64 count)
 {
-    return QString::number(date.Year()) + QStringLiteral("%1%2%3")
-                                              .arg(date.Month(), 2, 10, QLatin1Char('0'))
-                                              .arg(date.Day(), 2, 10, QLatin1Char('0'))
-                                              .arg(count, 5, 10, QLatin1Char('0'));
+    const int month = date.Month();
+    const int day = date.Day();
+    if (month < 0 || day < 0 || count < 0) {
+        return QString::number(date.Year()) + QStringLiteral("%1%2%3")
+                                                  .arg(month, 2, 10, QLatin1Char('0'))
+                                                  .arg(day, 2, 10, QLatin1Char('0'))
+                                                  .arg(count, 5, 10, QLatin1Char('0'));
+    }
+    // The same text made without the formatting machinery (a file has one id per record).
+    QString id = QString::number(date.Year());
+    id.reserve(id.size() + 9);
+    appendPadded(id, month, 2);
+    appendPadded(id, day, 2);
+    appendPadded(id, count, 5);
+    return id;
 }

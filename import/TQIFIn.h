@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -44,7 +45,8 @@ public:
 
     std::vector<TFinTran> FinancialTrans;
     QString FileType;
-    const QStringList &InFile() const { return m_inFile; }
+    // The file's lines (cut from its text when first asked for).
+    const QStringList &InFile() const;
     // Why the last file could not be read; empty when it was read.
     const QString &ReadError() const { return m_readError; }
 
@@ -56,6 +58,7 @@ public:
     // year first; any non-digits separate the numbers ("/", "-", ".", "'") and a year of one or
     // two digits is in the 2000s. nullopt when the numbers make no calendar date from 1904 to 9999.
     static std::optional<DateTime> ParseDate(const QString &text);
+    static std::optional<DateTime> ParseDate(QStringView text);
 
     // The transaction id of the count-th record of a date: year, month and day (8 digits for
     // years 1000 to 9999), then the count with at least 5 digits.
@@ -63,10 +66,14 @@ public:
 
 private:
     TFinTran openRecord() const;
+    // Parses the lines of the file (views of m_text).
+    void parse(const std::vector<QStringView> &lines);
 
     QString mFileName;
     QString mAcctID;
-    QStringList m_inFile;
+    QString m_text; // the file's text as read
+    mutable QStringList m_inFile;
+    mutable bool m_linesMade = false;
     QString m_readError;
     qint64 m_undated = 0;
 };

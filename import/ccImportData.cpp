@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <unordered_map>
 
 using qxDatabaseExtends::ParamByName;
 
@@ -43,8 +44,16 @@ const QString kStagedList = QStringLiteral(
     "ImportTrans.DoesExist FROM ImportTrans INNER JOIN Accounts ON (Accounts.AcctID=ImportTrans.AcctID) "
     "ORDER BY ImportTrans.AcctID, ImportTrans.DtPosted NULLS FIRST");
 const QString kDeleteFlagged = QStringLiteral("delete from ImportTrans where DoesExist = 1");
-const QString kSelectUnflagged = QStringLiteral("SELECT * FROM ImportTrans WHERE ImportTrans.DoesExist = 0");
+const QString kSelectUnflagged =
+    QStringLiteral("SELECT ImportTrans.AcctID, ImportTrans.BankOrCredit, ImportTrans.DtPosted, ImportTrans.FITID, "
+                   "ImportTrans.Payee, ImportTrans.RefNum, ImportTrans.TrnAmt, ImportTrans.TrnType FROM ImportTrans "
+                   "WHERE ImportTrans.DoesExist = 0");
 const QString kDeleteUnflagged = QStringLiteral("delete from ImportTrans where DoesExist = 0");
+// Whether a row is left that the deletion of the unflagged rows would keep.
+const QString kAnyOtherRow = QStringLiteral(
+    "SELECT 1 FROM ImportTrans WHERE ImportTrans.DoesExist IS NULL OR ImportTrans.DoesExist <> 0 LIMIT 1");
+// The same deletion when no such row is left: the engine empties the table at once.
+const QString kDeleteAll = QStringLiteral("delete from ImportTrans");
 const QString kInsertTrans =
     QStringLiteral("insert into Trans(BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, Payee, "
                    "TrnAmt, SecAc) values (:BankOrCredit, :AcctID, :FITID, :TrnType, :DtPosted, "
@@ -341,6 +350,19 @@ bool loadKnownIds(imDBInterface &db, const QString &acctID, QSet<QString> &ids)
     return true;
 }
 
+struct StringHash
+{
+    size_t operator()(const QString &text) const noexcept { return size_t(qHash(text)); }
+};
+
+// The transaction ids an account id has in the tables and in the file so far, and the lines
+// of the file staged under it.
+struct KnownIds
+{
+    QSet<QString> ids;
+    qint64 staged = 0;
+};
+
 QString fileFailure(const QString &file, const QString &reason)
 {
     return QStringLiteral("The file could not be staged; nothing of it was staged:\n") + file + QLatin1Char('\n') +
@@ -370,7 +392,6 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
         Modal::Get().MsgBox(fileFailure(file, db->ErrorMessage()));
         return false;
     }
-    QHash<QString, qint64> staged;
     const auto fail = [&](const QString &reason) {
         db->RollbackTransaction();
         progress.close();
@@ -379,8 +400,11 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
     };
 
     // The duplicate test asks the tables once per account id of the file; each stored line
-    // counts at once for the lines after it.
-    QHash<QString, QSet<QString>> known;
+    // counts at once for the lines after it. A file's lines mostly share one account id: the
+    // last one's set is kept at hand.
+    std::unordered_map<QString, KnownIds, StringHash> known;
+    KnownIds *ids = nullptr;
+    QString idsAccount;
     SQLStatement insert(kInsertStaged);
     QHash<qint64, QString> dayTexts;
     // The progress is shown about twenty times a second (a modal progress window handles events
@@ -404,13 +428,23 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
         if (line.TrnAmt == 0)
             continue;
         qxExtendsDate::RemoveHMS(line.DtPosted);
-        auto ids = known.find(line.AcctID);
-        if (ids == known.end()) {
-            ids = known.insert(line.AcctID, {});
-            if (!loadKnownIds(*db, line.AcctID, *ids))
-                return fail(db->ErrorMessage());
+        if (ids == nullptr || line.AcctID != idsAccount) {
+            const bool first = known.empty();
+            const auto [it, added] = known.try_emplace(line.AcctID);
+            ids = &it->second;
+            idsAccount = line.AcctID;
+            if (added) {
+                // Room for the rest of the file under the first account id (most files have one).
+                if (first)
+                    ids->ids.reserve(qsizetype(lines.size() - i));
+                if (!loadKnownIds(*db, line.AcctID, ids->ids))
+                    return fail(db->ErrorMessage());
+            }
         }
-        line.DoesExist = ids->contains(line.FITID);
+        // Known already, or now known (one look-up for both).
+        const qsizetype before = ids->ids.size();
+        ids->ids.insert(line.FITID);
+        line.DoesExist = ids->ids.size() == before;
         if (line.DoesExist)
             continue;
         ParamByName(insert, QStringLiteral("bankorcredit"), line.BankOrCredit);
@@ -429,14 +463,15 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
         db->SQLExecute(insert);
         if (db->Error())
             return fail(db->ErrorMessage());
-        ids->insert(line.FITID);
-        ++staged[line.AcctID];
+        ++ids->staged;
     }
     if (!db->CommitTransaction())
         return fail(db->ErrorMessage());
     progress.close();
-    for (auto it = staged.cbegin(); it != staged.cend(); ++it)
-        stagedPerAccount[it.key()] += it.value();
+    for (const auto &[account, counted] : known) {
+        if (counted.staged > 0)
+            stagedPerAccount[account] += counted.staged;
+    }
     return true;
 }
 
@@ -483,15 +518,24 @@ void ccImportData::UpdateInput()
     if (DBRecordSupport::KeepShownOnLoss(watch))
         return;
     m_lbImp->DeleteAllRows();
+    // Account names, types and payees repeat from row to row: the cells of one text share one
+    // string, which also makes the list quick to empty again.
+    QHash<QString, QString> texts;
+    const auto shared = [&texts](const QString &text) {
+        auto it = texts.constFind(text);
+        if (it == texts.constEnd())
+            it = texts.insert(text, text);
+        return it.value();
+    };
     for (; rs && !rs->AfterLastRow(); rs->MoveNext()) {
         m_lbImp->AddRow();
         const int row = m_lbImp->LastIndex();
-        m_lbImp->CellStringValue(row, 0, rs->Field(QStringLiteral("AcName")).StringValue());
-        m_lbImp->CellStringValue(row, 1, rs->Field(QStringLiteral("TrnType")).StringValue());
-        m_lbImp->CellDateValue(row, 2, rs->Field(QStringLiteral("DtPosted")).DateValue());
-        m_lbImp->CellStringValue(row, 3, rs->Field(QStringLiteral("Payee")).StringValue());
-        m_lbImp->CellCurrencyValue(row, 4, rs->Field(QStringLiteral("TrnAmt")).CurrencyValue());
-        m_lbImp->CellCheckBoxValue(row, 5, rs->Field(QStringLiteral("DoesExist")).BooleanValue());
+        m_lbImp->CellStringValue(row, 0, shared(rs->IdxField(1).StringValue()));
+        m_lbImp->CellStringValue(row, 1, shared(rs->IdxField(2).StringValue()));
+        m_lbImp->CellDateValue(row, 2, rs->IdxField(3).DateValue());
+        m_lbImp->CellStringValue(row, 3, shared(rs->IdxField(4).StringValue()));
+        m_lbImp->CellCurrencyValue(row, 4, rs->IdxField(5).CurrencyValue());
+        m_lbImp->CellCheckBoxValue(row, 5, rs->IdxField(6).BooleanValue());
     }
     m_lbImp->ColumnResize();
     m_lbHead->Refresh();
@@ -513,8 +557,12 @@ void ccImportData::processInput()
         UpdateInput();
         return;
     }
+    // Each row is read as it is posted (an engine that can hands them over one at a time); the
+    // reading ends before a rollback.
+    RecordSetPtr rs;
     const auto fail = [&](bool report) {
         const QString message = db->ErrorMessage();
+        rs.reset();
         db->RollbackTransaction();
         if (report)
             databaseError(message);
@@ -528,32 +576,40 @@ void ccImportData::processInput()
     DBModule::FilterSet filters;
     if (!filters.Load())
         return fail(true);
-    const RecordSetPtr rs = db->SQLSelect(SQLStatement(kSelectUnflagged));
+    rs = db->SQLSelectStream(SQLStatement(kSelectUnflagged));
     if (!rs)
         return fail(true);
     SQLStatement insert(kInsertTrans);
-    // Columns found by name once, read by place for every row.
-    const int acctID = rs->FieldIndex(QStringLiteral("AcctID"));
-    const int bankOrCredit = rs->FieldIndex(QStringLiteral("BankOrCredit"));
-    const int dtPosted = rs->FieldIndex(QStringLiteral("DtPosted"));
-    const int fitID = rs->FieldIndex(QStringLiteral("FITID"));
-    const int payee = rs->FieldIndex(QStringLiteral("Payee"));
-    const int refNum = rs->FieldIndex(QStringLiteral("RefNum"));
-    const int trnAmt = rs->FieldIndex(QStringLiteral("TrnAmt"));
-    const int trnType = rs->FieldIndex(QStringLiteral("TrnType"));
+    // The text of a column of the current row (as DatabaseField::StringValue gives it).
+    const auto text = [&rs](int column) -> QString {
+        const SQLValue &value = rs->IdxValue(column);
+        if (const auto *t = std::get_if<QString>(&value))
+            return *t;
+        return DatabaseField(QString(), value).StringValue();
+    };
+    // A day's text as ParamByName writes it, worked out once per stored text (a file has a
+    // dozen or so rows a day).
+    QHash<QString, QString> dayTexts;
     for (; !rs->AfterLastRow(); rs->MoveNext()) {
-        const Currency amount = rs->IdxField(trnAmt).CurrencyValue();
+        const Currency amount = rs->IdxField(7).CurrencyValue();
         if (amount == Currency())
             continue;
         // One new row of Trans, as DBTrans.SaveData writes it (the amount with two decimals, the
         // date as a day), through one statement bound anew for every row.
-        const QString payeeText = rs->IdxField(payee).StringValue();
-        ParamByName(insert, QStringLiteral("bankorcredit"), rs->IdxField(bankOrCredit).StringValue());
-        ParamByName(insert, QStringLiteral("acctid"), rs->IdxField(acctID).StringValue());
-        ParamByName(insert, QStringLiteral("fitid"), rs->IdxField(fitID).StringValue());
-        ParamByName(insert, QStringLiteral("trntype"), rs->IdxField(trnType).StringValue());
-        ParamByName(insert, QStringLiteral("dtposted"), rs->IdxField(dtPosted).DateValue());
-        ParamByName(insert, QStringLiteral("refnum"), rs->IdxField(refNum).StringValue());
+        const QString payeeText = text(5);
+        ParamByName(insert, QStringLiteral("bankorcredit"), text(2));
+        ParamByName(insert, QStringLiteral("acctid"), text(1));
+        ParamByName(insert, QStringLiteral("fitid"), text(4));
+        ParamByName(insert, QStringLiteral("trntype"), text(8));
+        if (const auto *stored = std::get_if<QString>(&rs->IdxValue(3))) {
+            auto day = dayTexts.constFind(*stored);
+            if (day == dayTexts.constEnd())
+                day = dayTexts.insert(*stored, qxDatabaseExtends::DateText(rs->IdxField(3).DateValue()));
+            insert.Bind(QStringLiteral("dtposted"), day.value());
+        } else {
+            ParamByName(insert, QStringLiteral("dtposted"), rs->IdxField(3).DateValue());
+        }
+        ParamByName(insert, QStringLiteral("refnum"), text(6));
         ParamByName(insert, QStringLiteral("payee"), payeeText);
         ParamByName(insert, QStringLiteral("trnamt"), 2, amount.ToDouble());
         ParamByName(insert, QStringLiteral("secac"), filters.Category(payeeText));
@@ -561,7 +617,19 @@ void ccImportData::processInput()
         if (db->Error())
             return fail(true);
     }
-    db->SQLExecute(SQLStatement(kDeleteUnflagged));
+    if (rs->Failed()) {
+        const QString message = rs->FailureMessage();
+        rs.reset();
+        db->RollbackTransaction();
+        databaseError(message);
+        UpdateInput();
+        return;
+    }
+    rs.reset();
+    const RecordSetPtr other = db->SQLSelect(SQLStatement(kAnyOtherRow));
+    if (!other)
+        return fail(true);
+    db->SQLExecute(SQLStatement(other->AfterLastRow() ? kDeleteAll : kDeleteUnflagged));
     if (db->Error())
         return fail(true);
     if (!db->CommitTransaction())

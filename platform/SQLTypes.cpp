@@ -7,15 +7,40 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The name in lower case; a name that is already (the usual case) is not copied.
+QString lowerName(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80 || (c.unicode() >= 'A' && c.unicode() <= 'Z'))
+            return name.toLower();
+    }
+    return name;
+}
+
+} // namespace
+
 void SQLStatement::Bind(const QString &name, SQLValue value)
 {
-    m_bindings[name.toLower()] = std::move(value);
+    QString lower = lowerName(name);
+    for (auto &[bound, old] : m_bindings) {
+        if (bound == lower) {
+            old = std::move(value);
+            return;
+        }
+    }
+    m_bindings.emplace_back(std::move(lower), std::move(value));
 }
 
 const SQLValue *SQLStatement::Binding(const QString &name) const
 {
-    const auto it = m_bindings.find(name.toLower());
-    return it == m_bindings.end() ? nullptr : &it->second;
+    const QString lower = lowerName(name);
+    for (const auto &[bound, value] : m_bindings) {
+        if (bound == lower)
+            return &value;
+    }
+    return nullptr;
 }
 
 namespace {

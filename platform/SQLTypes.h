@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,13 +28,16 @@ public:
     void Bind(const QString &name, SQLValue value);
     // The value bound to name, or nullptr.
     const SQLValue *Binding(const QString &name) const;
-    // Keys are lower-case names.
-    const std::map<QString, SQLValue> &Bindings() const { return m_bindings; }
+    // Each name once, lower-case, in the order first bound.
+    using BindingList = std::vector<std::pair<QString, SQLValue>>;
+    const BindingList &Bindings() const { return m_bindings; }
     bool HasBindings() const { return !m_bindings.empty(); }
 
 private:
+    // A statement has a handful of names, bound anew for every row of a long run: a short list
+    // searched by equal text costs less than a tree ordered by text.
     QString m_text;
-    std::map<QString, SQLValue> m_bindings;
+    BindingList m_bindings;
 };
 
 // Column type codes of a record set, as the framework numbers them.

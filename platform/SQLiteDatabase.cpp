@@ -28,6 +28,21 @@ bool onlyBlanks(const char *p, const char *end)
     return true;
 }
 
+// Writes the UTF-8 form of text (as QString::toUtf8 makes it) at out and gives the end.
+char *appendUtf8(char *out, const QString &text)
+{
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n && p[i].unicode() < 0x80; ++i)
+        out[i] = char(p[i].unicode());
+    if (i == n)
+        return out + n;
+    const QByteArray utf8 = text.toUtf8();
+    std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+    return out + utf8.size();
+}
+
 int typeFromDeclaration(const char *declared)
 {
     if (declared == nullptr)
@@ -85,6 +100,46 @@ SQLValue columnValue(sqlite3_stmt *stmt, int column)
     default:
         return std::monostate{};
     }
+}
+
+// Whether the n bytes at a and b are the same: the few bytes of a name or a date compared in
+// words, without a call.
+bool sameBytes(const char *a, const char *b, size_t n)
+{
+    if (n >= 8) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        if (x != y)
+            return false;
+        return n <= 16 || std::memcmp(a + 8, b + 8, n - 16) == 0;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// A hash of a short text (FNV-1a over words).
+quint64 textHash(const char *bytes, size_t n)
+{
+    quint64 h = 14695981039346656037ULL ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 1099511628211ULL;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i)
+        h = (h ^ quint8(bytes[i])) * 1099511628211ULL;
+    return h ^ (h >> 32);
 }
 
 // The header's user version holds the change counter of the file as the program left it after a
@@ -378,10 +433,9 @@ void SQLiteDatabase::SQLExecute(const SQLStatement &statement)
         setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
         return;
     }
-    std::vector<QByteArray> keep;
     if (Prepared *prepared = cachedStatement(statement.Text())) {
         sqlite3_stmt *cached = prepared->stmt;
-        if (!bindAll(cached, prepared->names, statement, keep)) {
+        if (!bindAll(cached, prepared->names, statement, m_texts, &prepared->places)) {
             sqlite3_clear_bindings(cached);
             return;
         }
@@ -414,8 +468,7 @@ void SQLiteDatabase::SQLExecute(const SQLStatement &statement)
         p = tail;
         if (stmt == nullptr)
             continue; // blanks or a comment
-        keep.clear();
-        if (!bindAll(stmt, parameterNames(stmt), statement, keep)) {
+        if (!bindAll(stmt, parameterNames(stmt), statement, m_texts)) {
             sqlite3_finalize(stmt);
             return;
         }
@@ -465,8 +518,8 @@ RecordSetPtr SQLiteDatabase::SQLSelect(const SQLStatement &query)
             sqlite3_clear_bindings(stmt);
         }
     };
-    std::vector<QByteArray> keep;
-    if (!bindAll(stmt, owned ? parameterNames(stmt) : prepared->names, query, keep)) {
+    if (!bindAll(stmt, owned ? parameterNames(stmt) : prepared->names, query, m_texts,
+                 owned ? nullptr : &prepared->places)) {
         release();
         return nullptr;
     }
@@ -514,7 +567,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
     struct Stream
     {
         sqlite3_stmt *stmt = nullptr;
-        std::vector<QByteArray> keep;
+        QByteArray keep;
         // Per column, texts read so far: a text that repeats (a payee, a category) is one
         // shared string, not a copy per row. A column whose texts hardly repeat stops keeping them.
         struct Texts
@@ -525,18 +578,34 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
             {
                 std::string bytes;
                 QString text;
+                quint64 hash = 0;
+                bool is(std::string_view view, quint64 h) const
+                {
+                    return hash == h && bytes.size() == view.size() &&
+                           sameBytes(bytes.data(), view.data(), view.size());
+                }
             };
             std::vector<Entry> known;
             std::vector<qint32> slots;
             qint64 hits = 0;
             bool off = false;
-            // The text of the row before: rows sorted by a column repeat it in runs.
-            std::string lastBytes;
-            QString last;
-            bool hasLast = false;
+            // The text of the row before (rows sorted by a column repeat it in runs): the place
+            // of a text kept, or a copy of its own when it was not kept.
+            qint32 last = -1;
+            bool lastOwn = false;
+            std::string ownBytes;
+            QString ownText;
         };
         std::vector<Texts> texts;
         ~Stream() { sqlite3_finalize(stmt); }
+
+        // Sets into to text unless it holds that very string already.
+        static void put(SQLValue &into, const QString &text)
+        {
+            const auto *held = std::get_if<QString>(&into);
+            if (held == nullptr || held->constData() != text.constData() || held->size() != text.size())
+                into = text;
+        }
 
         void read(int column, SQLValue &into)
         {
@@ -554,50 +623,62 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                 into = columnValue(stmt, column);
                 return;
             }
-            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            // Read as columnValue reads it (an empty text is a null string).
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
             const int size = sqlite3_column_bytes(stmt, column);
             if (size == 0) {
-                into = columnValue(stmt, column);
+                into = QString::fromUtf8(bytes, size);
                 return;
             }
             Texts &t = texts[size_t(column)];
             const std::string_view view(bytes, size_t(size));
-            if (t.hasLast && std::string_view(t.lastBytes) == view) {
+            if (t.last >= 0 && t.known[size_t(t.last)].bytes.size() == view.size() &&
+                sameBytes(t.known[size_t(t.last)].bytes.data(), bytes, view.size())) {
                 ++t.hits;
-                // Most often the row before's value is still in place.
-                const auto *held = std::get_if<QString>(&into);
-                if (held == nullptr || held->constData() != t.last.constData() || held->size() != t.last.size())
-                    into = t.last;
+                put(into, t.known[size_t(t.last)].text);
                 return;
             }
-            if (t.off) {
-                t.last = QString::fromUtf8(bytes, size);
-            } else {
+            if (t.lastOwn && t.ownBytes.size() == view.size() && sameBytes(t.ownBytes.data(), bytes, view.size())) {
+                ++t.hits;
+                put(into, t.ownText);
+                return;
+            }
+            if (!t.off) {
                 if (t.slots.empty())
                     t.slots.assign(size_t(2 * kKept), -1);
                 const size_t mask = t.slots.size() - 1;
-                size_t slot = std::hash<std::string_view>{}(view)&mask;
-                while (t.slots[slot] >= 0 && t.known[size_t(t.slots[slot])].bytes != view)
+                const quint64 hash = textHash(bytes, view.size());
+                size_t slot = size_t(hash) & mask;
+                while (t.slots[slot] >= 0 && !t.known[size_t(t.slots[slot])].is(view, hash))
                     slot = (slot + 1) & mask;
                 if (t.slots[slot] >= 0) {
                     ++t.hits;
-                    t.last = t.known[size_t(t.slots[slot])].text;
-                } else {
-                    t.last = QString::fromUtf8(bytes, size);
-                    if (qint32(t.known.size()) < kKept) {
-                        t.slots[slot] = qint32(t.known.size());
-                        t.known.push_back({std::string(view), t.last});
-                    } else if (t.hits < kKept) {
-                        // Texts that hardly repeat: not kept.
-                        t.off = true;
-                        std::vector<Texts::Entry>().swap(t.known);
-                        std::vector<qint32>().swap(t.slots);
-                    }
+                    t.last = t.slots[slot];
+                    t.lastOwn = false;
+                    into = t.known[size_t(t.last)].text;
+                    return;
+                }
+                if (qint32(t.known.size()) < kKept) {
+                    t.slots[slot] = qint32(t.known.size());
+                    t.last = t.slots[slot];
+                    t.lastOwn = false;
+                    t.known.push_back({std::string(view), QString::fromUtf8(bytes, size), hash});
+                    into = t.known.back().text;
+                    return;
+                }
+                if (t.hits < kKept) {
+                    // Texts that hardly repeat: not kept.
+                    t.off = true;
+                    t.last = -1;
+                    std::vector<Texts::Entry>().swap(t.known);
+                    std::vector<qint32>().swap(t.slots);
                 }
             }
-            t.lastBytes.assign(view);
-            t.hasLast = true;
-            into = t.last;
+            t.last = -1;
+            t.lastOwn = true;
+            t.ownBytes.assign(view);
+            t.ownText = QString::fromUtf8(bytes, size);
+            into = t.ownText;
         }
     };
     auto stream = std::make_shared<Stream>();
@@ -699,15 +780,43 @@ std::vector<QString> SQLiteDatabase::parameterNames(sqlite3_stmt *stmt)
 }
 
 bool SQLiteDatabase::bindAll(sqlite3_stmt *stmt, const std::vector<QString> &names, const SQLStatement &statement,
-                             std::vector<QByteArray> &keep)
+                             QByteArray &texts, std::vector<size_t> *places)
 {
-    const auto &bindings = statement.Bindings();
-    keep.reserve(names.size());
+    const SQLStatement::BindingList &bindings = statement.Bindings();
+    if (places != nullptr)
+        places->resize(names.size(), 0);
+    // The value of each placeholder, or nullptr for NULL.
+    std::vector<const SQLValue *> values(names.size(), nullptr);
+    // The texts' UTF-8 forms lie one after the other in texts, made large enough for all of them
+    // (at most 3 bytes per UTF-16 unit) before the first is written, so none moves.
+    qsizetype room = 0;
+    for (size_t index = 0; index < names.size(); ++index) {
+        const QString &name = names[index];
+        if (name.isEmpty())
+            continue;
+        size_t place = places != nullptr ? (*places)[index] : 0;
+        if (place >= bindings.size() || bindings[place].first != name) {
+            place = 0;
+            while (place < bindings.size() && bindings[place].first != name)
+                ++place;
+            if (place == bindings.size())
+                continue;
+            if (places != nullptr)
+                (*places)[index] = place;
+        }
+        values[index] = &bindings[place].second;
+        if (const auto *text = std::get_if<QString>(values[index]))
+            room += text->size() * 3;
+    }
+    // Never empty: an empty text is bound as one, not as NULL.
+    if (texts.size() <= room)
+        texts.resize(room + 1);
+    char *out = texts.data();
     for (size_t index = 0; index < names.size(); ++index) {
         const int i = int(index) + 1;
-        const auto found = names[index].isEmpty() ? bindings.end() : bindings.find(names[index]);
+        const SQLValue *found = values[index];
         int rc = SQLITE_OK;
-        if (found == bindings.end()) {
+        if (found == nullptr) {
             rc = sqlite3_bind_null(stmt, i);
         } else {
             rc = std::visit(
@@ -718,15 +827,15 @@ bool SQLiteDatabase::bindAll(sqlite3_stmt *stmt, const std::vector<QString> &nam
                     } else if constexpr (std::is_same_v<T, double>) {
                         return sqlite3_bind_double(stmt, i, v);
                     } else if constexpr (std::is_same_v<T, QString>) {
-                        keep.push_back(v.toUtf8());
-                        const QByteArray &utf8 = keep.back();
-                        return sqlite3_bind_text64(stmt, i, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                                   SQLITE_STATIC, SQLITE_UTF8);
+                        char *const start = out;
+                        out = appendUtf8(out, v);
+                        return sqlite3_bind_text64(stmt, i, start, sqlite3_uint64(out - start), SQLITE_STATIC,
+                                                   SQLITE_UTF8);
                     } else {
                         return sqlite3_bind_null(stmt, i);
                     }
                 },
-                found->second);
+                *found);
         }
         if (rc != SQLITE_OK) {
             setEngineError(rc);
@@ -762,7 +871,7 @@ SQLiteDatabase::Prepared *SQLiteDatabase::cachedStatement(const QString &text)
         sqlite3_finalize(stmt);
         return nullptr;
     }
-    m_cache.push_front(Prepared{text, stmt, parameterNames(stmt)});
+    m_cache.push_front(Prepared{text, stmt, parameterNames(stmt), {}});
     if (m_cache.size() > kCacheSize) {
         sqlite3_finalize(m_cache.back().stmt);
         m_cache.pop_back();

@@ -84,11 +84,15 @@ private:
         QString text;
         sqlite3_stmt *stmt = nullptr;
         std::vector<QString> names;
+        // Per placeholder, the place in the statement's bindings where its value was last found:
+        // a statement run again and again is bound in the same order each time.
+        std::vector<size_t> places;
     };
     static std::vector<QString> parameterNames(sqlite3_stmt *stmt);
-    // Text values stay in keep until the statement has run.
+    // The texts are bound as they lie in texts, which must stay as it is until the statement
+    // has run and its values are cleared.
     bool bindAll(sqlite3_stmt *stmt, const std::vector<QString> &names, const SQLStatement &statement,
-                 std::vector<QByteArray> &keep);
+                 QByteArray &texts, std::vector<size_t> *places = nullptr);
     // A prepared single statement for the text, reused while the connection lives.
     Prepared *cachedStatement(const QString &text);
     void finalizeCache();
@@ -100,4 +104,5 @@ private:
     QString m_errorMessage;
     qint64 m_affectedRows = 0;
     std::list<Prepared> m_cache; // most recently used first
+    QByteArray m_texts;          // the bound texts of the statement running
 };

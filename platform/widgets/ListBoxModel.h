@@ -116,6 +116,11 @@ public:
             m_text = text;
             m_tag.SetSameAsText();
         }
+        void setString(QString &&text)
+        {
+            m_text = std::move(text);
+            m_tag.SetSameAsText();
+        }
         void setDate(const QString &text, const DateTime &date)
         {
             m_text = text;

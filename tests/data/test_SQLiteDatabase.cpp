@@ -113,6 +113,61 @@ TEST_F(SQLiteDriver, ReusedStatementTakesFreshValues)
     EXPECT_TRUE(rs->Field(QStringLiteral("N")).IsNull()) << "no value left over from the previous run";
 }
 
+// The texts of one statement are bound side by side: each keeps its own bytes, an empty text
+// stays a text (not NULL), and the values follow their names whatever order they were bound in.
+TEST_F(SQLiteDriver, EveryTextOfAStatementKeepsItsBytes)
+{
+    m_db.SQLExecute(SQLStatement(QStringLiteral("CREATE TABLE S (A TEXT, B TEXT, C TEXT, N INTEGER)")));
+    ASSERT_FALSE(m_db.Error());
+    const QString insertText = QStringLiteral("INSERT INTO S (A, B, C, N) VALUES (:a, :b, :c, :n)");
+    const QString lone = QString(QChar(0xD800)) + QStringLiteral("x"); // a lone surrogate
+    const QString withNul = QStringLiteral("be") + QChar(0) + QStringLiteral("fore");
+    const QString longText = QString(5000, QLatin1Char('w')) + QStringLiteral("é");
+    struct Row
+    {
+        QString a, b, c;
+        bool reversed;
+    };
+    const Row rows[] = {
+        {QStringLiteral("plain"), QStringLiteral("Café Nero ✓ 😀"), QString(), false},
+        {QString(QLatin1String("")), lone, withNul, true},
+        {longText, QStringLiteral("ü"), QStringLiteral("end"), false},
+        {QStringLiteral("short"), QString(), longText, true},
+    };
+    qint64 n = 0;
+    for (const Row &row : rows) {
+        SQLStatement insert(insertText);
+        if (row.reversed) {
+            insert.Bind(QStringLiteral("N"), ++n);
+            insert.Bind(QStringLiteral("c"), row.c);
+            insert.Bind(QStringLiteral("B"), row.b);
+            insert.Bind(QStringLiteral("a"), row.a);
+        } else {
+            insert.Bind(QStringLiteral("a"), row.a);
+            insert.Bind(QStringLiteral("b"), row.b);
+            insert.Bind(QStringLiteral("c"), row.c);
+            insert.Bind(QStringLiteral("n"), ++n);
+        }
+        m_db.SQLExecute(insert);
+        ASSERT_FALSE(m_db.Error()) << m_db.ErrorMessage().toStdString();
+    }
+    const RecordSetPtr rs = m_db.SQLSelect(
+        SQLStatement(QStringLiteral("SELECT A, B, C, N, typeof(A), typeof(B), typeof(C), length(CAST(C AS BLOB)) "
+                                    "FROM S ORDER BY N")));
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), 4);
+    for (const Row &row : rows) {
+        for (int column = 1; column <= 3; ++column) {
+            const QString &expected = column == 1 ? row.a : column == 2 ? row.b : row.c;
+            EXPECT_EQ(rs->IdxField(column).StringValue(), QString::fromUtf8(expected.toUtf8()))
+                << "row " << rs->IdxField(4).IntegerValue() << " column " << column;
+            EXPECT_EQ(rs->IdxField(column + 4).StringValue(), QStringLiteral("text"));
+        }
+        EXPECT_EQ(rs->IdxField(8).IntegerValue(), row.c.toUtf8().size());
+        rs->MoveNext();
+    }
+}
+
 TEST_F(SQLiteDriver, ScriptRunsEveryStatementAndStopsAtTheFirstFailure)
 {
     m_db.SQLExecute(SQLStatement(QStringLiteral("-- a comment\nINSERT INTO T (Txt) VALUES ('a; b');\n"

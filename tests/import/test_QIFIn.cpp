@@ -242,6 +242,31 @@ TEST(QIFIn, IdsCountEachDateOverTheFile)
     EXPECT_EQ(TQIFIn::MakeFITID(DateTime(24, 3, 5), 123456), QStringLiteral("240305123456"));
 }
 
+// The reader keeps the file's text and cuts its lines only when asked: they are the lines
+// ReaderText::SplitLines gives, and reading the lines again gives the same records.
+TEST(QIFIn, LinesAreTheFileLines)
+{
+    QIFFile f;
+    const QByteArray text = "!Type:Bank\r\nD02/01/2024\rP\xC2\xA3 Shop \xC2\xA3\n\xC2\xA3\nT-1\r\n^\n\n  ^  \nPlast";
+    TQIFIn reader;
+    const auto trans = f.Read(text, &reader);
+    ASSERT_EQ(trans.size(), 2u);
+    EXPECT_EQ(trans[0].PAYEE.Text(), QStringLiteral("Shop"));
+    EXPECT_EQ(trans[0].TRNAMT, Currency::FromInt(-1));
+    EXPECT_EQ(trans[0].FITID.Text(), QStringLiteral("2024010200001"));
+    QStringList expected;
+    ASSERT_TRUE(ReaderText::SplitLines(QString::fromUtf8(text), expected));
+    EXPECT_EQ(reader.InFile(), expected);
+    reader.DoIt();
+    ASSERT_EQ(reader.FinancialTrans.size(), 2u);
+    EXPECT_EQ(reader.FinancialTrans[0].PAYEE.Text(), QStringLiteral("Shop"));
+    EXPECT_EQ(reader.FinancialTrans[1].FITID.Text(), QStringLiteral("1904010100001"));
+    reader.FileName(QString());
+    EXPECT_TRUE(reader.InFile().isEmpty());
+    EXPECT_EQ(TQIFIn::MakeFITID(DateTime(2024, 1, 2), 7), QStringLiteral("2024010200007"));
+    EXPECT_EQ(TQIFIn::MakeFITID(DateTime(2024, 12, 31), 100000), QStringLiteral("20241231100000"));
+}
+
 TEST(QIFIn, AccountIdStamps)
 {
     QIFFile f;

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void stagingIsAllOrNothingPerFile();
     void processPostsWithFilterCategories();
     void processIsAllOrNothing();
+    void processKeepsRowsMarkedOtherwise();
     void processWithoutConnectionChangesNothing();
     void screenEditsAreNotStored();
 
@@ -400,6 +401,27 @@ void tst_ImportData::processIsAllOrNothing()
     m_page->btnProcess()->click();
     QCOMPARE(count(QStringLiteral("Trans")), 2);
     QCOMPARE(count(QStringLiteral("ImportTrans")), 0);
+}
+
+// Posting takes the rows marked 0, drops those marked 1 and leaves any other mark (NULL, 2) staged.
+void tst_ImportData::processKeepsRowsMarkedOtherwise()
+{
+    addAccount(QStringLiteral("Bank"), QStringLiteral("A1"));
+    stageRow(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("POSTED"), -1);
+    stageRow(QStringLiteral("A1"), QStringLiteral("2"), QStringLiteral("MARKED TWO"), -2, 2);
+    stageRow(QStringLiteral("A1"), QStringLiteral("3"), QStringLiteral("FLAGGED"), -3, 1);
+    stageRow(QStringLiteral("A1"), QStringLiteral("4"), QStringLiteral("UNMARKED"), -4);
+    stageRow(QStringLiteral("A1"), QStringLiteral("5"), QStringLiteral("ALSO POSTED"), -5);
+    exec(QStringLiteral("UPDATE ImportTrans SET DoesExist = NULL WHERE FITID = '4'"));
+    m_page->Update();
+
+    m_page->btnProcess()->click();
+    QVERIFY(m_modal->messages.isEmpty());
+    QCOMPARE(rows(QStringLiteral("SELECT FITID, Payee FROM Trans ORDER BY mKey")),
+             (QStringList{"1|POSTED", "5|ALSO POSTED"}));
+    QCOMPARE(rows(QStringLiteral("SELECT FITID, DoesExist FROM ImportTrans ORDER BY FITID")),
+             (QStringList{"2|2", "4|"}));
+    QCOMPARE(m_page->lbImp()->ListCount(), 2);
 }
 
 void tst_ImportData::processWithoutConnectionChangesNothing()

@@ -19,11 +19,18 @@ TEST(SQLStatement, BindIgnoresLetterCaseAndKeepsTheText)
     EXPECT_EQ(std::get<qint64>(*st.Binding(QStringLiteral("mKey"))), 12);
     EXPECT_EQ(std::get<QString>(*st.Binding(QStringLiteral("refnum"))), QStringLiteral("it's :Payee"));
     EXPECT_EQ(st.Binding(QStringLiteral("missing")), nullptr);
-    EXPECT_EQ(st.Bindings().count(QStringLiteral("payee")), 1u);
+    ASSERT_EQ(st.Bindings().size(), 3u);
+    EXPECT_EQ(st.Bindings()[0].first, QStringLiteral("mkey"));
+    EXPECT_EQ(st.Bindings()[1].first, QStringLiteral("refnum"));
+    EXPECT_EQ(st.Bindings()[2].first, QStringLiteral("payee"));
 
     st.Bind(QStringLiteral("MKEY"), 3.5); // a later bind of the same name replaces
     EXPECT_EQ(st.Bindings().size(), 3u);
     EXPECT_EQ(std::get<double>(*st.Binding(QStringLiteral("mkey"))), 3.5);
+    // Names beyond ASCII fold too.
+    st.Bind(QStringLiteral("Ærø"), qint64(1));
+    ASSERT_NE(st.Binding(QStringLiteral("æRØ")), nullptr);
+    EXPECT_EQ(st.Bindings().size(), 4u);
 }
 
 struct FieldCase
