@@ -29,6 +29,8 @@ public:
     // Index 1: the divider between list and note; any other index answers 0 and sets nothing.
     qint64 Splitter(qint64 index) const;
     void Splitter(qint64 index, qint64 position);
+    // Whether the divider was dragged or given a position; until then it follows the list's columns.
+    bool DividerPlaced() const { return m_placed; }
 
     SpecialLB *lbAccounts() const { return m_lbAccounts; }
     ListBoxHeading *lbHead() const { return m_lbHead; }

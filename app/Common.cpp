@@ -1,9 +1,11 @@
 #include "app/Common.h"
 
+#include "accounts/ccAccounts.h"
 #include "app/GuardedStep.h"
 #include "app/Main.h"
 #include "app/Pages.h"
 #include "platform/SystemLog.h"
+#include "registers/ccTransfers.h"
 
 #include <limits>
 
@@ -75,9 +77,13 @@ void SetPrefs()
     Prefs->SetIntegerValue(kWindows, QStringLiteral("MainWidth"), bounds.width());
     Prefs->SetIntegerValue(kWindows, QStringLiteral("MainHeight"), bounds.height());
     Prefs->SetBooleanValue(kWindows, QStringLiteral("FullScreen"), w.isFullScreen());
-    Prefs->SetIntegerValue(kSplitters, QStringLiteral("S01"), w.Accounts()->Splitter(1));
-    Prefs->SetIntegerValue(kSplitters, QStringLiteral("S02"), w.Transactions()->Splitter(1));
-    Prefs->SetIntegerValue(kSplitters, QStringLiteral("S03"), w.Transactions()->Splitter(2));
+    // A divider the user never placed follows its lists' rows: it is stored as 0 (none), so that
+    // the next start places it by the rows it then holds, not by those of this run.
+    const bool accountsPlaced = w.Accounts()->Accts()->DividerPlaced();
+    const bool transfersPlaced = w.Transactions()->Transfers()->DividersPlaced();
+    Prefs->SetIntegerValue(kSplitters, QStringLiteral("S01"), accountsPlaced ? w.Accounts()->Splitter(1) : 0);
+    Prefs->SetIntegerValue(kSplitters, QStringLiteral("S02"), transfersPlaced ? w.Transactions()->Splitter(1) : 0);
+    Prefs->SetIntegerValue(kSplitters, QStringLiteral("S03"), transfersPlaced ? w.Transactions()->Splitter(2) : 0);
     Prefs->SaveData();
 }
 

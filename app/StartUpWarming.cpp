@@ -27,8 +27,10 @@ void Begin()
     // The font database is thread-safe; the first question reads the font configuration and lists
     // every installed face. The main thread waits for it (WaitForFonts) before it asks anything
     // itself, so that the configuration is read once.
-    if (!s_fonts.valid())
+    if (!s_fonts.valid()) {
+        QFontDatabase::standardSizes(); // the platform's font database is made here, not on the thread
         s_fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
+    }
     // An image reader given no format asks every image-format plug-in whether it reads the data,
     // which loads them all (and the libraries they need) once for the run.
     if (!s_imageReaders.valid()) {

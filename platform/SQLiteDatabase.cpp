@@ -17,6 +17,18 @@
 
 namespace {
 
+// Opens a connection. Before the first, the engine is told to keep no count of the memory it
+// uses: the count takes one lock shared by every connection of the process on each allocation,
+// which the connections reading at once on threads of their own then wait for. Nothing here asks
+// for the count or sets a heap limit. (When the engine was started before, the setting is refused
+// and nothing changes.)
+int openConnection(const QByteArray &file, sqlite3 **db, int flags)
+{
+    static const bool unCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(unCounted)
+    return sqlite3_open_v2(file.constData(), db, flags, nullptr);
+}
+
 constexpr size_t kCacheSize = 48;
 
 bool onlyBlanks(const char *p, const char *end)
@@ -212,7 +224,7 @@ bool SQLiteDatabase::Connect()
         setError(SQLITE_NOTADB, problem);
         return false;
     }
-    const int rc = sqlite3_open_v2(QFile::encodeName(DatabaseFile).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = openConnection(QFile::encodeName(DatabaseFile), &m_db, SQLITE_OPEN_READWRITE);
     if (rc != SQLITE_OK) {
         setEngineError(rc);
         Close();
@@ -305,7 +317,7 @@ bool SQLiteDatabase::CreateDatabaseFile()
         return false;
     }
     file.close();
-    const int rc = sqlite3_open_v2(QFile::encodeName(DatabaseFile).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = openConnection(QFile::encodeName(DatabaseFile), &m_db, SQLITE_OPEN_READWRITE);
     if (rc != SQLITE_OK) {
         setEngineError(rc);
         Close();
@@ -334,8 +346,7 @@ std::optional<std::vector<SQLValue>> SQLiteDatabase::FirstColumn(const QString &
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
     std::optional<std::vector<SQLValue>> values;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK &&
+    if (openConnection(QFile::encodeName(file), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) == SQLITE_OK &&
         sqlite3_busy_timeout(db, 2000) == SQLITE_OK &&
         sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
         values.emplace();
@@ -361,7 +372,7 @@ SQLiteDatabase::FirstValuesInParallel(const QString &file, const QByteArray &sql
     const auto work = [&] {
         sqlite3 *db = nullptr;
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        if (openConnection(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) != SQLITE_OK ||
             sqlite3_busy_timeout(db, 2000) != SQLITE_OK ||
             sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
             failed = true;
@@ -573,7 +584,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
         struct Texts
         {
             // Texts kept, with a table of their places by hash (open addressing, a power of
-            // two twice the most kept, so it never fills).
+            // two at least twice the count kept, so it never fills).
             struct Entry
             {
                 std::string bytes;
@@ -645,7 +656,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
             }
             if (!t.off) {
                 if (t.slots.empty())
-                    t.slots.assign(size_t(2 * kKept), -1);
+                    t.slots.assign(16, -1);
                 const size_t mask = t.slots.size() - 1;
                 const quint64 hash = textHash(bytes, view.size());
                 size_t slot = size_t(hash) & mask;
@@ -664,6 +675,17 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                     t.lastOwn = false;
                     t.known.push_back({std::string(view), QString::fromUtf8(bytes, size), hash});
                     into = t.known.back().text;
+                    // The table stays at most half full, and small while the texts are few.
+                    if (2 * t.known.size() > t.slots.size()) {
+                        t.slots.assign(2 * t.slots.size(), -1);
+                        const size_t wider = t.slots.size() - 1;
+                        for (size_t i = 0; i < t.known.size(); ++i) {
+                            size_t at = size_t(t.known[i].hash) & wider;
+                            while (t.slots[at] >= 0)
+                                at = (at + 1) & wider;
+                            t.slots[at] = qint32(i);
+                        }
+                    }
                     return;
                 }
                 if (t.hits < kKept) {

@@ -22,7 +22,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -40,6 +42,15 @@ const QString kCategoryQuery =
 // value rounded to two decimals, halves away from zero.
 Currency roundToCents(double value)
 {
+    if (std::fabs(value) < 1e15) {
+        // The same digits as below, without making texts of them (a listing rounds every amount).
+        std::string grid;
+        RoundDecimalDigits(value, 2, grid);
+        qint64 cents = 0;
+        for (const char digit : grid)
+            cents = cents * 10 + (digit - '0');
+        return cents == 0 ? Currency() : Currency::FromRaw((std::signbit(value) ? -cents : cents) * 100);
+    }
     const RoundedDecimal r = RoundDecimal(value, 2);
     if (r.IsZero())
         return {};

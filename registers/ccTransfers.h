@@ -30,6 +30,8 @@ public:
     // index 2: border between the two account lists (Splitter1); others answer 0.
     qint64 Splitter(qint64 index) const;
     void Splitter(qint64 index, qint64 position);
+    // Whether a divider was dragged or given a position; until then both follow the lists' rows.
+    bool DividersPlaced() const { return m_placed; }
 
     QLabel *Label1() const { return m_label1; }
     SpecialLB *lbOrig() const { return m_lbOrig; }

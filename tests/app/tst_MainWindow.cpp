@@ -66,6 +66,7 @@ private Q_SLOTS:
     void pagesMadeWhenFirstUsedTakeTheirPlace();
     void closingStoresWindowState();
     void fullScreenClosingStoresTrue();
+    void dividersNeverPlacedAreStoredAsNone();
     void windowStateRestored_data();
     void windowStateRestored();
     void fullScreenRestoredIgnoresBounds();
@@ -209,6 +210,24 @@ void tst_MainWindow::closingStoresWindowState()
     QCOMPARE(app["Splitters"]["S01"].get<int>(), 210);
     QCOMPARE(app["Splitters"]["S02"].get<int>(), 320);
     QCOMPARE(app["Splitters"]["S03"].get<int>(), 430);
+}
+
+void tst_MainWindow::dividersNeverPlacedAreStoredAsNone()
+{
+    // Dividers that follow their lists' rows are stored as 0, so that the next start places
+    // them by the rows it then holds; once placed, the account divider's position is stored.
+    for (const bool placed : {false, true}) {
+        Main &w = Main::Instance();
+        w.Transactions(); // the page made, its dividers where its rows put them
+        if (placed)
+            w.Accounts()->Splitter(1, 300);
+        QVERIFY(w.close());
+        const Json app = readPrefs(prefsPath())["Ostrel"];
+        QCOMPARE(app["Splitters"]["S01"].get<int>(), placed ? 300 : 0);
+        QCOMPARE(app["Splitters"]["S02"].get<int>(), 0);
+        QCOMPARE(app["Splitters"]["S03"].get<int>(), 0);
+        delete Main::Existing();
+    }
 }
 
 void tst_MainWindow::fullScreenClosingStoresTrue()
