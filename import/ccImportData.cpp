@@ -32,8 +32,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <unordered_map>
+#include <unordered_set>
 
 using qxDatabaseExtends::ParamByName;
 
@@ -60,6 +63,49 @@ const QString kInsertTrans =
                    ":RefNum, :Payee, :TrnAmt, :SecAc);");
 
 const QString kNoConnection = QStringLiteral("There is no database connection.");
+// Texts of a file's lines kept to be shared at most (a file whose payees all differ keeps no more).
+constexpr qsizetype kSharedTexts = 65536;
+
+// A quick hash of a few dozen bytes (ids, payees), eight at a time: the sets of one import are
+// asked once or twice per line.
+size_t quickHash(const void *data, size_t size)
+{
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    quint64 h = 0x9E3779B97F4A7C15ULL ^ (quint64(size) * 0xC2B2AE3D27D4EB4FULL);
+    const auto mix = [&h](quint64 word) {
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    };
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        mix(word);
+    }
+    if (i < size) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        mix(word);
+    }
+    h = (h ^ (h >> 29)) * 0x94D049BB133111EBULL;
+    return size_t(h ^ (h >> 32));
+}
+
+struct QuickStringHash
+{
+    size_t operator()(const QString &text) const noexcept
+    {
+        return quickHash(text.constData(), size_t(text.size()) * sizeof(QChar));
+    }
+};
+
+struct QuickBytesHash
+{
+    size_t operator()(const QByteArray &bytes) const noexcept
+    {
+        return quickHash(bytes.constData(), size_t(bytes.size()));
+    }
+};
 
 QString colourStyle(QRgb colour)
 {
@@ -302,17 +348,41 @@ bool ccImportData::importOFXFile(const QString &file, QHash<QString, qint64> &st
         TOFXIn reader;
         reader.Filename(file);
         lines.resize(reader.FinancialTransactions.size());
+        // Account ids, kinds, types and payees repeat from line to line: each text is made once
+        // and shared by the lines that have it, found by the stored bytes it is made from.
+        using Texts = OFXModule::TransactionTexts;
+        std::unordered_map<QByteArray, QString, QuickBytesHash> shared;
+        QByteArray key;
+        const auto sharedText = [&shared, &key](char tag, std::initializer_list<QByteArrayView> parts,
+                                                const auto &make) -> QString {
+            key.resize(0);
+            key += tag;
+            for (const QByteArrayView part : parts) {
+                key += char(part.size() & 0xFF);
+                key += char((part.size() >> 8) & 0xFF);
+                key += part;
+            }
+            if (const auto found = shared.find(key); found != shared.end())
+                return found->second;
+            QString text = make();
+            if (qsizetype(shared.size()) < kSharedTexts)
+                shared.emplace(key, text);
+            return text;
+        };
         for (size_t i = 0; i < lines.size(); ++i) {
             const OFXModule::TFinTran &tran = reader.FinancialTransactions[i];
             DBImportTrans &staged = lines[i];
-            staged.AcctID = tran.ACCTID();
-            staged.BankOrCredit = tran.BankOrCredit();
+            const char kind = tran.Texts.Kind();
+            staged.AcctID = sharedText('A', {tran.Texts.Utf8(Texts::kACCTID)}, [&] { return tran.ACCTID(); });
+            staged.BankOrCredit = sharedText('K', {QByteArrayView(&kind, 1)}, [&] { return tran.BankOrCredit(); });
             staged.DtPosted = DateTime::FromTotalSeconds(qint64(tran.DTPOSTED));
             staged.FITID = tran.FITID();
-            staged.Payee = tran.PAYEE();
+            staged.Payee = sharedText(
+                'P', {tran.Texts.Utf8(Texts::kNAME), tran.Texts.Utf8(Texts::kPAYEE), tran.Texts.Utf8(Texts::kMEMO)},
+                [&] { return tran.PAYEE(); });
             staged.RefNum = tran.REFNUM();
             staged.TrnAmt = tran.TRNAMT;
-            staged.TrnType = tran.TRNTYPE();
+            staged.TrnType = sharedText('T', {tran.Texts.Utf8(Texts::kTRNTYPE)}, [&] { return tran.TRNTYPE(); });
         }
     } catch (const std::exception &) {
         // Unreadable (OFXReadError) or beyond the memory at hand (std::bad_alloc). The other
@@ -336,7 +406,9 @@ const QString kInsertStaged =
 
 // Adds the transaction ids of one account id in Trans and in ImportTrans to ids; false when a
 // query is rejected.
-bool loadKnownIds(imDBInterface &db, const QString &acctID, QSet<QString> &ids)
+using IdSet = std::unordered_set<QString, QuickStringHash>;
+
+bool loadKnownIds(imDBInterface &db, const QString &acctID, IdSet &ids)
 {
     for (const QString *text : {&kTransIds, &kImportIds}) {
         SQLStatement statement(*text);
@@ -350,16 +422,11 @@ bool loadKnownIds(imDBInterface &db, const QString &acctID, QSet<QString> &ids)
     return true;
 }
 
-struct StringHash
-{
-    size_t operator()(const QString &text) const noexcept { return size_t(qHash(text)); }
-};
-
 // The transaction ids an account id has in the tables and in the file so far, and the lines
 // of the file staged under it.
 struct KnownIds
 {
-    QSet<QString> ids;
+    IdSet ids;
     qint64 staged = 0;
 };
 
@@ -402,7 +469,7 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
     // The duplicate test asks the tables once per account id of the file; each stored line
     // counts at once for the lines after it. A file's lines mostly share one account id: the
     // last one's set is kept at hand.
-    std::unordered_map<QString, KnownIds, StringHash> known;
+    std::unordered_map<QString, KnownIds, QuickStringHash> known;
     KnownIds *ids = nullptr;
     QString idsAccount;
     SQLStatement insert(kInsertStaged);
@@ -436,15 +503,13 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
             if (added) {
                 // Room for the rest of the file under the first account id (most files have one).
                 if (first)
-                    ids->ids.reserve(qsizetype(lines.size() - i));
+                    ids->ids.reserve(lines.size() - i);
                 if (!loadKnownIds(*db, line.AcctID, ids->ids))
                     return fail(db->ErrorMessage());
             }
         }
         // Known already, or now known (one look-up for both).
-        const qsizetype before = ids->ids.size();
-        ids->ids.insert(line.FITID);
-        line.DoesExist = ids->ids.size() == before;
+        line.DoesExist = !ids->ids.insert(line.FITID).second;
         if (line.DoesExist)
             continue;
         ParamByName(insert, QStringLiteral("bankorcredit"), line.BankOrCredit);
