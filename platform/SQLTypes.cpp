@@ -284,6 +284,24 @@ const SQLValue &RecordSet::IdxValue(int index) const
     return c < row.size() ? row[c] : null;
 }
 
+QString RecordSet::TakeText(int index)
+{
+    if (AfterLastRow() || index < 1 || index > int(m_columns.size()))
+        return DatabaseField().StringValue();
+    auto &row = m_rows[m_current];
+    const size_t c = size_t(index - 1);
+    if (c >= row.size())
+        return DatabaseField().StringValue();
+    auto *text = std::get_if<QString>(&row[c]);
+    if (text == nullptr)
+        return DatabaseField(QString(), row[c]).StringValue();
+    if (!m_streaming)
+        return *text;
+    QString taken = std::move(*text);
+    row[c] = std::monostate{};
+    return taken;
+}
+
 int RecordSet::ColumnType(int index) const
 {
     if (index < 0 || size_t(index) >= m_columnTypes.size())

@@ -128,6 +128,9 @@ public:
     DatabaseField IdxField(int index) const;
     // Its value alone, without a copy (NULL for a position or record that does not exist).
     const SQLValue &IdxValue(int index) const;
+    // IdxField(index).StringValue(), taking a text out of a streamed record rather than copying
+    // it: that field reads NULL afterwards. A set held whole keeps its values.
+    QString TakeText(int index);
     // The column's type code (SQLColumnType), by position counted from 0.
     int ColumnType(int index) const;
 

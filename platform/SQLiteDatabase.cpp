@@ -599,6 +599,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
             std::vector<Entry> known;
             std::vector<qint32> slots;
             qint64 hits = 0;
+            qint64 found = 0; // hits found in the table (not as the row before's)
             bool off = false;
             // The text of the row before (rows sorted by a column repeat it in runs): the place
             // of a text kept, or a copy of its own when it was not kept.
@@ -664,12 +665,16 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                     slot = (slot + 1) & mask;
                 if (t.slots[slot] >= 0) {
                     ++t.hits;
+                    ++t.found;
                     t.last = t.slots[slot];
                     t.lastOwn = false;
                     into = t.known[size_t(t.last)].text;
                     return;
                 }
-                if (qint32(t.known.size()) < kKept) {
+                // Texts that repeat only in runs (the dates of a listing sorted by date) are
+                // shared as the row before's: a table of them would only cost.
+                const bool runsOnly = t.known.size() >= 256 && t.found * 8 < qint64(t.known.size());
+                if (!runsOnly && qint32(t.known.size()) < kKept) {
                     t.slots[slot] = qint32(t.known.size());
                     t.last = t.slots[slot];
                     t.lastOwn = false;
@@ -688,7 +693,7 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                     }
                     return;
                 }
-                if (t.hits < kKept) {
+                if (runsOnly || t.hits < kKept) {
                     // Texts that hardly repeat: not kept.
                     t.off = true;
                     t.last = -1;

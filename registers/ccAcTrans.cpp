@@ -322,14 +322,14 @@ void ccAcTrans::UpdateListbox()
         row = lb.LastIndex();
         lb.RowTag(row, rs->IdxField(fKey).IntegerValue());
         lb.CellDateValue(row, colDate, dates.Read(rs->IdxValue(fDate)));
-        lb.CellStringValue(row, colReference, RegisterGrid::TextOf(rs->IdxValue(fRef)));
-        lb.CellStringValue(row, colPayee, RegisterGrid::TextOf(rs->IdxValue(fPayee)));
-        lb.CellStringValue(row, colType, RegisterGrid::TextOf(rs->IdxValue(fType)));
+        lb.CellStringValue(row, colReference, rs->TakeText(fRef));
+        lb.CellStringValue(row, colPayee, rs->TakeText(fPayee));
+        lb.CellStringValue(row, colType, rs->TakeText(fType));
         lb.CellCurrencyValue(row, colDebit, debit);
         lb.CellCurrencyValue(row, colCredit, credit);
         lb.CellCurrencyValue(row, colBalance, b);
         lb.CellCurrencyValue(row, colAvailable, b + limit);
-        lb.CellStringValue(row, colPostedTo, RegisterGrid::TextOf(rs->IdxValue(fPostedTo)));
+        lb.CellStringValue(row, colPostedTo, rs->TakeText(fPostedTo));
         lb.DropDownList(row, colPostedTo, CatList);
     }
     if (rs->Failed()) {

@@ -259,13 +259,13 @@ void ccCatTrans::UpdateListbox()
             row = m_lbTrans->LastIndex();
             m_lbTrans->RowTag(row, rs->IdxField(fKey).IntegerValue());
             m_lbTrans->CellDateValue(row, 0, dates.Read(rs->IdxValue(fDate)));
-            m_lbTrans->CellStringValue(row, 1, RegisterGrid::TextOf(rs->IdxValue(fRef)));
-            m_lbTrans->CellStringValue(row, 2, RegisterGrid::TextOf(rs->IdxValue(fPayee)));
-            m_lbTrans->CellStringValue(row, 3, RegisterGrid::TextOf(rs->IdxValue(fType)));
+            m_lbTrans->CellStringValue(row, 1, rs->TakeText(fRef));
+            m_lbTrans->CellStringValue(row, 2, rs->TakeText(fPayee));
+            m_lbTrans->CellStringValue(row, 3, rs->TakeText(fType));
             m_lbTrans->CellCurrencyValue(row, 4, debit);
             m_lbTrans->CellCurrencyValue(row, 5, credit);
             m_lbTrans->CellCurrencyValue(row, 6, balance);
-            m_lbTrans->CellStringValue(row, 7, RegisterGrid::TextOf(rs->IdxValue(fAccount)));
+            m_lbTrans->CellStringValue(row, 7, rs->TakeText(fAccount));
         }
         // A listing the engine broke off would give a wrong closing balance.
         if (rs->Failed()) {

@@ -128,12 +128,12 @@ void ccSearch::DoListbox(const QString &text)
                 m_lbTrans->AddRow();
                 const int row = m_lbTrans->LastIndex();
                 m_lbTrans->RowTag(row, rs->IdxField(fKey).IntegerValue());
-                m_lbTrans->CellStringValue(row, 0, RegisterGrid::TextOf(rs->IdxValue(fAccount)));
+                m_lbTrans->CellStringValue(row, 0, rs->TakeText(fAccount));
                 m_lbTrans->CellDateValue(row, 1, dates.Read(rs->IdxValue(fDate)));
-                m_lbTrans->CellStringValue(row, 2, RegisterGrid::TextOf(rs->IdxValue(fType)));
-                m_lbTrans->CellStringValue(row, 3, RegisterGrid::TextOf(rs->IdxValue(fPayee)));
+                m_lbTrans->CellStringValue(row, 2, rs->TakeText(fType));
+                m_lbTrans->CellStringValue(row, 3, rs->TakeText(fPayee));
                 m_lbTrans->CellCurrencyValue(row, 4, rs->IdxField(fAmount).CurrencyValue());
-                m_lbTrans->CellStringValue(row, 5, RegisterGrid::TextOf(rs->IdxValue(fPostedTo)));
+                m_lbTrans->CellStringValue(row, 5, rs->TakeText(fPostedTo));
             }
             // Half a list would pass for the whole result: show none, and say why.
             if (rs->Failed()) {

@@ -349,20 +349,6 @@ void ListBoxModel::Clear()
     endResetModel();
 }
 
-ListBoxModel::CellData *ListBoxModel::At(int row, int column)
-{
-    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns)
-        return nullptr;
-    return &m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
-}
-
-const ListBoxModel::CellData *ListBoxModel::At(int row, int column) const
-{
-    if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns)
-        return nullptr;
-    return &m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
-}
-
 QString ListBoxModel::Text(int row, int column) const
 {
     const CellData *cell = At(row, column);

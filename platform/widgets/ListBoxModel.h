@@ -166,8 +166,18 @@ public:
     void RemoveRow(int row);
     void Clear();
 
-    CellData *At(int row, int column);
-    const CellData *At(int row, int column) const;
+    CellData *At(int row, int column)
+    {
+        if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns)
+            return nullptr;
+        return &m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+    }
+    const CellData *At(int row, int column) const
+    {
+        if (row < 0 || row >= m_rowCount || column < 0 || column >= m_columns)
+            return nullptr;
+        return &m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+    }
     // The text a cell shows: its own, or the one worked out from its money.
     QString Text(int row, int column) const;
     // Gives a cell whose text is worked out the text it shows now, as its own.

@@ -311,6 +311,31 @@ TEST_F(SQLiteDriver, StreamedTextsAreSharedAndStayExact)
     EXPECT_FALSE(stream->Failed());
 }
 
+// Taking a field's text gives what StringValue gives for every type; a streamed record gives its
+// text up (the field then reads NULL), a set held whole keeps it.
+TEST_F(SQLiteDriver, TakenTextsAreTheFieldsTexts)
+{
+    m_db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO T (Txt, Amt, N) VALUES ('caf\u00e9', 2.5, 7)")));
+    const SQLStatement query(QStringLiteral("SELECT Txt, Amt, N, D, '' AS E FROM T"));
+    const RecordSetPtr stream = m_db.SQLSelectStream(query);
+    const RecordSetPtr whole = m_db.SQLSelect(query);
+    ASSERT_TRUE(stream && whole);
+    for (int c = 1; c <= 5; ++c) {
+        const QString expected = whole->IdxField(c).StringValue();
+        const QString streamed = stream->TakeText(c);
+        EXPECT_EQ(streamed, expected) << "column " << c;
+        EXPECT_EQ(streamed.isNull(), expected.isNull()) << "column " << c;
+        EXPECT_EQ(whole->TakeText(c), expected) << "column " << c;
+        EXPECT_EQ(whole->IdxField(c).StringValue(), expected) << "column " << c;
+    }
+    EXPECT_TRUE(stream->IdxField(1).IsNull());
+    EXPECT_EQ(stream->IdxField(3).IntegerValue(), 7);
+    EXPECT_EQ(stream->TakeText(9), QString());
+    stream->MoveNext();
+    EXPECT_TRUE(stream->AfterLastRow());
+    EXPECT_EQ(stream->TakeText(1), QString());
+}
+
 // A query the engine refuses gives no set; one that fails after some rows ends early and says so,
 // so a register never shows part of a listing as the whole of it.
 TEST_F(SQLiteDriver, StreamedFailuresAreReported)
