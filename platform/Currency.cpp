@@ -13,6 +13,16 @@ Currency Currency::FromDouble(double value)
     // Beyond what 64 bits hold in 1/10000 units: saturate rather than wrap.
     if (std::fabs(value) >= 922337203685477.0)
         return FromRaw(value < 0 ? -kMax : kMax);
+    // An amount whose ten-thousandths lie clearly away from a half rounds the same whether its
+    // shortest decimal text or its binary value is rounded: that text is within half a unit in
+    // the last place of the value (below 0.0007 ten-thousandths under 1e9), and the product is
+    // off by less than 0.002 of one. Only amounts near a half need their digits.
+    if (std::fabs(value) < 1e9) {
+        const double scaled = value * double(kScale);
+        const double fraction = std::fabs(scaled - std::trunc(scaled));
+        if (std::fabs(fraction - 0.5) > 0.01)
+            return FromRaw(qint64(std::round(scaled)));
+    }
     std::string digits;
     RoundDecimalDigits(value, 4, digits);
     qint64 raw = 0;

@@ -1,9 +1,13 @@
 #include "platform/Currency.h"
+#include "platform/DecimalRounding.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +40,37 @@ TEST(Currency, FromDoubleRoundsToTheNearestTenThousandth)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Currency::FromDouble(c.value).Raw(), c.raw) << c.value;
+}
+
+// Every amount rounds as its shortest decimal text does, also those a binary rounding would take
+// the other way: halves of ten-thousandths and the doubles next to them, whole cents, thirds.
+TEST(Currency, FromDoubleRoundsAsItsDecimalText)
+{
+    const auto byDigits = [](double value) {
+        std::string digits;
+        RoundDecimalDigits(value, 4, digits);
+        qint64 raw = 0;
+        for (const char c : digits)
+            raw = raw * 10 + (c - '0');
+        return value < 0 ? -raw : raw;
+    };
+    std::vector<double> values;
+    for (qint64 i = -200000; i <= 200000; i += 7) {
+        for (const double v : {double(i) / 100.0, (double(i) + 0.5) / 10000.0, double(i) * 123.456789 / 10000.0,
+                               double(i) / 3.0, (double(i) * 4999.0 + 0.5) / 10000.0}) {
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 1e300));
+            values.push_back(std::nextafter(v, -1e300));
+        }
+    }
+    for (const double v : {999999999.99995, -999999999.99995, 999999999.99985, 1e9 - 0.00005, 1e9 + 0.00005})
+        values.push_back(v);
+    int wrong = 0;
+    for (const double v : values) {
+        if (Currency::FromDouble(v).Raw() != byDigits(v) && ++wrong <= 5)
+            ADD_FAILURE() << std::setprecision(17) << v;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Currency, FromDoubleSaturatesOutOfRange)
