@@ -91,9 +91,11 @@ size_t quickHash(const void *data, size_t size)
     return size_t(h ^ (h >> 32));
 }
 
+// Not noexcept: the standard sets then keep each element's hash beside it and compare hashes
+// before texts.
 struct QuickStringHash
 {
-    size_t operator()(const QString &text) const noexcept
+    size_t operator()(const QString &text) const
     {
         return quickHash(text.constData(), size_t(text.size()) * sizeof(QChar));
     }
@@ -101,10 +103,7 @@ struct QuickStringHash
 
 struct QuickBytesHash
 {
-    size_t operator()(const QByteArray &bytes) const noexcept
-    {
-        return quickHash(bytes.constData(), size_t(bytes.size()));
-    }
+    size_t operator()(const QByteArray &bytes) const { return quickHash(bytes.constData(), size_t(bytes.size())); }
 };
 
 QString colourStyle(QRgb colour)
@@ -576,9 +575,13 @@ void ccImportData::ReportImport(const QHash<QString, qint64> &perAccount, QStrin
 
 void ccImportData::UpdateInput()
 {
-    m_lbImp->DeleteAllRows();
-    // A failed query or a closed connection shows an empty list.
+    const DBRecordSupport::LossWatch watch;
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kStagedList)) : nullptr;
+    // While the connection is lost the staged lines shown stay (told once); otherwise a failed
+    // query or a closed connection shows an empty list.
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
+    m_lbImp->DeleteAllRows();
     // Account names, types and payees repeat from row to row: the cells of one text share one
     // string, which also makes the list quick to empty again.
     QHash<QString, QString> texts;
