@@ -55,6 +55,15 @@ QFont Get(const QString &family, int pixelSize)
     return font;
 }
 
+QString DrawnFamily(const QString &family)
+{
+    const QString standIn = QLatin1String(kStandIn);
+    if (QFont::substitute(family).compare(standIn, Qt::CaseInsensitive) == 0 && !Installed(family) &&
+        Installed(standIn))
+        return standIn;
+    return family;
+}
+
 void InstallStandIns()
 {
     for (const QString &family : narrowFaces())

@@ -19,4 +19,8 @@ int StandInPixels(int designedPixels);
 bool Installed(const QString &family);
 // Tells the font system to draw the narrow faces in the stand-in where they are missing.
 void InstallStandIns();
+// The family that a font naming this one is drawn in: the stand-in where the font system was told
+// to draw it there (InstallStandIns), otherwise the family itself. A font that names the stand-in
+// draws the same letters and shares the font engine of the other texts in that face and size.
+QString DrawnFamily(const QString &family);
 } // namespace FittedFont

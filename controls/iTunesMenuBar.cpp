@@ -15,13 +15,12 @@ namespace {
 constexpr int DescBytes = 30;
 constexpr qreal PressedCorner = 10; // corner arcs 20 wide and high
 
-// The strip's captions: "Gill Sans" at the system's default size. Where a face stands in for it,
-// the strip names that face itself: the same face at the same size as the lists' text, drawn with
-// the glyphs already made for them.
+// The strip's captions: "Gill Sans" at the system's default size. Where the stand-in draws it, the
+// strip names the stand-in: the lists' face and size, drawn with the glyphs already made for them.
 QFont StripFont()
 {
     QFont font;
-    font.setFamily(FittedFont::Get(QStringLiteral("Gill Sans"), 0).family());
+    font.setFamily(FittedFont::DrawnFamily(QStringLiteral("Gill Sans")));
     return font;
 }
 
