@@ -91,9 +91,11 @@ size_t quickHash(const void *data, size_t size)
     return size_t(h ^ (h >> 32));
 }
 
+// Not noexcept: the standard sets then keep each element's hash beside it and compare hashes
+// before texts.
 struct QuickStringHash
 {
-    size_t operator()(const QString &text) const noexcept
+    size_t operator()(const QString &text) const
     {
         return quickHash(text.constData(), size_t(text.size()) * sizeof(QChar));
     }
@@ -101,10 +103,7 @@ struct QuickStringHash
 
 struct QuickBytesHash
 {
-    size_t operator()(const QByteArray &bytes) const noexcept
-    {
-        return quickHash(bytes.constData(), size_t(bytes.size()));
-    }
+    size_t operator()(const QByteArray &bytes) const { return quickHash(bytes.constData(), size_t(bytes.size())); }
 };
 
 QString colourStyle(QRgb colour)
