@@ -75,4 +75,25 @@ bool ConnectionLost()
     return imDB::db && imDB::db->ConnectionLost();
 }
 
+LossWatch::LossWatch() : m_db(imDB::db.get()), m_start(imDB::db ? imDB::db->LostStatements() : 0) {}
+
+bool LossWatch::Lost() const
+{
+    // A connection opened since is another one: its count starts afresh.
+    if (!imDB::db || imDB::db.get() != m_db)
+        return false;
+    return imDB::db->LostStatements() != m_start;
+}
+
+bool KeepShownOnLoss(const LossWatch &watch)
+{
+    if (!watch.Lost())
+        return false;
+    // The connection may be back by now: the rows kept are still the stored ones, and there is
+    // nothing to tell.
+    if (ConnectionLost())
+        ReportError(imDB::db->ErrorMessage());
+    return true;
+}
+
 } // namespace DBRecordSupport

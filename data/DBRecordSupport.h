@@ -2,6 +2,8 @@
 
 #include "platform/SQLTypes.h"
 
+class imDBInterface;
+
 #include <QString>
 
 // What the record classes share: loading a row by key, running their insert, update and delete,
@@ -38,5 +40,24 @@ void ReportError(const QString &message);
 // True when the last statement failed because the connection to the server was lost: a list
 // then keeps what it showed instead of emptying.
 bool ConnectionLost();
+
+// Made before a page reads what it shows: tells whether any of those reads failed because the
+// connection to the server was lost. Queries that answer "nothing found" on a failure (DBModule,
+// the report queries) are caught too, so no figure read during the loss is ever shown.
+class LossWatch final
+{
+public:
+    LossWatch();
+    bool Lost() const;
+
+private:
+    const imDBInterface *m_db = nullptr;
+    quint64 m_start = 0;
+};
+
+// After the page's reads: when one of them was lost, tells the user (once while the connection
+// stays lost, as ReportError) and gives true; the page then returns before changing anything it
+// shows. False otherwise: a refused query on a working connection is the page's to handle.
+bool KeepShownOnLoss(const LossWatch &watch);
 
 } // namespace DBRecordSupport

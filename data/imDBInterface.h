@@ -33,6 +33,8 @@ public:
     // After a lost connection: true the first time it is asked, then false until a statement
     // succeeds again.
     virtual bool FirstNoticeOfLoss() { return true; }
+    // How many statements have failed so far because the connection was lost (0 for a file).
+    virtual quint64 LostStatements() { return 0; }
 
     // Rows changed by the last SQLExecute (insert, update, delete).
     virtual qint64 AffectedRows() = 0;

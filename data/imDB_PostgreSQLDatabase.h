@@ -31,6 +31,7 @@ public:
     QString GetTypeName() override;
     bool ConnectionLost() override { return myDB && myDB->ConnectionLost(); }
     bool FirstNoticeOfLoss() override { return !myDB || myDB->FirstNoticeOfLoss(); }
+    quint64 LostStatements() override { return myDB ? myDB->LostOperations() : 0; }
 
     qint64 AffectedRows() override;
     bool BeginTransaction() override;

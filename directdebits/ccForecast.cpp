@@ -4,6 +4,7 @@
 #include "controls/SpecialLB.h"
 #include "controls/dropButton.h"
 #include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "directdebits/RegPayPalette.h"
 #include "platform/Clock.h"
@@ -84,7 +85,10 @@ ccForecast::ccForecast(QWidget *parent) : QWidget(parent)
 
 void ccForecast::Update()
 {
-    bForecast = ForecastLines::baseForecast(Clock::Now());
+    // Everything the refresh shows is read first: while the connection is lost the page keeps
+    // its accounts and forecast as they were.
+    const DBRecordSupport::LossWatch watch;
+    std::vector<struct_forecast> forecast = ForecastLines::baseForecast(Clock::Now());
     QStringList names;
     SQLStatement query(kCheckingAccounts);
     query.Bind(QStringLiteral("actype"), QStringLiteral("CHECKING"));
@@ -92,11 +96,16 @@ void ccForecast::Update()
         for (; !rs->AfterLastRow(); rs->MoveNext())
             names << rs->Field(QStringLiteral("AcName")).StringValue();
     }
+    const Start start = names.isEmpty() ? Start{} : readStart(names.first());
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
+
+    bForecast = std::move(forecast);
     m_ddSelect->DropList(names.join(QLatin1Char('\t')));
     if (names.isEmpty())
         return;
     m_ddSelect->Caption(names.first());
-    UpdateLB(names.first());
+    showForecast(names.first(), start);
 }
 
 void ccForecast::ddSelect_ItemSelected(const QString &text)
@@ -104,14 +113,36 @@ void ccForecast::ddSelect_ItemSelected(const QString &text)
     UpdateLB(text);
 }
 
+ccForecast::Start ccForecast::readStart(const QString &accountName)
+{
+    Start start;
+    const qint64 key = DBModule::AccountKey(accountName);
+    start.today = Clock::Today();
+    start.opening = DBModule::AccountBalanceAsAt(key, start.today);
+    start.limit = DBModule::AccountCreditLimit(key);
+    return start;
+}
+
 void ccForecast::UpdateLB(const QString &accountName)
 {
+    const DBRecordSupport::LossWatch watch;
+    const Start start = readStart(accountName);
+    // A balance not read is no balance of 0: while the connection is lost the forecast shown
+    // stays, under its own account's name.
+    if (DBRecordSupport::KeepShownOnLoss(watch)) {
+        m_ddSelect->Caption(m_shownAccount);
+        return;
+    }
+    showForecast(accountName, start);
+}
+
+void ccForecast::showForecast(const QString &accountName, const Start &start)
+{
     m_lbFor->DeleteAllRows();
-    const qint64 key = DBModule::AccountKey(accountName);
-    const DateTime today = Clock::Today();
-    const Currency opening = DBModule::AccountBalanceAsAt(key, today);
-    const Currency limit = DBModule::AccountCreditLimit(key);
-    ForecastLines::setForecast(bForecast, opening, limit);
+    m_shownAccount = accountName;
+    const DateTime &today = start.today;
+    const Currency opening = start.opening;
+    ForecastLines::setForecast(bForecast, opening, start.limit);
 
     m_lbFor->AddRow();
     int row = m_lbFor->LastIndex();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "directdebits/ForecastLines.h"
+#include "platform/Currency.h"
+#include "platform/DateTime.h"
 
 #include <QWidget>
 
@@ -33,9 +35,19 @@ public:
 
 private:
     void ddSelect_ItemSelected(const QString &text);
+    // The account's figures the forecast starts from, read before any of it is shown.
+    struct Start
+    {
+        DateTime today;
+        Currency opening;
+        Currency limit;
+    };
+    static Start readStart(const QString &accountName);
     void UpdateLB(const QString &accountName);
+    void showForecast(const QString &accountName, const Start &start);
 
     std::vector<struct_forecast> bForecast;
+    QString m_shownAccount; // the account whose forecast the list shows
     QLabel *m_label1 = nullptr;
     dropButton *m_ddSelect = nullptr;
     SpecialLB *m_lbFor = nullptr;

@@ -86,14 +86,15 @@ AcSelect::~AcSelect() = default;
 QString AcSelect::GetAccountID()
 {
     retID.clear();
-    m_lbAc->DeleteAllRows();
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccounts)) : nullptr;
     if (!rs) {
-        // Nothing to choose from: say why instead of showing an empty list.
+        // Nothing to choose from: say why (once while the connection is lost) instead of showing
+        // an empty list; what the list held stays.
         DBRecordSupport::ReportError(
             (imDB::db ? imDB::db->ErrorMessage() : QStringLiteral("There is no database connection.")));
         return retID;
     }
+    m_lbAc->DeleteAllRows();
     while (!rs->AfterLastRow()) {
         m_lbAc->AddRow(QStringList{rs->Field(QStringLiteral("AcName")).StringValue()});
         m_lbAc->RowTag(m_lbAc->LastIndex(), rs->Field(QStringLiteral("AcctID")).StringValue());

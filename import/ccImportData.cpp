@@ -575,9 +575,13 @@ void ccImportData::ReportImport(const QHash<QString, qint64> &perAccount, QStrin
 
 void ccImportData::UpdateInput()
 {
-    m_lbImp->DeleteAllRows();
-    // A failed query or a closed connection shows an empty list.
+    const DBRecordSupport::LossWatch watch;
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kStagedList)) : nullptr;
+    // While the connection is lost the staged lines shown stay (told once); otherwise a failed
+    // query or a closed connection shows an empty list.
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
+    m_lbImp->DeleteAllRows();
     // Account names, types and payees repeat from row to row: the cells of one text share one
     // string, which also makes the list quick to empty again.
     QHash<QString, QString> texts;

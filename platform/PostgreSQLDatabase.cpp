@@ -269,6 +269,12 @@ bool PostgreSQLDatabase::connectionLost() const
     return m_conn != nullptr && PQstatus(m_conn) == CONNECTION_BAD;
 }
 
+void PostgreSQLDatabase::countLoss()
+{
+    if (ConnectionLost())
+        ++m_lostOperations;
+}
+
 bool PostgreSQLDatabase::resetOnce()
 {
     m_resetDone = true;
@@ -329,11 +335,13 @@ PostgreSQLDatabase::ResultPtr PostgreSQLDatabase::run(const SQLStatement &statem
 {
     m_affectedRows = 0;
     m_resetDone = false;
-    if (!readyFor(false))
-        return nullptr;
-    ResultPtr result = send(statement);
-    if (m_error && !m_resetDone && reconnectedAfterFailure(false))
+    ResultPtr result;
+    if (readyFor(false)) {
         result = send(statement);
+        if (m_error && !m_resetDone && reconnectedAfterFailure(false))
+            result = send(statement);
+    }
+    countLoss();
     return result;
 }
 
@@ -430,12 +438,15 @@ bool PostgreSQLDatabase::Begin()
     // A transaction that has not begun has nothing half-done: it may start again from its start.
     m_inTransaction = false;
     m_resetDone = false;
-    if (!readyFor(true))
+    if (!readyFor(true)) {
+        countLoss();
         return false;
+    }
     bool ok = runCommand("BEGIN");
     if (!ok && !m_resetDone && reconnectedAfterFailure(true))
         ok = runCommand("BEGIN");
     m_inTransaction = ok;
+    countLoss();
     return ok;
 }
 
@@ -445,6 +456,7 @@ bool PostgreSQLDatabase::Commit()
     if (!ok && connectionLost())
         setClientError(kTransactionLost);
     m_inTransaction = false;
+    countLoss();
     return ok;
 }
 

@@ -66,6 +66,10 @@ public:
         m_lossNoticed = true;
         return first;
     }
+    // How many operations have failed so far because the connection was lost. A page that reads
+    // several things before showing them compares it before and after: one lost read is enough
+    // to keep what it showed.
+    quint64 LostOperations() const { return m_lostOperations; }
 
     // A statement with bound values, or (without bound values and placeholders) a whole script.
     void SQLExecute(const SQLStatement &statement);
@@ -94,6 +98,7 @@ private:
     ResultPtr run(const SQLStatement &statement);
     ResultPtr send(const SQLStatement &statement);
     bool connectionLost() const;
+    void countLoss();
     bool resetOnce();
     bool readyFor(bool startsTransaction);
     bool reconnectedAfterFailure(bool startsTransaction);
@@ -119,6 +124,7 @@ private:
     bool m_inTransaction = false;
     bool m_resetDone = false;   // within the current operation
     bool m_lossNoticed = false; // the user has been told of the lost connection
+    quint64 m_lostOperations = 0;
     qint64 m_reconnectPauseMs = 5000;
     QElapsedTimer m_failedReset; // since the last reset that failed; invalid after a success
     QString m_failedResetMessage;

@@ -86,16 +86,16 @@ ChangeCat::~ChangeCat() = default;
 qint64 ChangeCat::DoChangeCategory()
 {
     m_returnedCategory = -1;
-    m_lbCats->DeleteAllRows();
-
     const RecordSetPtr rs =
         imDB::db ? imDB::db->SQLSelect(SQLStatement(QStringLiteral("SELECT * FROM PostAcs ORDER BY PostAcs.AcName")))
                  : nullptr;
     if (!rs) {
-        // Nothing to choose from: say why instead of showing an empty list.
+        // Nothing to choose from: say why (once while the connection is lost) instead of showing
+        // an empty list; what the list held stays.
         DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
         return -1;
     }
+    m_lbCats->DeleteAllRows();
     while (!rs->AfterLastRow()) {
         m_lbCats->AddRow();
         const int row = m_lbCats->LastIndex();

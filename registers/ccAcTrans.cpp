@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 const QString kDefaults = QStringLiteral("Defaults");
@@ -207,29 +209,43 @@ ccAcTrans::~ccAcTrans() = default;
 
 void ccAcTrans::Update()
 {
-    m_lbTrans->DeleteAllRows();
-    mKeyList.clear();
-    mSelList.clear();
-    CatList.clear();
+    // Everything the refresh shows is read first: while the connection is lost the page keeps
+    // its account, range, rows and balances as they were.
+    const DBRecordSupport::LossWatch watch;
+    const std::vector<Common::struct_KeyList> accounts = DBModule::AccountList();
+    const std::vector<Common::struct_KeyList> categories = DBModule::CategoryList();
 
+    QList<qint64> keys;
     QStringList names;
-    for (const Common::struct_KeyList &entry : DBModule::AccountList()) {
-        mKeyList.append(entry.Key);
-        mSelList.append(entry.Text());
+    for (const Common::struct_KeyList &entry : accounts) {
+        keys.append(entry.Key);
         names.append(entry.Text());
     }
-    m_ddAccount->DropList(names.join(QLatin1Char('\t')));
-    if (!mSelList.isEmpty()) {
-        const QString remembered =
-            Common::Prefs ? Common::Prefs->StringValue(kDefaults, kAcTrans, mSelList.first()) : mSelList.first();
-        m_ddAccount->Caption(remembered);
-    }
-
-    for (const Common::struct_KeyList &entry : DBModule::CategoryList())
-        CatList.append(DropChoice{entry.Text(), entry.Key});
+    QString caption = m_ddAccount->Caption();
+    if (!names.isEmpty())
+        caption = Common::Prefs ? Common::Prefs->StringValue(kDefaults, kAcTrans, names.first()) : names.first();
+    const qint64 key = RegisterGrid::KeyForName(names, keys, caption);
 
     // The range is reset at every refresh.
     const auto [from, today] = RegisterGrid::DefaultRange();
+    std::optional<Listing> listing;
+    if (key >= 0 && imDB::db)
+        listing = readListing(key, AtMidnight(from.ToQDate()), AtMidnight(today.ToQDate()));
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
+
+    m_lbTrans->DeleteAllRows();
+    m_shownKey = -1;
+    mKeyList = keys;
+    mSelList = names;
+    CatList.clear();
+    m_ddAccount->DropList(names.join(QLatin1Char('\t')));
+    if (!names.isEmpty())
+        m_ddAccount->Caption(caption);
+
+    for (const Common::struct_KeyList &entry : categories)
+        CatList.append(DropChoice{entry.Text(), entry.Key});
+
     {
         // Setting the range is no user change: the register is built once below.
         const QSignalBlocker blockFrom(m_fromDate);
@@ -239,8 +255,12 @@ void ccAcTrans::Update()
     }
 
     m_acKey = SelNumber(m_ddAccount->Caption());
-    if (m_acKey >= 0)
-        UpdateListbox();
+    if (m_acKey >= 0) {
+        if (listing && m_acKey == key)
+            showListing(*listing);
+        else
+            UpdateListbox();
+    }
 }
 
 qint64 ccAcTrans::SelNumber(const QString &name) const
@@ -250,11 +270,32 @@ qint64 ccAcTrans::SelNumber(const QString &name) const
 
 void ccAcTrans::ddAccount_ItemSelected(const QString &item)
 {
+    const qint64 key = SelNumber(item);
+    if (key >= 0 && !showChosen(key))
+        return;
     if (Common::Prefs)
         Common::Prefs->SetStringValue(kDefaults, kAcTrans, item);
-    m_acKey = SelNumber(item);
-    if (m_acKey >= 0)
-        UpdateListbox();
+    m_acKey = key;
+}
+
+bool ccAcTrans::showChosen(qint64 key)
+{
+    const DBRecordSupport::LossWatch watch;
+    const std::optional<Listing> listing =
+        imDB::db ? std::optional(readListing(key, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date())))
+                 : std::nullopt;
+    if (m_shownKey >= 0 && DBRecordSupport::KeepShownOnLoss(watch)) {
+        const qsizetype shown = mKeyList.indexOf(m_shownKey);
+        if (shown >= 0 && shown < mSelList.size())
+            m_ddAccount->Caption(mSelList.at(shown));
+        return false;
+    }
+    m_acKey = key;
+    if (listing)
+        showListing(*listing);
+    else
+        m_lbTrans->DeleteAllRows();
+    return true;
 }
 
 void ccAcTrans::fromDate_ValueChanged()
@@ -271,18 +312,42 @@ void ccAcTrans::toDate_ValueChanged()
 
 void ccAcTrans::UpdateListbox()
 {
+    if (!imDB::db) {
+        m_lbTrans->DeleteAllRows();
+        return;
+    }
+    showListing(readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date())));
+}
+
+ccAcTrans::Listing ccAcTrans::readListing(qint64 key, const DateTime &from, const DateTime &to) const
+{
+    Listing listing;
+    listing.key = key;
+    listing.from = from;
+    listing.to = to;
+    listing.opening = DBModule::AccountBalanceAsAt(key, from);
+    DBAccounts account;
+    account.mKey(key);
+    listing.limit = Currency::FromDouble(account.CreditLimit);
+
+    SQLStatement query(kListing);
+    qxDatabaseExtends::ParamByName(query, QStringLiteral("k"), key);
+    qxDatabaseExtends::ParamByName(query, QStringLiteral("fromdate"), from.SQLDate());
+    qxDatabaseExtends::ParamByName(query, QStringLiteral("todate"), to.SQLDate());
+    // Rows are put into the grid as the engine reads them; the listing is never held twice.
+    listing.rows = imDB::db->SQLSelectStream(query);
+    return listing;
+}
+
+void ccAcTrans::showListing(const Listing &listing)
+{
     SpecialLB &lb = *m_lbTrans;
     lb.DeleteAllRows();
-    if (!imDB::db)
-        return;
-
-    const DateTime from = AtMidnight(m_fromDate->date());
-    const DateTime to = AtMidnight(m_toDate->date());
-
-    Currency b = DBModule::AccountBalanceAsAt(m_acKey, from);
-    DBAccounts account;
-    account.mKey(m_acKey);
-    const Currency limit = Currency::FromDouble(account.CreditLimit);
+    m_shownKey = -1;
+    const DateTime &from = listing.from;
+    const DateTime &to = listing.to;
+    Currency b = listing.opening;
+    const Currency limit = listing.limit;
 
     lb.AddRow();
     int row = lb.LastIndex();
@@ -292,12 +357,7 @@ void ccAcTrans::UpdateListbox()
     lb.CellCurrencyValue(row, colBalance, b);
     lb.CellCurrencyValue(row, colAvailable, b + limit);
 
-    SQLStatement query(kListing);
-    qxDatabaseExtends::ParamByName(query, QStringLiteral("k"), m_acKey);
-    qxDatabaseExtends::ParamByName(query, QStringLiteral("fromdate"), from.SQLDate());
-    qxDatabaseExtends::ParamByName(query, QStringLiteral("todate"), to.SQLDate());
-    // Rows are put into the grid as the engine reads them; the listing is never held twice.
-    const RecordSetPtr rs = imDB::db->SQLSelectStream(query);
+    const RecordSetPtr &rs = listing.rows;
     if (!rs) {
         // A register without its transactions would show wrong balances: keep it empty.
         lb.DeleteAllRows();
@@ -345,6 +405,7 @@ void ccAcTrans::UpdateListbox()
     lb.CellStringValue(row, colPayee, QStringLiteral("Closing Balance"));
     lb.CellCurrencyValue(row, colBalance, b);
     lb.CellCurrencyValue(row, colAvailable, b + limit);
+    m_shownKey = listing.key;
 
     lb.ColumnResize();
     m_lbHead->Refresh();

@@ -75,8 +75,24 @@ public:
     void btnExcel_Action();
 
 private:
+    // What the register shows of one account between two dates, read before any of it is shown.
+    struct Listing
+    {
+        qint64 key = -1;
+        DateTime from;
+        DateTime to;
+        Currency opening;
+        Currency limit;
+        RecordSetPtr rows; // nullptr after a refused query
+    };
+
     qint64 SelNumber(const QString &name) const;
     void UpdateListbox();
+    Listing readListing(qint64 key, const DateTime &from, const DateTime &to) const;
+    void showListing(const Listing &listing);
+    // Shows the chosen account's register; while the connection is lost the register shown
+    // stays and the chooser goes back to its account (false then).
+    bool showChosen(qint64 key);
     // The key of a grid row; -1 for computed rows and rows that do not exist.
     qint64 rowKey(qint64 row) const;
     void selectKey(qint64 key);
@@ -86,6 +102,7 @@ private:
     QList<qint64> mKeyList;
     QStringList mSelList;
     qint64 m_acKey = 0;
+    qint64 m_shownKey = -1; // the account whose register the grid shows whole; -1 for none
     // The category choices of the "Posted To" cells, keyed by PostAcs key.
     DropChoices CatList;
 

@@ -23,14 +23,10 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
-
-void reportDatabaseError()
-{
-    DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
-}
 
 const QString kDefaults = QStringLiteral("Defaults");
 const QString kCatTrans = QStringLiteral("CatTrans");
@@ -148,20 +144,36 @@ ccCatTrans::~ccCatTrans() = default;
 
 void ccCatTrans::Update()
 {
-    m_lbTrans->DeleteAllRows();
-    mKeyList.clear();
-    mSelList.clear();
+    // Everything the refresh shows is read first: while the connection is lost the page keeps
+    // its category, range, rows and balances as they were.
+    const DBRecordSupport::LossWatch watch;
+    QList<qint64> keys;
+    QStringList names;
     for (const Common::struct_KeyList &entry : DBModule::CategoryList()) {
-        mKeyList << entry.Key;
-        mSelList << entry.Text();
+        keys << entry.Key;
+        names << entry.Text();
     }
-    m_ddAccount->DropList(mSelList.join(QLatin1Char('\t')));
-    if (!mSelList.isEmpty()) {
-        const QString first = mSelList.constFirst();
-        m_ddAccount->Caption(Common::Prefs ? Common::Prefs->StringValue(kDefaults, kCatTrans, first) : first);
+    QString caption = m_ddAccount->Caption();
+    if (!names.isEmpty()) {
+        const QString first = names.constFirst();
+        caption = Common::Prefs ? Common::Prefs->StringValue(kDefaults, kCatTrans, first) : first;
     }
-
+    const qint64 key = RegisterGrid::KeyForName(names, keys, caption);
     const auto [from, today] = RegisterGrid::DefaultRange();
+    std::optional<Listing> listing;
+    if (key >= 0)
+        listing = readListing(key, DateTime::FromQDate(from.ToQDate()), DateTime::FromQDate(today.ToQDate()));
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
+
+    m_lbTrans->DeleteAllRows();
+    m_shownKey = -1;
+    mKeyList = keys;
+    mSelList = names;
+    m_ddAccount->DropList(mSelList.join(QLatin1Char('\t')));
+    if (!mSelList.isEmpty())
+        m_ddAccount->Caption(caption);
+
     {
         // The pane sets its own range: one rebuild below, not one per field.
         const QSignalBlocker blockTo(m_toDate);
@@ -171,8 +183,12 @@ void ccCatTrans::Update()
     }
 
     acKey = SelNumber(m_ddAccount->Caption());
-    if (acKey >= 0)
-        UpdateListbox();
+    if (acKey >= 0) {
+        if (listing && acKey == key)
+            showListing(*listing);
+        else
+            UpdateListbox();
+    }
 }
 
 qint64 ccCatTrans::SelNumber(const QString &name) const
@@ -182,11 +198,28 @@ qint64 ccCatTrans::SelNumber(const QString &name) const
 
 void ccCatTrans::ddAccount_ItemSelected(const QString &text)
 {
+    const qint64 key = SelNumber(text);
+    if (key >= 0 && !showChosen(key))
+        return;
     if (Common::Prefs)
         Common::Prefs->SetStringValue(kDefaults, kCatTrans, text);
-    acKey = SelNumber(text);
-    if (acKey >= 0)
-        UpdateListbox();
+    acKey = key;
+}
+
+bool ccCatTrans::showChosen(qint64 key)
+{
+    const DBRecordSupport::LossWatch watch;
+    const Listing listing =
+        readListing(key, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date()));
+    if (m_shownKey >= 0 && DBRecordSupport::KeepShownOnLoss(watch)) {
+        const qsizetype shown = mKeyList.indexOf(m_shownKey);
+        if (shown >= 0 && shown < mSelList.size())
+            m_ddAccount->Caption(mSelList.at(shown));
+        return false;
+    }
+    acKey = key;
+    showListing(listing);
+    return true;
 }
 
 void ccCatTrans::fromDate_ValueChanged()
@@ -206,18 +239,50 @@ void ccCatTrans::btnSaveExcel_Action()
 
 void ccCatTrans::UpdateListbox()
 {
+    showListing(readListing(acKey, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date())));
+}
+
+ccCatTrans::Listing ccCatTrans::readListing(qint64 key, const DateTime &from, const DateTime &to)
+{
+    Listing listing;
+    listing.key = key;
+    listing.from = from;
+    listing.to = to;
+    listing.opening = DBModule::CategoryBalanceAsAt(key, from);
+    if (imDB::db && imDB::db->Error()) {
+        listing.openingFailed = true;
+        listing.openingFailure = imDB::db->ErrorMessage();
+        return listing;
+    }
+    if (imDB::db) {
+        SQLStatement query(kCategoryQuery);
+        query.Bind(QStringLiteral("key"), key);
+        query.Bind(QStringLiteral("fromdate"), from.SQLDate());
+        query.Bind(QStringLiteral("todate"), to.SQLDate());
+        // Rows are put into the grid as the engine reads them; the listing is never held twice.
+        listing.queried = true;
+        listing.rows = imDB::db->SQLSelectStream(query);
+        if (!listing.rows)
+            listing.rowsFailure = imDB::db->ErrorMessage();
+    }
+    return listing;
+}
+
+void ccCatTrans::showListing(const Listing &listing)
+{
     const auto finish = [this] {
         m_lbTrans->ColumnResize();
         m_lbHead->Refresh();
     };
     m_lbTrans->DeleteAllRows();
-    const DateTime from = DateTime::FromQDate(m_fromDate->date());
-    const DateTime to = DateTime::FromQDate(m_toDate->date());
+    m_shownKey = -1;
+    const DateTime &from = listing.from;
+    const DateTime &to = listing.to;
 
-    Currency balance = DBModule::CategoryBalanceAsAt(acKey, from);
+    Currency balance = listing.opening;
     // Balances built on a refused query would be wrong figures: show none, and say why.
-    if (imDB::db && imDB::db->Error()) {
-        reportDatabaseError();
+    if (listing.openingFailed) {
+        DBRecordSupport::ReportError(listing.openingFailure);
         finish();
         return;
     }
@@ -228,16 +293,11 @@ void ccCatTrans::UpdateListbox()
     m_lbTrans->CellStringValue(row, 2, QStringLiteral("Opening Balance"));
     m_lbTrans->CellCurrencyValue(row, 6, balance);
 
-    if (imDB::db) {
-        SQLStatement query(kCategoryQuery);
-        query.Bind(QStringLiteral("key"), acKey);
-        query.Bind(QStringLiteral("fromdate"), from.SQLDate());
-        query.Bind(QStringLiteral("todate"), to.SQLDate());
-        // Rows are put into the grid as the engine reads them; the listing is never held twice.
-        const RecordSetPtr rs = imDB::db->SQLSelectStream(query);
+    if (listing.queried) {
+        const RecordSetPtr &rs = listing.rows;
         if (!rs) {
             m_lbTrans->DeleteAllRows();
-            reportDatabaseError();
+            DBRecordSupport::ReportError(listing.rowsFailure);
             finish();
             return;
         }
@@ -282,5 +342,6 @@ void ccCatTrans::UpdateListbox()
     m_lbTrans->CellDateValue(row, 0, to);
     m_lbTrans->CellStringValue(row, 2, QStringLiteral("Closing Balance"));
     m_lbTrans->CellCurrencyValue(row, 6, balance);
+    m_shownKey = listing.key;
     finish();
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/SQLTypes.h"
+
+#include "platform/Currency.h"
+
 #include "platform/DateTime.h"
 
 #include <QList>
@@ -45,12 +49,32 @@ private:
     void fromDate_ValueChanged();
     void toDate_ValueChanged();
     void btnSaveExcel_Action();
+    // What the register shows of one category between two dates, read before any of it is shown.
+    struct Listing
+    {
+        qint64 key = -1;
+        DateTime from;
+        DateTime to;
+        Currency opening;
+        bool openingFailed = false; // the opening balance was refused
+        QString openingFailure;
+        bool queried = false; // the rows were asked for
+        RecordSetPtr rows;    // nullptr after a refused query
+        QString rowsFailure;
+    };
+
     qint64 SelNumber(const QString &name) const;
     void UpdateListbox();
+    static Listing readListing(qint64 key, const DateTime &from, const DateTime &to);
+    void showListing(const Listing &listing);
+    // Shows the chosen category's register; while the connection is lost the register shown
+    // stays and the chooser goes back to its category (false then).
+    bool showChosen(qint64 key);
 
     QList<qint64> mKeyList;
     QStringList mSelList;
     qint64 acKey = 0;
+    qint64 m_shownKey = -1; // the category whose register the grid shows whole; -1 for none
 
     QLabel *m_label1 = nullptr;
     dropButton *m_ddAccount = nullptr;

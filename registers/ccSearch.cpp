@@ -104,14 +104,22 @@ void ccSearch::txtSearch_Search()
 
 void ccSearch::DoListbox(const QString &text)
 {
-    m_lbTrans->DeleteAllRows();
+    RecordSetPtr rs;
     if (imDB::db) {
         SQLStatement query(kSearchQuery);
         QString escaped = text;
         escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         query.Bind(QStringLiteral("search"), QLatin1Char('%') + escaped + QLatin1Char('%'));
+        const DBRecordSupport::LossWatch watch;
         // Rows are put into the grid as the engine reads them; the listing is never held twice.
-        const RecordSetPtr rs = imDB::db->SQLSelectStream(query);
+        rs = imDB::db->SQLSelectStream(query);
+        // While the connection is lost the rows found last stay: an empty list would read as
+        // "nothing found".
+        if (DBRecordSupport::KeepShownOnLoss(watch))
+            return;
+    }
+    m_lbTrans->DeleteAllRows();
+    if (imDB::db) {
         // A refused query is no empty result: say so.
         if (!rs)
             reportDatabaseError(imDB::db->ErrorMessage());

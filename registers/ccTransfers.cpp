@@ -126,12 +126,11 @@ void ccTransfers::FillList(SpecialLB &list, const QString &skipID) const
     list.ColumnResize();
 }
 
-void ccTransfers::FillBoth()
+void ccTransfers::FillBoth(const RecordSetPtr &rs)
 {
     // One query serves both lists, so both show the same balances.
     if (!imDB::db)
         return;
-    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountQuery));
     if (!rs) {
         // Empty lists would read as "no accounts": say why they are empty.
         DBRecordSupport::ReportError(imDB::db->ErrorMessage());
@@ -157,11 +156,16 @@ void ccTransfers::Update()
 {
     // Emptied lists hold no choice: forget the ids too, so a destination chosen after the
     // refill never pairs with an origin that is no longer shown as selected.
+    const DBRecordSupport::LossWatch watch;
+    const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccountQuery)) : nullptr;
+    // While the connection is lost both lists keep their accounts, balances and choices.
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
     m_tranVal->Orig.clear();
     m_tranVal->Dest.clear();
     m_lbOrig->DeleteAllRows();
     m_lbDest->DeleteAllRows();
-    FillBoth();
+    FillBoth(rs);
     m_tranVal->Update();
     FitLists();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SQLTypes.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -47,7 +49,8 @@ private:
     void lbDest_Change();
     // The account rows, except those whose id equals skipID (letter case ignored) when given.
     void FillList(SpecialLB &list, const QString &skipID) const;
-    void FillBoth();
+    // Fills both lists from the accounts query's rows (nullptr: it was refused, which is told).
+    void FillBoth(const RecordSetPtr &rs);
     // Divider positions: the left edge of divider 0 (Splitter1) or 1 (Splitter2) in the splitter.
     qint64 DividerPosition(int divider) const;
     void MoveDivider(int divider, qint64 position);

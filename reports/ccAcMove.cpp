@@ -5,6 +5,7 @@
 #include "controls/dropButton.h"
 #include "data/DBAccounts.h"
 #include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "reports/ReportGrid.h"
 #include "reports/ReportPalette.h"
@@ -70,16 +71,22 @@ ccAcMove::ccAcMove(QWidget *parent) : QWidget(parent)
 
 void ccAcMove::Update()
 {
+    // Everything the refresh shows is read first: while the connection is lost the page keeps
+    // its accounts and figures as they were.
+    const DBRecordSupport::LossWatch watch;
     QStringList names;
     if (const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccountNames)) : nullptr) {
         for (; !rs->AfterLastRow(); rs->MoveNext())
             names << rs->Field(QStringLiteral("AcName")).StringValue();
     }
+    const Movements movements = names.isEmpty() ? Movements{} : readMovements(names.first());
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
     m_btnSelect->DropList(names.join(QLatin1Char('\t')));
     if (names.isEmpty())
         return;
     m_btnSelect->Caption(names.first());
-    UpdateLB(names.first());
+    showMovements(names.first(), movements);
 }
 
 void ccAcMove::btnSelect_ItemSelected(const QString &text)
@@ -87,15 +94,40 @@ void ccAcMove::btnSelect_ItemSelected(const QString &text)
     UpdateLB(text);
 }
 
-void ccAcMove::UpdateLB(const QString &accountName)
+ccAcMove::Movements ccAcMove::readMovements(const QString &accountName)
 {
-    m_lbMove->DeleteAllRows();
+    Movements movements;
     DBAccounts account;
     account.mKey(DBModule::AccountKey(accountName));
+    movements.found = account.Loaded();
+    if (movements.found) {
+        movements.opening = Currency::FromDouble(account.OpBal);
+        movements.years = ReportQueries::AccountMovementYears(account.AcctID);
+    }
+    return movements;
+}
+
+void ccAcMove::UpdateLB(const QString &accountName)
+{
+    const DBRecordSupport::LossWatch watch;
+    const Movements movements = readMovements(accountName);
+    // Figures not read are no figures of 0: while the connection is lost the report shown stays,
+    // under its own account's name.
+    if (DBRecordSupport::KeepShownOnLoss(watch)) {
+        m_btnSelect->Caption(m_shownAccount);
+        return;
+    }
+    showMovements(accountName, movements);
+}
+
+void ccAcMove::showMovements(const QString &accountName, const Movements &movements)
+{
+    m_lbMove->DeleteAllRows();
+    m_shownAccount = accountName;
     // A name that no longer names an account shows an empty report.
-    if (account.Loaded()) {
-        Currency running = Currency::FromDouble(account.OpBal);
-        for (const ReportQueries::YearMovement &year : ReportQueries::AccountMovementYears(account.AcctID)) {
+    if (movements.found) {
+        Currency running = movements.opening;
+        for (const ReportQueries::YearMovement &year : movements.years) {
             m_lbMove->AddRow();
             const int row = m_lbMove->LastIndex();
             m_lbMove->CellIntegerValue(row, 0, year.Year);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/Currency.h"
+#include "reports/ReportQueries.h"
+
 #include <QWidget>
+
+#include <vector>
 
 class ListBoxHeading;
 class QLabel;
@@ -26,8 +31,18 @@ public:
 
 private:
     void btnSelect_ItemSelected(const QString &text);
+    // One account's movements, read before any of it is shown.
+    struct Movements
+    {
+        bool found = false; // the name names an account
+        Currency opening;
+        std::vector<ReportQueries::YearMovement> years;
+    };
+    static Movements readMovements(const QString &accountName);
     void UpdateLB(const QString &accountName);
+    void showMovements(const QString &accountName, const Movements &movements);
 
+    QString m_shownAccount; // the account whose movements the list shows
     QLabel *m_label1 = nullptr;
     dropButton *m_btnSelect = nullptr;
     SpecialLB *m_lbMove = nullptr;

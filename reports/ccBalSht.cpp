@@ -2,6 +2,7 @@
 
 #include "controls/SpecialLB.h"
 #include "controls/iTunesMenuBar.h"
+#include "data/DBRecordSupport.h"
 #include "reports/BalSheetForYear.h"
 #include "reports/ReportGrid.h"
 #include "reports/ReportPalette.h"
@@ -97,7 +98,11 @@ void ccBalSht::mBar_Open()
 
 void ccBalSht::Update()
 {
+    const DBRecordSupport::LossWatch watch;
     const BalSheetForYear sheet;
+    // Balances not read are no balances of 0: while the connection is lost the sheet shown stays.
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
     QStringList headings{QStringLiteral("Account Name")};
     QStringList aligns{QStringLiteral("L")};
     QStringList types{QStringLiteral("t")};

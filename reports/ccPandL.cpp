@@ -3,6 +3,7 @@
 #include "controls/ListBoxHeading.h"
 #include "controls/SpecialLB.h"
 #include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
 #include "reports/ReportGrid.h"
 #include "reports/ReportPalette.h"
 
@@ -31,7 +32,11 @@ ccPandL::ccPandL(QWidget *parent) : QWidget(parent)
 
 void ccPandL::Update()
 {
+    const DBRecordSupport::LossWatch watch;
     const std::vector<DBModule::struct_ProfLoss> years = DBModule::ProfitLossByYear();
+    // No years read is no years at all: while the connection is lost the report shown stays.
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
 
     m_lbPL->DeleteAllRows();
     for (const DBModule::struct_ProfLoss &year : years) {

@@ -1,23 +1,57 @@
-// The shared PostgreSQL test server is stopped while the Accounts page's two lists, the unposted
-// register, the payee filters and the direct debits show their rows: refreshing them all says once
-// that the connection is lost, and every list keeps its rows; once the server is back, the next
-// refresh fills them again with no message. Runs alone
-// (RUN_SERIAL): every other PostgreSQL case uses the same server.
+// The shared PostgreSQL test server is stopped while every list page shows its rows: the Accounts
+// page's two lists, the registers (unposted, account, category), the search, transfers, the
+// pickers, the import list, payee filters, direct debits, the forecast and the three reports.
+// Refreshing them all says once that the connection is lost, and every page keeps its rows,
+// balances and captions; once the server is back, the next refresh fills them again with no
+// message. Runs alone (RUN_SERIAL): every other PostgreSQL case uses the same server.
 #include "accounts/ccAccounts.h"
 #include "accounts/ccPostAcs.h"
+#include "controls/dropButton.h"
 #include "data/DBConstants.h"
 #include "directdebits/ccDDM.h"
+#include "directdebits/ccForecast.h"
+#include "import/AcSelect.h"
 #include "import/ccFilters.h"
+#include "import/ccImportData.h"
+#include "platform/Clock.h"
 #include "platform/ScriptedModal.h"
+#include "registers/ChangeCat.h"
+#include "registers/ccAcTrans.h"
+#include "registers/ccCatTrans.h"
+#include "registers/ccSearch.h"
+#include "registers/ccTransfers.h"
 #include "registers/ccUnposted.h"
+#include "reports/ccAcMove.h"
+#include "reports/ccBalSht.h"
+#include "reports/ccPandL.h"
 #include "tests/accounts/AccountsTestSupport.h"
 #include "tests/directdebits/DDFixtures.h"
+#include "tests/support/GridDriving.h"
 #include "tests/support/PgTestEngine.h"
+
+#include <QDateEdit>
 
 #include <QProcess>
 #include <QThread>
 
 using namespace AccountsTest;
+
+namespace {
+
+// Every cell of a grid, a row to a line: figures, totals and captions all count.
+QStringList GridText(const ListBox &grid)
+{
+    QStringList lines;
+    for (int r = 0; r < grid.ListCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid.ColumnCount(); ++c)
+            cells << grid.Cell(r, c);
+        lines << cells.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+} // namespace
 
 class tst_PgLostConnection final : public QObject
 {
@@ -70,43 +104,132 @@ void tst_PgLostConnection::cleanup()
 void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
 {
     ScriptedModal modal;
-    AddAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"), 100);
-    AddAccount(QStringLiteral("Card"), QStringLiteral("222"), QStringLiteral("CCARD"), -50);
+    AddAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"), 100, 25);
+    AddAccount(QStringLiteral("Cash"), QStringLiteral("222"), QStringLiteral("CHECKING"), -50);
     const qint64 food = AddCategory(QStringLiteral("Food"), QStringLiteral("Expense"));
     AddCategory(QStringLiteral("Salary"), QStringLiteral("Income"));
+    const DateTime today = Clock::Today();
     AddTrans(QStringLiteral("111"), DateTime(2024, 1, 2, 0, 0, 0), -5, UnpostedCategoryKey);
+    AddTrans(QStringLiteral("111"), today, -12.5, food);
+    AddTrans(QStringLiteral("222"), today, 30, food);
     AddFilter(QStringLiteral("Market"), food);
     DDFixtures::AddDDM(QStringLiteral("Gas"), 12, QStringLiteral("M"), QStringLiteral("2024-01-01"),
                        QStringLiteral("2024-02-01"));
+    Execute(QStringLiteral("INSERT INTO ImportTrans (BankOrCredit, AcctID, FITID, TrnType, DtPosted, Payee, TrnAmt, "
+                           "DoesExist) VALUES ('BANK', '111', 'F1', 'DEBIT', '2024-03-04', 'Staged', -7, 0)"));
 
     ccAccounts accounts;
     ccPostAcs categories;
     ccUnposted unposted;
     ccFilters filters;
     ccDDM debits;
-    accounts.show();
-    categories.show();
-    unposted.show();
-    filters.show();
-    debits.show();
+    ccAcTrans acTrans;
+    ccCatTrans catTrans;
+    ccSearch search;
+    ccTransfers transfers;
+    ccImportData imports;
+    ccForecast forecast;
+    ccPandL profitLoss;
+    ccBalSht balanceSheet;
+    ccAcMove movements;
+    ChangeCat categoryPicker;
+    AcSelect accountPicker;
+    for (QWidget *page : std::initializer_list<QWidget *>{&accounts, &categories, &unposted, &filters, &debits,
+                                                          &acTrans, &catTrans, &search, &transfers, &imports, &forecast,
+                                                          &profitLoss, &balanceSheet, &movements})
+        page->show();
+    search.txtSearch()->setText(QStringLiteral("Payee"));
+    // The pickers: no answer scripted, so each fills its list and closes without a choice.
+    qint64 pickedCategory = 0;
+    QString pickedAccount = QStringLiteral("none yet");
     const auto refreshAll = [&] {
         accounts.Update();
         categories.Update();
         unposted.Update();
         filters.Update();
         debits.Update();
+        acTrans.Update();
+        catTrans.Update();
+        // The search's own refresh empties it by design: running the search again is its refresh.
+        QTest::keyClick(search.txtSearch(), Qt::Key_Return);
+        transfers.Update();
+        imports.Update();
+        forecast.Update();
+        profitLoss.Update();
+        balanceSheet.Update();
+        movements.Update();
+        pickedCategory = categoryPicker.DoChangeCategory();
+        pickedAccount = accountPicker.GetAccountID();
     };
-    // Rows of each list: accounts (two and the total), categories, unposted, filters, direct debits.
-    const auto rows = [&] {
-        return QList<int>{accounts.lbAccounts()->ListCount(), categories.lbActs()->ListCount(),
-                          unposted.lbTrans()->ListCount(), filters.lbFil()->ListCount(), debits.lbDDM()->ListCount()};
+    // What each page shows: every cell of its lists, and the choosers and dates above them.
+    const auto shown = [&] {
+        return QList<std::pair<QString, QStringList>>{
+            {QStringLiteral("accounts"), GridText(*accounts.lbAccounts())},
+            {QStringLiteral("categories"), GridText(*categories.lbActs())},
+            {QStringLiteral("unposted"), GridText(*unposted.lbTrans())},
+            {QStringLiteral("filters"), GridText(*filters.lbFil())},
+            {QStringLiteral("direct debits"), GridText(*debits.lbDDM())},
+            {QStringLiteral("account register"),
+             GridText(*acTrans.lbTrans())
+                 << acTrans.ddAccount()->Caption() << acTrans.ddAccount()->DropList()
+                 << acTrans.fromDate()->date().toString(Qt::ISODate) << acTrans.toDate()->date().toString(Qt::ISODate)},
+            {QStringLiteral("category register"),
+             GridText(*catTrans.lbTrans()) << catTrans.ddAccount()->Caption() << catTrans.ddAccount()->DropList()
+                                           << catTrans.fromDate()->date().toString(Qt::ISODate)
+                                           << catTrans.toDate()->date().toString(Qt::ISODate)},
+            {QStringLiteral("search"), GridText(*search.lbTrans())},
+            {QStringLiteral("transfers"), GridText(*transfers.lbOrig()) << GridText(*transfers.lbDest())},
+            {QStringLiteral("import"), GridText(*imports.lbImp())},
+            {QStringLiteral("forecast"), GridText(*forecast.lbFor())
+                                             << forecast.ddSelect()->Caption() << forecast.ddSelect()->DropList()},
+            {QStringLiteral("profit and loss"), GridText(*profitLoss.lbPL())},
+            {QStringLiteral("balance sheet"), GridText(*balanceSheet.lbB()) << GridText(*balanceSheet.lbBM())},
+            {QStringLiteral("movements"), GridText(*movements.lbMove())
+                                              << movements.btnSelect()->Caption() << movements.btnSelect()->DropList()},
+            {QStringLiteral("category picker"), GridText(*categoryPicker.lbCats())},
+            {QStringLiteral("account picker"), GridText(*accountPicker.lbAc())},
+        };
     };
+    // Names every page whose content differs, with what it shows now and what it showed.
+    const auto compareShown = [&](const QList<std::pair<QString, QStringList>> &expected) {
+        const auto now = shown();
+        QStringList changed;
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            if (now.at(i).second != expected.at(i).second)
+                changed << now.at(i).first + QStringLiteral(": ") + now.at(i).second.join(QLatin1Char('/')) +
+                               QStringLiteral(" (was ") + expected.at(i).second.join(QLatin1Char('/')) +
+                               QLatin1Char(')');
+        for (const QString &pane : changed)
+            qWarning("%s", qPrintable(pane));
+        QVERIFY2(changed.isEmpty(), "pages changed");
+    };
+
     refreshAll();
-    const QList<int> shown = rows();
-    QCOMPARE(shown.at(0), 3);
-    QVERIFY(shown.at(1) >= 2);
-    QCOMPARE(shown.mid(2), (QList<int>{1, 1, 1}));
     QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
+    const auto filled = shown();
+    QCOMPARE(accounts.lbAccounts()->ListCount(), 3); // two accounts and the total
+    QVERIFY(categories.lbActs()->ListCount() >= 2);
+    QCOMPARE(unposted.lbTrans()->ListCount(), 1);
+    QCOMPARE(filters.lbFil()->ListCount(), 1);
+    QCOMPARE(debits.lbDDM()->ListCount(), 1);
+    QCOMPARE(acTrans.lbTrans()->ListCount(), 3); // opening, today's transaction, closing
+    QCOMPARE(acTrans.ddAccount()->Caption(), QStringLiteral("Bank"));
+    QCOMPARE(acTrans.lbTrans()->CellCurrencyValue(2, ccAcTrans::colBalance), Currency::FromDouble(82.5));
+    QCOMPARE(catTrans.CategoryKey(), food);
+    QCOMPARE(catTrans.lbTrans()->ListCount(), 4); // opening, two transactions, closing
+    QCOMPARE(search.lbTrans()->ListCount(), 2);   // the two posted to a category
+    QCOMPARE(transfers.lbOrig()->ListCount(), 2);
+    QCOMPARE(transfers.lbDest()->ListCount(), 2);
+    QCOMPARE(imports.lbImp()->ListCount(), 1);
+    QVERIFY(forecast.lbFor()->ListCount() >= 1);
+    QCOMPARE(forecast.ddSelect()->Caption(), QStringLiteral("Bank"));
+    QVERIFY(profitLoss.lbPL()->ListCount() >= 2);
+    QVERIFY(balanceSheet.lbB()->ListCount() >= 3);
+    QVERIFY(movements.lbMove()->ListCount() >= 2);
+    QVERIFY(categoryPicker.lbCats()->ListCount() >= 3);
+    QCOMPARE(accountPicker.lbAc()->ListCount(), 2);
+    QCOMPARE(pickedCategory, qint64(-1));
+    QCOMPARE(pickedAccount, QString());
 
     // The script stops the server at once: what was committed is put on disk first.
     imDB::db->SQLExecute(SQLStatement(QStringLiteral("CHECKPOINT")));
@@ -114,14 +237,20 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     m_stopped = true;
     QVERIFY(serverScript(QStringLiteral("stop")));
 
-    // Each list refreshed twice, as switching pages back and forth does.
+    // Each page refreshed twice, as switching pages back and forth does.
     refreshAll();
     refreshAll();
+    compareShown(filled);
     QCOMPARE(modal.messages.size(), 1);
     QVERIFY2(modal.messages.first().startsWith(QStringLiteral("Database Error.\n")),
              qPrintable(modal.messages.first()));
-    QCOMPARE(rows(), shown);
-    QCOMPARE(accounts.lbAccounts()->CellStringValue(0, 0), QStringLiteral("Bank"));
+    // Choosing another account while the server is down keeps the figures shown under their own name.
+    QVERIFY(GridDriving::chooseFromDropButton(*acTrans.ddAccount(), QStringLiteral("Cash")));
+    QVERIFY(GridDriving::chooseFromDropButton(*catTrans.ddAccount(), QStringLiteral("Salary")));
+    QVERIFY(GridDriving::chooseFromDropButton(*forecast.ddSelect(), QStringLiteral("Cash")));
+    QVERIFY(GridDriving::chooseFromDropButton(*movements.btnSelect(), QStringLiteral("Cash")));
+    QCOMPARE(modal.messages.size(), 1);
+    compareShown(filled);
 
     QVERIFY(serverScript(QStringLiteral("restart")));
     m_stopped = false;
@@ -129,14 +258,14 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     QThread::msleep(5500);
     refreshAll();
     QCOMPARE(modal.messages.size(), 1);
-    QCOMPARE(rows(), shown);
+    compareShown(filled);
 
     // A new loss is told again.
     m_stopped = true;
     QVERIFY(serverScript(QStringLiteral("stop")));
     refreshAll();
     QCOMPARE(modal.messages.size(), 2);
-    QCOMPARE(rows(), shown);
+    compareShown(filled);
 }
 
 QTEST_MAIN(tst_PgLostConnection)
