@@ -653,7 +653,7 @@ void ccImportData::processInput()
     };
     // A day's text as ParamByName writes it, worked out once per stored text (a file has a
     // dozen or so rows a day).
-    QHash<QString, QString> dayTexts;
+    std::unordered_map<QString, QString, QuickStringHash> dayTexts;
     for (; !rs->AfterLastRow(); rs->MoveNext()) {
         const Currency amount = rs->IdxField(7).CurrencyValue();
         if (amount == Currency())
@@ -666,10 +666,10 @@ void ccImportData::processInput()
         ParamByName(insert, QStringLiteral("fitid"), text(4));
         ParamByName(insert, QStringLiteral("trntype"), text(8));
         if (const auto *stored = std::get_if<QString>(&rs->IdxValue(3))) {
-            auto day = dayTexts.constFind(*stored);
-            if (day == dayTexts.constEnd())
-                day = dayTexts.insert(*stored, qxDatabaseExtends::DateText(rs->IdxField(3).DateValue()));
-            insert.Bind(QStringLiteral("dtposted"), day.value());
+            auto day = dayTexts.find(*stored);
+            if (day == dayTexts.end())
+                day = dayTexts.emplace(*stored, qxDatabaseExtends::DateText(rs->IdxField(3).DateValue())).first;
+            insert.Bind(QStringLiteral("dtposted"), day->second);
         } else {
             ParamByName(insert, QStringLiteral("dtposted"), rs->IdxField(3).DateValue());
         }
