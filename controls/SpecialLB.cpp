@@ -276,14 +276,20 @@ void SpecialLB::ColumnResize()
     const QFontMetricsF metrics(plain);
     // A cheap upper bound of a Latin-1 text's width (its glyphs' advances plus a margin for
     // kerning); only a text whose bound passes the widest so far is measured exactly.
-    std::array<qreal, 256> advance{};
-    for (int ch = 0; ch < 256; ++ch)
-        advance[size_t(ch)] = metrics.horizontalAdvance(QChar(ch));
+    // Asked of the font only for the letters the texts hold (a list holds few of the 256).
+    std::array<qreal, 256> advances;
+    advances.fill(-1.0);
+    const auto advance = [&advances, &metrics](char16_t ch) {
+        qreal &known = advances[size_t(ch)];
+        if (known < 0.0)
+            known = metrics.horizontalAdvance(QChar(ch));
+        return known;
+    };
     // Where every digit is as wide as every other, texts that differ only in their digits
     // (amounts of the same length and sign) are as wide as each other: one of them is measured.
     bool tabularDigits = true;
     for (int ch = '1'; ch <= '9'; ++ch)
-        tabularDigits = tabularDigits && advance[size_t(ch)] == advance['0'];
+        tabularDigits = tabularDigits && advance(char16_t(ch)) == advance(u'0');
     const auto shapeChar = [tabularDigits](char16_t ch) -> char16_t {
         return tabularDigits && ch >= '0' && ch <= '9' ? char16_t('0') : ch;
     };
@@ -372,7 +378,7 @@ void SpecialLB::ColumnResize()
                     latin = false;
                     break;
                 }
-                most += advance[ch.unicode()];
+                most += advance(ch.unicode());
                 shape = (shape ^ shapeChar(ch.unicode())) * 1099511628211ULL;
             }
             if (latin && int(most + std::max(fit.extra, fit.decimalRoom)) <= fit.widest)
