@@ -1,6 +1,7 @@
 #include "controls/InfoBar.h"
 
 #include "controls/DrawnPalette.h"
+#include "controls/FittedFont.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -21,7 +22,7 @@ QFont DrawnFont(const QString &family, qint64 size)
 {
     QFont font;
     if (!family.isEmpty() && family.compare(QStringLiteral("System"), Qt::CaseInsensitive) != 0)
-        font.setFamily(family);
+        font.setFamily(FittedFont::DrawnFamily(family));
     if (size > 0)
         font.setPixelSize(static_cast<int>(size));
     return font;

@@ -1,6 +1,7 @@
 #include "controls/SideBarControl.h"
 
 #include "controls/DrawnPalette.h"
+#include "controls/FittedFont.h"
 #include "platform/Modal.h"
 #include "platform/widgets/ListBox.h"
 
@@ -18,7 +19,7 @@ QFont DrawnFont(const QString &family, qint64 size, bool bold)
 {
     QFont font;
     if (!family.isEmpty() && family.compare(QStringLiteral("System"), Qt::CaseInsensitive) != 0)
-        font.setFamily(family);
+        font.setFamily(FittedFont::DrawnFamily(family));
     if (size > 0)
         font.setPixelSize(static_cast<int>(size));
     font.setBold(bold);
