@@ -76,7 +76,10 @@ std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys
 // Starts reading every account's balance as at the date on SQLite connections of their own, in
 // the background, while the program does other work. The next AccountBalancesAsAt for that date
 // takes them, when the program's connection has written nothing since; otherwise it reads anew.
-void PrefetchAccountBalances(const DateTime &asAt, qint64 sharedFromFileBytes = BalancesSharedFromFileBytes);
+// In the background the connections cost no waiting, only processor time the program leaves idle
+// (it waits for the font list meanwhile): they are shared from a much smaller file.
+inline constexpr qint64 BalancesPrefetchSharedFromFileBytes = 4 * 1024 * 1024;
+void PrefetchAccountBalances(const DateTime &asAt, qint64 sharedFromFileBytes = BalancesPrefetchSharedFromFileBytes);
 Currency AccountCreditLimit(qint64 accountKey);
 
 bool TransExistForAccount(const QString &acctID);
