@@ -1,6 +1,6 @@
 #include "import/OFXModule.h"
 
-#include <QStringDecoder>
+#include "import/ReaderText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,17 +8,6 @@
 namespace OFXModule {
 
 namespace {
-
-// UTF-8 bytes as text, a byte-order mark at the start kept as the character it is (Qt's own
-// conversion drops it there).
-QString utf8Text(QByteArrayView bytes)
-{
-    if (!bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
-}
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -38,7 +27,7 @@ QByteArrayView TransactionTexts::Utf8(Field field) const
 QString TransactionTexts::Text(Field field) const
 {
     const QByteArrayView bytes = Utf8(field);
-    return bytes.isEmpty() ? QString() : utf8Text(bytes);
+    return bytes.isEmpty() ? QString() : ReaderText::Utf8Text(bytes);
 }
 
 QString TransactionTexts::BankOrCredit() const
@@ -69,7 +58,7 @@ void TransactionTexts::Store(char bankOrCredit, const std::array<QByteArrayView,
         if (isAscii(bytes)) {
             cut[i] = bytes.first(std::min<qsizetype>(bytes.size(), kWidth));
         } else {
-            converted[i] = LeftBytes(utf8Text(bytes), kWidth).toUtf8();
+            converted[i] = LeftBytes(ReaderText::Utf8Text(bytes), kWidth).toUtf8();
             cut[i] = converted[i];
         }
         total += cut[i].size();

@@ -59,6 +59,15 @@ bool ReadWholeFile(const QString &path, QString &text, QString &error)
     return true;
 }
 
+QString Utf8Text(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 QString Decode(const QByteArray &bytes)
 {
     // A byte-order mark names the encoding (some exports write UTF-16); otherwise UTF-8 or Latin-1.

@@ -3,6 +3,7 @@
 #include "platform/Currency.h"
 #include "platform/TextUtil.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,9 @@ bool ReadBounded(QFile &file, qint64 maxBytes, QByteArray &bytes);
 bool ReadWholeFile(const QString &path, QString &text, QString &error);
 // The decoding ReadWholeFile applies to the bytes of a file.
 QString Decode(const QByteArray &bytes);
+// UTF-8 bytes as text, a byte-order mark among them kept as the character it is (Qt's own
+// conversion drops one at the start, and a statement value may start with one).
+QString Utf8Text(QByteArrayView bytes);
 
 // Cuts text at every CR LF, LF and lone CR into lines. A final line end adds no empty line; empty
 // lines between others are kept. False (lines empty) when there are more than kMaxLines.

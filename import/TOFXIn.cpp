@@ -6,10 +6,9 @@
 #include "platform/DateTime.h"
 #include "platform/Format.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QStringDecoder>
-
-#include <QByteArrayView>
 
 #include <algorithm>
 #include <array>
@@ -38,17 +37,6 @@ const QString kCardStmtClose = QStringLiteral("</CCSTMTRS>");
 const QString kTrnOpen = QStringLiteral("<STMTTRN>");
 const QString kTrnClose = QStringLiteral("</STMTTRN>");
 const QString kListClose = QStringLiteral("</BANKTRANLIST>");
-
-// UTF-8 bytes as text, a byte-order mark among them kept as the character it is (Qt's own
-// conversion drops one at the start, and a value may start with one).
-QString utf8Text(QByteArrayView bytes)
-{
-    if (!bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
-}
 
 // Header values are cut to their field width by the record itself.
 QString headerValue(const QString &header, const QString &key)
@@ -283,7 +271,7 @@ public:
                 p = cut.end;
             }
             text.append(m_body.constData() + p, end - p);
-            return utf8Text(text);
+            return ReaderText::Utf8Text(text);
         }
     }
 
@@ -332,7 +320,7 @@ qsizetype countTag(const QByteArray &text, const char *needle)
 
 QString utf8Value(const std::optional<QByteArray> &raw)
 {
-    return raw ? utf8Text(*raw) : QString();
+    return raw ? ReaderText::Utf8Text(*raw) : QString();
 }
 
 } // namespace
@@ -373,7 +361,7 @@ void TOFXIn::Filename(const QString &file)
     Transactions.reserve(size_t(countTag(text, "<STMTTRN>")));
     if (!UseByteScanner || !ParseBytes(text)) {
         // Left untouched for the text steps.
-        fText = utf8Text(text);
+        fText = ReaderText::Utf8Text(text);
         text.clear();
         GetHeader();
         TrimOFX();
@@ -770,7 +758,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
     if (root < 0)
         return false;
     {
-        QString header = utf8Text(QByteArrayView(text.constData(), root)).trimmed() + QChar(13);
+        QString header = ReaderText::Utf8Text(QByteArrayView(text.constData(), root)).trimmed() + QChar(13);
         readHeader(header);
     }
     // The body, trimmed: a blank beyond ASCII at its end is left to the text way.
@@ -851,7 +839,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
             if (b < 0 && bankFrom >= 0) {
                 // A card set that opens before the bank set and closes after it: the text steps
                 // cut it as they do, from the normalised body.
-                fText = utf8Text(text);
+                fText = ReaderText::Utf8Text(text);
                 text = QByteArray();
                 GetBankMessageServer();
                 GetCreditCardMessageServer();
@@ -909,7 +897,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
             const DateTime at(year, digits(4, 2), digits(6, 2), now.Hour(), now.Minute(), now.Second());
             return at.Year() < 1904 || at.Year() > 9999 ? 0.0 : double(at.TotalSeconds());
         }
-        return OFXDateAt(utf8Text(*raw).trimmed(), now);
+        return OFXDateAt(ReaderText::Utf8Text(*raw).trimmed(), now);
     };
     const auto number = [](const std::optional<QByteArray> &raw) {
         if (!raw)
@@ -935,7 +923,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
             std::from_chars(d + (d[0] == '+' ? 1 : 0), d + n, value);
             return value;
         }
-        const double value = Val(ReaderText::DecimalPoint(utf8Text(*raw).trimmed()));
+        const double value = Val(ReaderText::DecimalPoint(ReaderText::Utf8Text(*raw).trimmed()));
         return std::isfinite(value) ? value : 0.0;
     };
     const auto readStatements = [&](qsizetype from, qsizetype to, bool creditCard) {
