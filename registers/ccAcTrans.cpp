@@ -310,13 +310,24 @@ void ccAcTrans::toDate_ValueChanged()
         UpdateListbox();
 }
 
-void ccAcTrans::UpdateListbox()
+bool ccAcTrans::UpdateListbox()
 {
     if (!imDB::db) {
         m_lbTrans->DeleteAllRows();
-        return;
+        return true;
     }
-    showListing(readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date())));
+    const DBRecordSupport::LossWatch watch;
+    const Listing listing = readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date()));
+    if (m_shownKey >= 0 && DBRecordSupport::KeepShownOnLoss(watch)) {
+        // The rows kept belong to the range they were read for: the fields say so again.
+        const QSignalBlocker blockFrom(m_fromDate);
+        const QSignalBlocker blockTo(m_toDate);
+        m_fromDate->setDate(m_shownFrom);
+        m_toDate->setDate(m_shownTo);
+        return false;
+    }
+    showListing(listing);
+    return true;
 }
 
 ccAcTrans::Listing ccAcTrans::readListing(qint64 key, const DateTime &from, const DateTime &to) const
@@ -406,6 +417,8 @@ void ccAcTrans::showListing(const Listing &listing)
     lb.CellCurrencyValue(row, colBalance, b);
     lb.CellCurrencyValue(row, colAvailable, b + limit);
     m_shownKey = listing.key;
+    m_shownFrom = from.ToQDate();
+    m_shownTo = to.ToQDate();
 
     lb.ColumnResize();
     m_lbHead->Refresh();
@@ -504,12 +517,18 @@ void ccAcTrans::lbTrans_CurrencyChanged(qint64 row, qint64 column, Currency oldV
     DBTrans trans;
     trans.mKey(key);
     if (!trans.Loaded()) {
-        UpdateListbox();
+        // Nothing was saved: a register kept while the connection is lost shows the stored amount.
+        if (!UpdateListbox())
+            m_lbTrans->CellCurrencyValue(row, column, oldValue);
         return;
     }
     trans.TrnAmt = column == colDebit ? (-newValue).ToDouble() : newValue.ToDouble();
-    trans.SaveData();
-    UpdateListbox();
+    const bool saved = trans.SaveData();
+    if (!UpdateListbox()) {
+        if (!saved)
+            m_lbTrans->CellCurrencyValue(row, column, oldValue);
+        return;
+    }
     selectKey(trans.mKey());
 }
 
