@@ -250,6 +250,4 @@ private:
     // A check box cell's text, one shared by every cell of each value.
     QString m_cbTrueCell = QStringLiteral("  ");
     QString m_cbFalseCell = QStringLiteral("  ");
-    QImage m_xPic;
-    QImage m_yPic;
 };

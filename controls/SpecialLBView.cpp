@@ -59,6 +59,14 @@ QImage thumbPicture(QRgb colour, bool up)
     return image;
 }
 
+// The pictures are the same for every grid: drawn once, when a yes/no cell is first painted.
+const QImage &thumbPictureFor(bool value)
+{
+    static const QImage down = thumbPicture(GridPalette::kThumbDown, false);
+    static const QImage up = thumbPicture(GridPalette::kThumbUp, true);
+    return value ? up : down;
+}
+
 void logLine(const char *line)
 {
     SystemLog::Write(QString::fromLatin1(line));
@@ -80,8 +88,6 @@ void SpecialLB::Event_Open()
     setEditTypes();
     setTrueFalse();
     ColumnOrient(m_columnOrientation);
-    m_xPic = thumbPicture(GridPalette::kThumbDown, false);
-    m_yPic = thumbPicture(GridPalette::kThumbUp, true);
     Q_EMIT Open();
 }
 
@@ -106,7 +112,7 @@ bool SpecialLB::Event_CellBackgroundPaint(QPainter &g, int row, int column, int 
             logLine("CellBackgroundPaint Error");
             return true;
         }
-        g.drawImage(QRect(2, 2, height - 4, height - 4), *value ? m_yPic : m_xPic);
+        g.drawImage(QRect(2, 2, height - 4, height - 4), thumbPictureFor(*value));
         const QRect box(height, 2, width - height - 2, height - 4);
         if (box.width() > 0 && box.height() > 0) {
             g.fillRect(box, *value ? m_checkBoxTrueColor : m_checkBoxFalseColor);
