@@ -3,8 +3,9 @@
 // pickers, the import list, payee filters, direct debits, the forecast and the three reports.
 // Refreshing them all says once that the connection is lost, and every page keeps its rows,
 // balances and captions, also when the registers' dates are changed or an amount is typed in (it
-// is not saved and the cell shows the stored amount again); once the server is back, the next refresh fills them again
-// with no message. Runs alone (RUN_SERIAL): every other PostgreSQL case uses the same server.
+// is not saved and the cell shows the stored amount again); once the server is back, the next
+// refresh fills them again with no message. Runs alone (RUN_SERIAL): every other PostgreSQL case
+// uses the same server.
 #include "accounts/ccAccounts.h"
 #include "accounts/ccPostAcs.h"
 #include "controls/dropButton.h"
