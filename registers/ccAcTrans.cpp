@@ -543,10 +543,14 @@ void ccAcTrans::btnPM_ClickMinus()
     if (key == -1)
         return;
 
+    const DBRecordSupport::LossWatch watch;
     DBTrans trans;
     trans.mKey(key);
-    if (!trans.Loaded())
+    if (!trans.Loaded()) {
+        // Not read because the connection is lost: said once, the register stays.
+        DBRecordSupport::KeepShownOnLoss(watch);
         return;
+    }
     const QString question = QStringLiteral("Are you sure you wish to delete this transaction:") +
                              QStringLiteral("\n\n") + qxDatabaseExtends::DateText(trans.DtPosted) +
                              QStringLiteral(", ") + trans.Payee + QStringLiteral(", ") +
@@ -568,11 +572,15 @@ void ccAcTrans::btnPM_ClickPlus()
     if (today < date)
         date = today;
 
+    const DBRecordSupport::LossWatch watch;
     DBAccounts account;
     account.mKey(m_acKey);
-    // An account removed since the last refresh: a transaction without one would be lost.
-    if (!account.Loaded())
+    // An account removed since the last refresh: a transaction without one would be lost. Not
+    // read because the connection is lost: said once, the register stays.
+    if (!account.Loaded()) {
+        DBRecordSupport::KeepShownOnLoss(watch);
         return;
+    }
 
     DBTrans trans;
     trans.AcctID = account.AcctID;

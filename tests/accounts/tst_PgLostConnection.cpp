@@ -9,6 +9,7 @@
 #include "accounts/ccAccounts.h"
 #include "accounts/ccPostAcs.h"
 #include "controls/dropButton.h"
+#include "controls/qxPlusMinus.h"
 #include "data/DBConstants.h"
 #include "directdebits/ccDDM.h"
 #include "directdebits/ccForecast.h"
@@ -284,9 +285,17 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     QCOMPARE(modal.messages.size(), 1);
     compareShown(filled);
 
-    // A new loss is told again.
+    // A new loss is told again, here by a delete and a new row in the account register, which
+    // leave it as it was.
     m_stopped = true;
     QVERIFY(serverScript(QStringLiteral("stop")));
+    acTrans.lbTrans()->ListIndex(1);
+    qxPlusMinus &plusMinus = *acTrans.btnPM();
+    QTest::mouseClick(&plusMinus, Qt::LeftButton, {}, QPoint(plusMinus.width() - 5, plusMinus.height() / 2));
+    QCOMPARE(modal.messages.size(), 2);
+    QTest::mouseClick(&plusMinus, Qt::LeftButton, {}, QPoint(5, plusMinus.height() / 2));
+    QCOMPARE(modal.messages.size(), 2);
+    compareShown(filled);
     refreshAll();
     QCOMPARE(modal.messages.size(), 2);
     compareShown(filled);
