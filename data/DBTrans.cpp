@@ -50,10 +50,10 @@ void DBTrans::Delete()
         mmKey = -1;
 }
 
-void DBTrans::SaveData()
+bool DBTrans::SaveData()
 {
     if (!DBRecordSupport::MayWrite(m_load))
-        return;
+        return false;
     const bool isNew = mmKey == -1;
     SQLStatement statement(isNew ? kInsert : kUpdate);
     // Names in lower case, the form the statement keeps them in: no conversion per call.
@@ -68,9 +68,10 @@ void DBTrans::SaveData()
     ParamByName(statement, QStringLiteral("trnamt"), 2, TrnAmt);
     ParamByName(statement, QStringLiteral("secac"), SecAc);
     if (!DBRecordSupport::Execute(statement, isNew ? QString() : kTable, mmKey))
-        return;
+        return false;
     if (isNew)
         mmKey = LastRowID();
+    return true;
 }
 
 qint64 DBTrans::LastRowID()

@@ -29,7 +29,8 @@ public:
     bool Loaded() const { return m_load.found; }
 
     void Delete();
-    void SaveData();
+    // False when the row was not written (the failure is reported).
+    bool SaveData();
 
 private:
     qint64 LastRowID();

@@ -310,13 +310,24 @@ void ccAcTrans::toDate_ValueChanged()
         UpdateListbox();
 }
 
-void ccAcTrans::UpdateListbox()
+bool ccAcTrans::UpdateListbox()
 {
     if (!imDB::db) {
         m_lbTrans->DeleteAllRows();
-        return;
+        return true;
     }
-    showListing(readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date())));
+    const DBRecordSupport::LossWatch watch;
+    const Listing listing = readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date()));
+    if (m_shownKey >= 0 && DBRecordSupport::KeepShownOnLoss(watch)) {
+        // The rows kept belong to the range they were read for: the fields say so again.
+        const QSignalBlocker blockFrom(m_fromDate);
+        const QSignalBlocker blockTo(m_toDate);
+        m_fromDate->setDate(m_shownFrom);
+        m_toDate->setDate(m_shownTo);
+        return false;
+    }
+    showListing(listing);
+    return true;
 }
 
 ccAcTrans::Listing ccAcTrans::readListing(qint64 key, const DateTime &from, const DateTime &to) const
@@ -406,6 +417,8 @@ void ccAcTrans::showListing(const Listing &listing)
     lb.CellCurrencyValue(row, colBalance, b);
     lb.CellCurrencyValue(row, colAvailable, b + limit);
     m_shownKey = listing.key;
+    m_shownFrom = from.ToQDate();
+    m_shownTo = to.ToQDate();
 
     lb.ColumnResize();
     m_lbHead->Refresh();
@@ -504,12 +517,18 @@ void ccAcTrans::lbTrans_CurrencyChanged(qint64 row, qint64 column, Currency oldV
     DBTrans trans;
     trans.mKey(key);
     if (!trans.Loaded()) {
-        UpdateListbox();
+        // Nothing was saved: a register kept while the connection is lost shows the stored amount.
+        if (!UpdateListbox())
+            m_lbTrans->CellCurrencyValue(row, column, oldValue);
         return;
     }
     trans.TrnAmt = column == colDebit ? (-newValue).ToDouble() : newValue.ToDouble();
-    trans.SaveData();
-    UpdateListbox();
+    const bool saved = trans.SaveData();
+    if (!UpdateListbox()) {
+        if (!saved)
+            m_lbTrans->CellCurrencyValue(row, column, oldValue);
+        return;
+    }
     selectKey(trans.mKey());
 }
 
@@ -524,10 +543,14 @@ void ccAcTrans::btnPM_ClickMinus()
     if (key == -1)
         return;
 
+    const DBRecordSupport::LossWatch watch;
     DBTrans trans;
     trans.mKey(key);
-    if (!trans.Loaded())
+    if (!trans.Loaded()) {
+        // Not read because the connection is lost: said once, the register stays.
+        DBRecordSupport::KeepShownOnLoss(watch);
         return;
+    }
     const QString question = QStringLiteral("Are you sure you wish to delete this transaction:") +
                              QStringLiteral("\n\n") + qxDatabaseExtends::DateText(trans.DtPosted) +
                              QStringLiteral(", ") + trans.Payee + QStringLiteral(", ") +
@@ -549,11 +572,15 @@ void ccAcTrans::btnPM_ClickPlus()
     if (today < date)
         date = today;
 
+    const DBRecordSupport::LossWatch watch;
     DBAccounts account;
     account.mKey(m_acKey);
-    // An account removed since the last refresh: a transaction without one would be lost.
-    if (!account.Loaded())
+    // An account removed since the last refresh: a transaction without one would be lost. Not
+    // read because the connection is lost: said once, the register stays.
+    if (!account.Loaded()) {
+        DBRecordSupport::KeepShownOnLoss(watch);
         return;
+    }
 
     DBTrans trans;
     trans.AcctID = account.AcctID;

@@ -6,6 +6,7 @@
 
 #include "controls/DropChoice.h"
 
+#include <QDate>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -87,7 +88,9 @@ private:
     };
 
     qint64 SelNumber(const QString &name) const;
-    void UpdateListbox();
+    // Reads the register of the account and range chosen, then shows it. While the connection is
+    // lost a register already shown stays, with the date fields back on its range (false then).
+    bool UpdateListbox();
     Listing readListing(qint64 key, const DateTime &from, const DateTime &to) const;
     void showListing(const Listing &listing);
     // Shows the chosen account's register; while the connection is lost the register shown
@@ -103,6 +106,8 @@ private:
     QStringList mSelList;
     qint64 m_acKey = 0;
     qint64 m_shownKey = -1; // the account whose register the grid shows whole; -1 for none
+    QDate m_shownFrom;      // the range of that register
+    QDate m_shownTo;
     // The category choices of the "Posted To" cells, keyed by PostAcs key.
     DropChoices CatList;
 

@@ -239,7 +239,18 @@ void ccCatTrans::btnSaveExcel_Action()
 
 void ccCatTrans::UpdateListbox()
 {
-    showListing(readListing(acKey, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date())));
+    const DBRecordSupport::LossWatch watch;
+    const Listing listing =
+        readListing(acKey, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date()));
+    if (m_shownKey >= 0 && DBRecordSupport::KeepShownOnLoss(watch)) {
+        // The rows kept belong to the range they were read for: the fields say so again.
+        const QSignalBlocker blockFrom(m_fromDate);
+        const QSignalBlocker blockTo(m_toDate);
+        m_fromDate->setDate(m_shownFrom);
+        m_toDate->setDate(m_shownTo);
+        return;
+    }
+    showListing(listing);
 }
 
 ccCatTrans::Listing ccCatTrans::readListing(qint64 key, const DateTime &from, const DateTime &to)
@@ -343,5 +354,7 @@ void ccCatTrans::showListing(const Listing &listing)
     m_lbTrans->CellStringValue(row, 2, QStringLiteral("Closing Balance"));
     m_lbTrans->CellCurrencyValue(row, 6, balance);
     m_shownKey = listing.key;
+    m_shownFrom = from.ToQDate();
+    m_shownTo = to.ToQDate();
     finish();
 }

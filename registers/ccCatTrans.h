@@ -6,6 +6,7 @@
 
 #include "platform/DateTime.h"
 
+#include <QDate>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -64,6 +65,8 @@ private:
     };
 
     qint64 SelNumber(const QString &name) const;
+    // Reads the register of the category and range chosen, then shows it. While the connection is
+    // lost a register already shown stays, with the date fields back on its range.
     void UpdateListbox();
     static Listing readListing(qint64 key, const DateTime &from, const DateTime &to);
     void showListing(const Listing &listing);
@@ -75,6 +78,8 @@ private:
     QStringList mSelList;
     qint64 acKey = 0;
     qint64 m_shownKey = -1; // the category whose register the grid shows whole; -1 for none
+    QDate m_shownFrom;      // the range of that register
+    QDate m_shownTo;
 
     QLabel *m_label1 = nullptr;
     dropButton *m_ddAccount = nullptr;

@@ -2,11 +2,14 @@
 // page's two lists, the registers (unposted, account, category), the search, transfers, the
 // pickers, the import list, payee filters, direct debits, the forecast and the three reports.
 // Refreshing them all says once that the connection is lost, and every page keeps its rows,
-// balances and captions; once the server is back, the next refresh fills them again with no
-// message. Runs alone (RUN_SERIAL): every other PostgreSQL case uses the same server.
+// balances and captions, also when the registers' dates are changed or an amount is typed in (it
+// is not saved and the cell shows the stored amount again); once the server is back, the next
+// refresh fills them again with no message. Runs alone (RUN_SERIAL): every other PostgreSQL case
+// uses the same server.
 #include "accounts/ccAccounts.h"
 #include "accounts/ccPostAcs.h"
 #include "controls/dropButton.h"
+#include "controls/qxPlusMinus.h"
 #include "data/DBConstants.h"
 #include "directdebits/ccDDM.h"
 #include "directdebits/ccForecast.h"
@@ -30,8 +33,10 @@
 #include "tests/support/PgTestEngine.h"
 
 #include <QDateEdit>
+#include <QLineEdit>
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QThread>
 
 using namespace AccountsTest;
@@ -251,6 +256,26 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     QVERIFY(GridDriving::chooseFromDropButton(*movements.btnSelect(), QStringLiteral("Cash")));
     QCOMPARE(modal.messages.size(), 1);
     compareShown(filled);
+    // Another range while the server is down: the registers keep their rows, and the date fields go
+    // back to the range those rows belong to.
+    for (QDateEdit *field : {acTrans.fromDate(), acTrans.toDate(), catTrans.fromDate(), catTrans.toDate()}) {
+        QSignalSpy changed(field, &QDateEdit::dateChanged);
+        // A click on the first part of the date, then the up arrow (a From date on the 1st cannot go down).
+        auto *text = field->findChild<QLineEdit *>();
+        QVERIFY(text);
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(6, text->height() / 2));
+        QTest::keyClick(field, Qt::Key_Up);
+        QVERIFY2(changed.count() == 1, qPrintable(field->objectName()));
+    }
+    QCOMPARE(modal.messages.size(), 1);
+    compareShown(filled);
+    // An amount typed in while the server is down is not saved: the cell shows the stored amount
+    // again, next to the balances it makes.
+    GridDriving::typeIntoCell(*acTrans.lbTrans(), 1, ccAcTrans::colDebit, QStringLiteral("20"));
+    QCOMPARE(acTrans.lbTrans()->CellCurrencyValue(1, ccAcTrans::colDebit), Currency::FromDouble(12.5));
+    QCOMPARE(acTrans.lbTrans()->CellCurrencyValue(2, ccAcTrans::colBalance), Currency::FromDouble(82.5));
+    QCOMPARE(modal.messages.size(), 1);
+    compareShown(filled);
 
     QVERIFY(serverScript(QStringLiteral("restart")));
     m_stopped = false;
@@ -260,9 +285,17 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     QCOMPARE(modal.messages.size(), 1);
     compareShown(filled);
 
-    // A new loss is told again.
+    // A new loss is told again, here by a delete and a new row in the account register, which
+    // leave it as it was.
     m_stopped = true;
     QVERIFY(serverScript(QStringLiteral("stop")));
+    acTrans.lbTrans()->ListIndex(1);
+    qxPlusMinus &plusMinus = *acTrans.btnPM();
+    QTest::mouseClick(&plusMinus, Qt::LeftButton, {}, QPoint(plusMinus.width() - 5, plusMinus.height() / 2));
+    QCOMPARE(modal.messages.size(), 2);
+    QTest::mouseClick(&plusMinus, Qt::LeftButton, {}, QPoint(5, plusMinus.height() / 2));
+    QCOMPARE(modal.messages.size(), 2);
+    compareShown(filled);
     refreshAll();
     QCOMPARE(modal.messages.size(), 2);
     compareShown(filled);
