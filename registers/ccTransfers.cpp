@@ -12,6 +12,7 @@
 #include "registers/ccTransVals.h"
 
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -101,11 +102,10 @@ ccTransfers::ccTransfers(QWidget *parent) : QWidget(parent)
 
 ccTransfers::~ccTransfers() = default;
 
-void ccTransfers::FillList(SpecialLB &list, const QString &skipID) const
+void ccTransfers::FillList(SpecialLB &list, const RecordSetPtr &rs, const QString &skipID) const
 {
     if (!imDB::db)
         return;
-    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountQuery));
     if (!rs) {
         // Empty lists would read as "no accounts": say why they are empty.
         DBRecordSupport::ReportError(imDB::db->ErrorMessage());
@@ -194,11 +194,27 @@ void ccTransfers::lbOrig_Change()
         m_tranVal->setEnabled(false);
         return;
     }
-    m_lbDest->DeleteAllRows();
     const QString origin = m_lbOrig->RowTag(m_lbOrig->ListIndex()).toString();
+    const DBRecordSupport::LossWatch watch;
+    const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccountQuery)) : nullptr;
+    if (DBRecordSupport::KeepShownOnLoss(watch)) {
+        // While the connection is lost the destinations shown stay, and so does the origin they
+        // belong to.
+        const QSignalBlocker block(m_lbOrig);
+        int shown = -1;
+        for (int row = 0; row < m_lbOrig->ListCount() && !m_tranVal->Orig.isEmpty(); ++row) {
+            if (m_lbOrig->RowTag(row).toString() == m_tranVal->Orig) {
+                shown = row;
+                break;
+            }
+        }
+        m_lbOrig->ListIndex(shown);
+        return;
+    }
+    m_lbDest->DeleteAllRows();
     m_tranVal->setEnabled(false);
     m_tranVal->Orig = origin;
-    FillList(*m_lbDest, origin);
+    FillList(*m_lbDest, rs, origin);
 }
 
 void ccTransfers::lbDest_Change()

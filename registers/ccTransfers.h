@@ -48,7 +48,7 @@ private:
     void lbOrig_Change();
     void lbDest_Change();
     // The account rows, except those whose id equals skipID (letter case ignored) when given.
-    void FillList(SpecialLB &list, const QString &skipID) const;
+    void FillList(SpecialLB &list, const RecordSetPtr &rs, const QString &skipID) const;
     // Fills both lists from the accounts query's rows (nullptr: it was refused, which is told).
     void FillBoth(const RecordSetPtr &rs);
     // Divider positions: the left edge of divider 0 (Splitter1) or 1 (Splitter2) in the splitter.

@@ -254,6 +254,9 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     QVERIFY(GridDriving::chooseFromDropButton(*catTrans.ddAccount(), QStringLiteral("Salary")));
     QVERIFY(GridDriving::chooseFromDropButton(*forecast.ddSelect(), QStringLiteral("Cash")));
     QVERIFY(GridDriving::chooseFromDropButton(*movements.btnSelect(), QStringLiteral("Cash")));
+    // So does clicking an origin for a transfer: the destinations stay, under no origin.
+    GridDriving::clickCell(*transfers.lbOrig(), 1, 0);
+    QCOMPARE(transfers.lbOrig()->ListIndex(), -1);
     QCOMPARE(modal.messages.size(), 1);
     compareShown(filled);
     // Another range while the server is down: the registers keep their rows, and the date fields go
