@@ -109,6 +109,21 @@ char upper(char c)
     return c >= 'a' && c <= 'z' ? char(c - 32) : c;
 }
 
+// The next tag at or after p and before to: p is moved to its "<" and close set to the ">" that
+// closes it; false when there is none.
+bool nextTag(const char *data, qsizetype &p, qsizetype to, qsizetype &close)
+{
+    const void *lt = std::memchr(data + p, '<', size_t(to - p));
+    if (lt == nullptr)
+        return false;
+    p = static_cast<const char *>(lt) - data;
+    const void *gt = std::memchr(data + p, '>', size_t(to - p));
+    if (gt == nullptr)
+        return false;
+    close = static_cast<const char *>(gt) - data;
+    return true;
+}
+
 // Case-insensitive (ASCII letters) search for needle (upper case) in [from, to) of text.
 qsizetype findNoCase(const QByteArray &text, qsizetype from, qsizetype to, const char *needle, qsizetype length)
 {
@@ -172,15 +187,7 @@ public:
         }
         const char *data = m_body.constData();
         size_t missing = m_count;
-        for (qsizetype p = m_from; p < m_to && missing > 0;) {
-            const void *lt = std::memchr(data + p, '<', size_t(m_to - p));
-            if (lt == nullptr)
-                break;
-            p = static_cast<const char *>(lt) - data;
-            const void *gt = std::memchr(data + p, '>', size_t(m_to - p));
-            if (gt == nullptr)
-                break;
-            const qsizetype close = static_cast<const char *>(gt) - data;
+        for (qsizetype p = m_from, close = 0; p < m_to && missing > 0 && nextTag(data, p, m_to, close);) {
             const qsizetype length = close - p - 1;
             const char first = upper(data[p + 1]);
             for (size_t i = 0; i < m_count; ++i) {
@@ -973,15 +980,7 @@ bool TOFXIn::ParseBytes(QByteArray &text)
                 const qsizetype from = a + 9;
                 qsizetype end = -1;
                 const char *data = text.constData();
-                for (qsizetype p = from; p < sTo;) {
-                    const void *lt = std::memchr(data + p, '<', size_t(sTo - p));
-                    if (lt == nullptr)
-                        break;
-                    p = static_cast<const char *>(lt) - data;
-                    const void *gt = std::memchr(data + p, '>', size_t(sTo - p));
-                    if (gt == nullptr)
-                        break;
-                    const qsizetype close = static_cast<const char *>(gt) - data;
+                for (qsizetype p = from, close = 0; p < sTo && nextTag(data, p, sTo, close);) {
                     const qsizetype length = close + 1 - p;
                     const auto is = [&](const Tag &t) {
                         if (t.length != length)

@@ -12,6 +12,7 @@
 #include "data/qxDatabaseExtends.h"
 #include "platform/widgets/ListBox.h"
 #include "tests/support/DbTestEngines.h"
+#include "tests/support/GridDriving.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -104,27 +105,6 @@ inline QStringList ColumnTexts(const SpecialLB &grid, int column)
     for (int r = 0; r < grid.ListCount(); ++r)
         texts << grid.CellStringValue(r, column);
     return texts;
-}
-
-inline void ClickCell(SpecialLB &grid, int row, int column)
-{
-    const QRect rect = grid.CellRect(row, column);
-    QVERIFY2(rect.isValid(), "cell not visible");
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-}
-
-// Edits a text or currency cell through its in-place editor: click, replace the text, Return.
-inline void TypeIntoCell(SpecialLB &grid, int row, int column, const QString &text)
-{
-    ClickCell(grid, row, column);
-    auto *editor = qobject_cast<QLineEdit *>(grid.ActiveEditor());
-    QVERIFY2(editor, "no editor opened");
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY(!grid.IsEditing());
-    QTest::qWait(20); // the change event comes once the editor has gone
 }
 
 // Pop-up menus answer with the entry of this text (an empty text: closed without a choice).

@@ -194,7 +194,7 @@ void tst_ccAccounts::noConnectionDisablesPlusMinus()
 void tst_ccAccounts::renameResortsAndKeepsAccount()
 {
     Pane p;
-    TypeIntoCell(p.grid(), 0, 0, QStringLiteral("Zebra Bank "));
+    GridDriving::typeIntoCell(p.grid(), 0, 0, QStringLiteral("Zebra Bank "));
     QCOMPARE(Value(QStringLiteral("SELECT AcName FROM Accounts WHERE mKey = :k"), p.bank),
              QStringLiteral("Zebra Bank "));
     QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Card", "House", "Zebra Bank ", "Current Balance"}));
@@ -210,7 +210,7 @@ void tst_ccAccounts::accountIdAndTypeAreWritten()
     Pane p;
     AddTrans(QStringLiteral("222"), DateTime(2024, 1, 2), -20);
     p.pane.Update();
-    TypeIntoCell(p.grid(), 1, 1, QStringLiteral("NEW-ID"));
+    GridDriving::typeIntoCell(p.grid(), 1, 1, QStringLiteral("NEW-ID"));
     QCOMPARE(Value(QStringLiteral("SELECT AcctID FROM Accounts WHERE mKey = :k"), p.card), QStringLiteral("NEW-ID"));
     // The transactions keep the old id.
     QCOMPARE(Column(QStringLiteral("SELECT AcctID FROM Trans")), QStringList{"222"});
@@ -218,7 +218,7 @@ void tst_ccAccounts::accountIdAndTypeAreWritten()
     QCOMPARE(money(p.grid(), 1, 5), QStringLiteral("-70")); // not rebuilt
 
     MenuChoice menu(QStringLiteral("LIABILITY"));
-    ClickCell(p.grid(), 2, 2);
+    GridDriving::clickCell(p.grid(), 2, 2);
     QCOMPARE(menu.shown, 1);
     QCOMPARE(menu.offered, (QStringList{"CHECKING", "SAVINGS", "CCARD", "ASSET", "LIABILITY"}));
     QCOMPARE(Value(QStringLiteral("SELECT AcType FROM Accounts WHERE mKey = :k"), p.house),
@@ -227,7 +227,7 @@ void tst_ccAccounts::accountIdAndTypeAreWritten()
 
     // Closed without a choice: the type is written back unchanged.
     menu.answer.clear();
-    ClickCell(p.grid(), 0, 2);
+    GridDriving::clickCell(p.grid(), 0, 2);
     QCOMPARE(Value(QStringLiteral("SELECT AcType FROM Accounts WHERE mKey = :k"), p.bank), QStringLiteral("CHECKING"));
     QCOMPARE(p.grid().ListIndex(), 0);
 
@@ -253,7 +253,7 @@ void tst_ccAccounts::amountEditSavesWithoutRebuild()
     QFETCH(QString, opBal);
     QFETCH(QString, limit);
     Pane p;
-    TypeIntoCell(p.grid(), 2, column, typed);
+    GridDriving::typeIntoCell(p.grid(), 2, column, typed);
     QCOMPARE(Value(QStringLiteral("SELECT OpBal FROM Accounts WHERE mKey = :k"), p.house), opBal);
     QCOMPARE(Value(QStringLiteral("SELECT CreditLimit FROM Accounts WHERE mKey = :k"), p.house), limit);
     // The other columns were written back as they were.
@@ -283,10 +283,10 @@ void tst_ccAccounts::totalRowEditsWriteNothing()
     if (column == 2) {
         p.grid().DropDownList(3, 2, QStringList{QStringLiteral("ASSET")});
         MenuChoice menu(QStringLiteral("ASSET"));
-        ClickCell(p.grid(), 3, 2);
+        GridDriving::clickCell(p.grid(), 3, 2);
         QCOMPARE(menu.shown, 1);
     } else {
-        TypeIntoCell(p.grid(), 3, column, QStringLiteral("12"));
+        GridDriving::typeIntoCell(p.grid(), 3, column, QStringLiteral("12"));
     }
     QCOMPARE(Column(QStringLiteral("SELECT AcName || AcctID || AcType || OpBal || CreditLimit || "
                                    "COALESCE(Notes, '') FROM Accounts ORDER BY mKey")),
@@ -300,7 +300,7 @@ void tst_ccAccounts::failedColumnWriteIsReported()
     Pane p;
     Execute(
         QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Accounts BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    TypeIntoCell(p.grid(), 1, 1, QStringLiteral("X"));
+    GridDriving::typeIntoCell(p.grid(), 1, 1, QStringLiteral("X"));
     QCOMPARE(p.modal.messages, QStringList{QStringLiteral("Database Error.\nrefused")});
     QCOMPARE(Value(QStringLiteral("SELECT AcctID FROM Accounts WHERE mKey = :k"), p.card), QStringLiteral("222"));
 }

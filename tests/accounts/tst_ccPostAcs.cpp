@@ -85,7 +85,7 @@ void tst_ccPostAcs::listLeavesOutReservedRow()
 void tst_ccPostAcs::renameSelectsSamePlace()
 {
     Pane p;
-    TypeIntoCell(p.grid(), 0, 0, QStringLiteral("Zoo"));
+    GridDriving::typeIntoCell(p.grid(), 0, 0, QStringLiteral("Zoo"));
     QCOMPARE(Value(QStringLiteral("SELECT AcName || '/' || AcType FROM PostAcs WHERE mKey = :k"), p.food),
              QStringLiteral("Zoo/Expense"));
     QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Salary", "Zoo", "fuel"}));
@@ -94,7 +94,7 @@ void tst_ccPostAcs::renameSelectsSamePlace()
     QCOMPARE(p.grid().RowTag(0).toLongLong(), p.salary);
 
     // An empty name and a duplicate are both taken.
-    TypeIntoCell(p.grid(), 2, 0, QStringLiteral("Salary"));
+    GridDriving::typeIntoCell(p.grid(), 2, 0, QStringLiteral("Salary"));
     QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Salary", "Salary", "Zoo"}));
     QVERIFY(p.modal.messages.isEmpty());
 }
@@ -113,7 +113,7 @@ void tst_ccPostAcs::typeChange()
     QFETCH(QString, stored);
     Pane p;
     MenuChoice menu(answer);
-    ClickCell(p.grid(), 2, 1);
+    GridDriving::clickCell(p.grid(), 2, 1);
     QCOMPARE(menu.shown, 1);
     QCOMPARE(menu.offered, (QStringList{"Expense", "Income"}));
     QCOMPARE(Value(QStringLiteral("SELECT AcName || '/' || AcType FROM PostAcs WHERE mKey = :k"), p.fuel),

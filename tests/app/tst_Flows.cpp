@@ -163,12 +163,7 @@ void tst_Flows::initTestCase()
     m_home.emplace();
     m_prefs.emplace();
     xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
-    // The window's update check must not reach the network: a blank address ends it at once.
-    QVERIFY(QDir().mkpath(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel"))));
-    QFile update(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel/Update.json")));
-    QVERIFY(update.open(QIODevice::WriteOnly));
-    update.write(R"({"UpdateURL": ""})");
-    update.close();
+    QVERIFY(m_home->WithoutUpdateCheck());
     m_modal = std::make_unique<ScriptedModal>();
     QVERIFY(imDB::OpenJSONDb());
     Common::Prefs = std::make_unique<PellixPrefs>(QStringLiteral("Ostrel"), m_prefs->path());

@@ -58,6 +58,7 @@
 namespace {
 
 using GridDriving::chooseFromDropButton;
+using GridDriving::clickCell;
 
 QString text(const QString &sql, qint64 key)
 {
@@ -129,13 +130,6 @@ int rowOfKey(const ListBox &grid, qint64 key)
 void clickAt(QWidget *widget, QPoint at)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-}
-
-void clickCell(SpecialLB &grid, int row, int column)
-{
-    const QRect rect = grid.CellRect(row, column);
-    QVERIFY2(rect.isValid(), "cell not visible");
-    clickAt(grid.viewport(), rect.center());
 }
 
 // Click, then replace the cell's text; the edit stays open (no Return).
@@ -237,12 +231,7 @@ void tst_GridEditing::init()
 {
     m_home.emplace();
     m_prefs.emplace();
-    // The window's update check must not reach the network: a blank address ends it at once.
-    QVERIFY(QDir().mkpath(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel"))));
-    QFile update(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel/Update.json")));
-    QVERIFY(update.open(QIODevice::WriteOnly));
-    update.write(R"({"UpdateURL": ""})");
-    update.close();
+    QVERIFY(m_home->WithoutUpdateCheck());
     m_modal = std::make_unique<ScriptedModal>();
     QVERIFY(imDB::OpenJSONDb());
 }

@@ -565,11 +565,7 @@ void tst_PageFit::initTestCase()
     m_home.emplace();
     m_prefs.emplace();
     xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
-    QVERIFY(QDir().mkpath(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel"))));
-    QFile update(QDir(m_home->Path()).filePath(QStringLiteral("Ostrel/Update.json")));
-    QVERIFY(update.open(QIODevice::WriteOnly));
-    update.write(R"({"UpdateURL": ""})");
-    update.close();
+    QVERIFY(m_home->WithoutUpdateCheck());
     m_modal = std::make_unique<ScriptedModal>();
     QVERIFY(imDB::OpenJSONDb());
     fillHousehold();

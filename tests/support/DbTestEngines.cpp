@@ -4,6 +4,8 @@
 #include "data/imDB_SQLITE.h"
 #include "platform/xFolders.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtGlobal>
@@ -93,6 +95,15 @@ TestDataHome::~TestDataHome()
 QString TestDataHome::Path() const
 {
     return d->dir.path();
+}
+
+bool TestDataHome::WithoutUpdateCheck() const
+{
+    const QDir home(Path());
+    if (!home.mkpath(QStringLiteral("Ostrel")))
+        return false;
+    QFile update(home.filePath(QStringLiteral("Ostrel/Update.json")));
+    return update.open(QIODevice::WriteOnly) && update.write(R"({"UpdateURL": ""})") > 0;
 }
 
 void AddTestEngineRows()

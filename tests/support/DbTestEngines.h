@@ -60,6 +60,10 @@ public:
 
     // The application-data folder ($XDG_DATA_HOME).
     QString Path() const;
+    // Gives the application's folder an Update.json with a blank address, so that the main
+    // window's update check ends at once instead of reaching the network. False when it cannot
+    // be written.
+    bool WithoutUpdateCheck() const;
 
 private:
     struct Private;
