@@ -5,12 +5,34 @@
 #include <QFontDatabase>
 #include <QImageReader>
 
+#include <condition_variable>
+#include <dlfcn.h>
 #include <future>
+#include <mutex>
+#include <thread>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace {
 
 std::future<void> s_fonts;
 std::future<void> s_imageReaders;
+
+// The early font thread reads the configuration at once, then waits at the gate: open once the
+// application object exists (the font list needs it), shut when the application ends without it.
+enum class Gate
+{
+    Closed,
+    Open,
+    Shut
+};
+std::mutex s_gateLock;
+std::condition_variable s_gateChanged;
+Gate s_gate = Gate::Closed;
+std::thread s_earlyFonts;
 
 void waitFor(std::future<void> &work)
 {
@@ -18,17 +40,85 @@ void waitFor(std::future<void> &work)
         work.get();
 }
 
+void setGate(Gate gate)
+{
+    {
+        const std::lock_guard<std::mutex> lock(s_gateLock);
+        if (s_gate != Gate::Closed)
+            return;
+        s_gate = gate;
+    }
+    s_gateChanged.notify_all();
+}
+
+// Some schedulers queue a new thread on the processor of the thread that made it, where it waits
+// while its maker goes on working: a millisecond or more before it first runs. The early font
+// thread is wanted at once and the main thread is busy starting the application, so the new
+// thread may run on any processor but the one the main thread is on now.
+void keepOffThisProcessor([[maybe_unused]] std::thread &thread)
+{
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (pthread_getaffinity_np(pthread_self(), sizeof(allowed), &allowed) != 0)
+        return;
+    const int here = sched_getcpu();
+    if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed) || CPU_COUNT(&allowed) < 2)
+        return;
+    CPU_CLR(here, &allowed);
+    pthread_setaffinity_np(thread.native_handle(), sizeof(allowed), &allowed);
+#endif
+}
+
 } // namespace
 
 namespace StartUpWarming {
+
+EarlyFonts::EarlyFonts()
+{
+    if (s_earlyFonts.joinable() || s_fonts.valid())
+        return;
+    // Reading the configuration is fontconfig's own work, which Qt's font system begins with and
+    // which needs no application object. The library is one that Qt's graphical part loads; where
+    // Qt does not use it, the thread only lists the fonts early.
+    using FcInitFunction = int (*)();
+    const auto readConfiguration = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit"));
+    std::promise<void> listed;
+    s_fonts = listed.get_future();
+    s_earlyFonts = std::thread([readConfiguration, listed = std::move(listed)]() mutable {
+        if (readConfiguration != nullptr)
+            readConfiguration();
+        Gate gate = Gate::Closed;
+        {
+            std::unique_lock<std::mutex> lock(s_gateLock);
+            s_gateChanged.wait(lock, [] { return s_gate != Gate::Closed; });
+            gate = s_gate;
+        }
+        if (gate == Gate::Open)
+            QFontDatabase::families();
+        listed.set_value();
+    });
+    keepOffThisProcessor(s_earlyFonts);
+}
+
+EarlyFonts::~EarlyFonts()
+{
+    if (!s_earlyFonts.joinable())
+        return;
+    setGate(Gate::Shut);
+    s_earlyFonts.join();
+}
 
 void Begin()
 {
     // The font database is thread-safe; the first question reads the font configuration and lists
     // every installed face. The main thread waits for it (WaitForFonts) before it asks anything
-    // itself, so that the configuration is read once.
-    if (!s_fonts.valid()) {
-        QFontDatabase::standardSizes(); // the platform's font database is made here, not on the thread
+    // itself, so that the configuration is read once. The platform's font database is made here,
+    // on the main thread, before the other thread asks.
+    if (s_earlyFonts.joinable()) {
+        QFontDatabase::standardSizes();
+        setGate(Gate::Open);
+    } else if (!s_fonts.valid()) {
+        QFontDatabase::standardSizes();
         s_fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
     }
     // An image reader given no format asks every image-format plug-in whether it reads the data,
@@ -50,6 +140,7 @@ void WaitForFonts()
 
 void Finish()
 {
+    setGate(Gate::Shut); // an early font thread that was never let go does not wait for ever
     waitFor(s_fonts);
     waitFor(s_imageReaders);
 }

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "app/App.h"
 #include "app/QuitOnSignal.h"
+#include "app/StartUpWarming.h"
 #include "platform/Modal.h"
 #include "platform/widgets/QtModal.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    StartUpWarming::EarlyFonts fonts; // read while the application object starts
     QApplication application(argc, argv);
     QuitOnSignal quitOnSignal;
     QtModal modal;

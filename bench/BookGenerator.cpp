@@ -294,8 +294,10 @@ bool Write(const QString &path, const Shape &shape, Book *book, QString *error)
     made.last = shape.today;
     qint64 i = 0;
     while (ok && made.transactions < shape.transactions) {
-        // Rows come in date order, as imports add them; several share each day.
-        const QDate day = first.addDays(std::min(days - 1, i * days / std::max<qint64>(1, shape.transactions)));
+        // Rows come in date order, as imports add them; several share each day. The day follows the
+        // rows written (a transfer writes two), so that the last rows fall on today.
+        const QDate day =
+            first.addDays(std::min(days - 1, made.transactions * days / std::max<qint64>(1, shape.transactions)));
         ++i;
         QDateTime when(day, QTime(0, 0));
         const bool newYearsEve = day.month() == 12 && day.day() == 31;

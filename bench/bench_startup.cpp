@@ -13,6 +13,7 @@
 #include "app/App.h"
 #include "app/Common.h"
 #include "app/Main.h"
+#include "app/StartUpWarming.h"
 #include "bench/BenchSupport.h"
 #include "bench/BookGenerator.h"
 #include "controls/SpecialLB.h"
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -135,6 +137,10 @@ void BM_StartUpProcess(benchmark::State &state)
 
 int runChild(int argc, char **argv, const QByteArray &mode)
 {
+    // As the application's main() does: the fonts are read while the application object starts.
+    std::optional<StartUpWarming::EarlyFonts> fonts;
+    if (mode == kShellChild)
+        fonts.emplace();
     QApplication application(argc, argv);
     if (mode == kEmptyWindowChild) {
         QMainWindow window;
