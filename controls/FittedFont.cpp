@@ -6,9 +6,11 @@
 
 namespace {
 
+// The narrow face the layouts name. (Asking the font system about a face costs a run of its
+// substitution rules, so only the name the layouts use is asked about.)
 const QStringList &narrowFaces()
 {
-    static const QStringList faces{QStringLiteral("Gill Sans"), QStringLiteral("Gill Sans MT")};
+    static const QStringList faces{QStringLiteral("Gill Sans")};
     return faces;
 }
 
