@@ -2,6 +2,7 @@
 
 #include "accounts/AccountsPalette.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -29,10 +30,10 @@ ccAccountNote::ccAccountNote(QWidget *parent) : QWidget(parent)
     m_ta->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_ta->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_ta->setTabChangesFocus(true);
-    QFont noteFont(QStringLiteral("Courier New"));
-    noteFont.setPixelSize(12);
-    noteFont.setStyleHint(QFont::Monospace);
-    m_ta->setFont(noteFont);
+    // The monospace face is a face of its own for the font system to find and load, and the list
+    // empties and disables the note before the window first shows: the text area takes its face
+    // when it is first shown holding a text, or given one, or enabled (useNoteFont).
+    m_ta->installEventFilter(this);
     QPalette notePalette = m_ta->palette();
     notePalette.setColor(QPalette::Base, QColor(AccountsPalette::NoteBackground));
     notePalette.setColor(QPalette::Text, QColor(AccountsPalette::NoteText));
@@ -66,12 +67,37 @@ QString ccAccountNote::DisplayForm(const QString &stored)
 
 void ccAccountNote::NoteText(const QString &text)
 {
+    if (!text.isEmpty() && m_ta->isVisible())
+        useNoteFont();
     m_ta->setPlainText(text);
 }
 
 void ccAccountNote::TextEnabled(bool enabled)
 {
+    if (enabled)
+        useNoteFont();
     m_ta->setEnabled(enabled);
+}
+
+bool ccAccountNote::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ta && !m_noteFontUsed) {
+        const bool drawsText = m_ta->isEnabled() || !m_ta->document()->isEmpty();
+        if ((event->type() == QEvent::Show || event->type() == QEvent::EnabledChange) && drawsText)
+            useNoteFont();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ccAccountNote::useNoteFont()
+{
+    if (m_noteFontUsed)
+        return;
+    m_noteFontUsed = true;
+    QFont noteFont(QStringLiteral("Courier New"));
+    noteFont.setPixelSize(12);
+    noteFont.setStyleHint(QFont::Monospace);
+    m_ta->setFont(noteFont);
 }
 
 void ccAccountNote::ta_TextChange()

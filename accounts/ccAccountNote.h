@@ -31,9 +31,15 @@ public:
 Q_SIGNALS:
     void TextChanged(const QString &text);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void ta_TextChange();
+    // Gives the text area its face when it first has something to draw in it.
+    void useNoteFont();
 
     QLabel *m_label1 = nullptr;
     QPlainTextEdit *m_ta = nullptr;
+    bool m_noteFontUsed = false;
 };

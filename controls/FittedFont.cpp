@@ -31,7 +31,10 @@ bool Installed(const QString &family)
     const auto found = known.constFind(key);
     if (found != known.constEnd())
         return *found;
-    const bool has = QFontDatabase::hasFamily(family);
+    // One of the installed families, as the font system draws a family it has by its name. (Asking
+    // whether it has the family would first run fontconfig's substitution rules on the name, which
+    // takes as long as making a font engine, to the same answer for these names.)
+    const bool has = QFontDatabase::families().contains(family, Qt::CaseInsensitive);
     known.insert(key, has);
     return has;
 }

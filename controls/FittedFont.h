@@ -13,9 +13,9 @@ QFont Get(const QString &family, int pixelSize);
 // The stand-in of the narrow faces, and the size it is used at for a designed pixel size.
 inline constexpr const char *kStandIn = "DejaVu Sans Condensed";
 int StandInPixels(int designedPixels);
-// Whether the family is installed (QFontDatabase::hasFamily). Each question runs the font system's
-// substitution rules and the windows ask about the same few faces over and over, so the answers
-// are kept for the run: the application adds no fonts while it runs.
+// Whether the family is installed: one of the font system's families. The windows ask about the
+// same few faces over and over, so the answers are kept for the run: the application adds no fonts
+// while it runs.
 bool Installed(const QString &family);
 // Tells the font system to draw the narrow faces in the stand-in where they are missing.
 void InstallStandIns();

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void storedForm();
     void deletingAllReportsEmptyText();
     void setTextReportsOnlyWhileEnabled();
+    void textIsDrawnInTheNoteFace_data();
+    void textIsDrawnInTheNoteFace();
 };
 
 void tst_ccAccountNote::createdDisabledWithSampleText()
@@ -95,6 +97,41 @@ void tst_ccAccountNote::setTextReportsOnlyWhileEnabled()
     QCOMPARE(note.ta()->toPlainText(), QStringLiteral("a|b"));
     QVERIFY(reported.count() >= 1);
     QCOMPARE(ccAccountNote::DisplayForm(QStringLiteral("a|b||")), QStringLiteral("a\nb\n\n"));
+}
+
+void tst_ccAccountNote::textIsDrawnInTheNoteFace_data()
+{
+    // Steps: "empty" (no text), "text" (a text), "on"/"off" (enabled or not), "show".
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("shown with the sample text") << QStringList{"show"};
+    QTest::newRow("given a text while shown") << QStringList{"empty", "off", "show", "text"};
+    QTest::newRow("enabled while shown") << QStringList{"empty", "off", "show", "on"};
+    QTest::newRow("enabled, then shown") << QStringList{"empty", "on", "show"};
+    QTest::newRow("given a text, then shown") << QStringList{"off", "text", "show"};
+    QTest::newRow("given a text and enabled, as an account is chosen")
+        << QStringList{"empty", "off", "show", "text", "on"};
+}
+
+void tst_ccAccountNote::textIsDrawnInTheNoteFace()
+{
+    QFETCH(QStringList, steps);
+    ccAccountNote note;
+    for (const QString &step : steps) {
+        if (step == QLatin1String("empty"))
+            note.NoteText(QString());
+        else if (step == QLatin1String("text"))
+            note.NoteText(QStringLiteral("1 High Street"));
+        else if (step == QLatin1String("on"))
+            note.TextEnabled(true);
+        else if (step == QLatin1String("off"))
+            note.TextEnabled(false);
+        else if (step == QLatin1String("show"))
+            note.show();
+    }
+    QVERIFY(note.ta()->isVisible());
+    QCOMPARE(note.ta()->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(note.ta()->font().pixelSize(), 12);
+    QCOMPARE(note.ta()->font().styleHint(), QFont::Monospace);
 }
 
 QTEST_MAIN(tst_ccAccountNote)
