@@ -1,9 +1,13 @@
 #include "app/StartUpWarming.h"
 
+#include "controls/Pictures.h"
+
+#include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QStyle>
 
 #include <condition_variable>
 #include <dlfcn.h>
@@ -33,6 +37,11 @@ std::mutex s_gateLock;
 std::condition_variable s_gateChanged;
 Gate s_gate = Gate::Closed;
 std::thread s_earlyFonts;
+
+bool isReady(const std::future<void> &work)
+{
+    return work.valid() && work.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 void waitFor(std::future<void> &work)
 {
@@ -135,6 +144,14 @@ void Begin()
 
 void WaitForFonts()
 {
+    // Until the font list is read, the main thread draws what the window shows and needs no font
+    // for: the pictures of the Save to Excel button and of the menu bar's overflow button (the
+    // latter once the image plug-ins are loaded, which reading it would otherwise wait for).
+    if (s_fonts.valid() && !isReady(s_fonts)) {
+        Pictures::ExcelIcon();
+        if (!s_imageReaders.valid() || isReady(s_imageReaders))
+            QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    }
     waitFor(s_fonts);
 }
 
