@@ -145,12 +145,13 @@ void Begin()
 void WaitForFonts()
 {
     // Until the font list is read, the main thread draws what the window shows and needs no font
-    // for: the pictures of the Save to Excel button and of the menu bar's overflow button (the
-    // latter once the image plug-ins are loaded, which reading it would otherwise wait for).
+    // for: the pictures of the Save to Excel button and of the menu bar's overflow button. The
+    // latter needs the image plug-ins, which the menu bar would wait for as well.
     if (s_fonts.valid() && !isReady(s_fonts)) {
         Pictures::ExcelIcon();
-        if (!s_imageReaders.valid() || isReady(s_imageReaders))
-            QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+        if (s_imageReaders.valid())
+            s_imageReaders.wait();
+        QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
     }
     waitFor(s_fonts);
 }

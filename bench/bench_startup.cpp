@@ -186,7 +186,7 @@ int runChild(int argc, char **argv, const QByteArray &mode)
 
 } // namespace
 
-BENCHMARK(BM_StartUpProcess)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartUpProcess)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 int main(int argc, char **argv)
 {
