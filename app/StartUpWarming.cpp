@@ -1,6 +1,7 @@
 #include "app/StartUpWarming.h"
 
 #include "controls/Pictures.h"
+#include "platform/Processors.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -14,11 +15,6 @@
 #include <future>
 #include <mutex>
 #include <thread>
-
-#ifdef __linux__
-#include <pthread.h>
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -60,24 +56,6 @@ void setGate(Gate gate)
     s_gateChanged.notify_all();
 }
 
-// Some schedulers queue a new thread on the processor of the thread that made it, where it waits
-// while its maker goes on working: a millisecond or more before it first runs. The early font
-// thread is wanted at once and the main thread is busy starting the application, so the new
-// thread may run on any processor but the one the main thread is on now.
-void keepOffThisProcessor([[maybe_unused]] std::thread &thread)
-{
-#ifdef __linux__
-    cpu_set_t allowed;
-    if (pthread_getaffinity_np(pthread_self(), sizeof(allowed), &allowed) != 0)
-        return;
-    const int here = sched_getcpu();
-    if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed) || CPU_COUNT(&allowed) < 2)
-        return;
-    CPU_CLR(here, &allowed);
-    pthread_setaffinity_np(thread.native_handle(), sizeof(allowed), &allowed);
-#endif
-}
-
 } // namespace
 
 namespace StartUpWarming {
@@ -106,7 +84,8 @@ EarlyFonts::EarlyFonts()
             QFontDatabase::families();
         listed.set_value();
     });
-    keepOffThisProcessor(s_earlyFonts);
+    // Wanted at once, while the main thread is busy starting the application.
+    Processors::KeepOff(s_earlyFonts, Processors::Current());
 }
 
 EarlyFonts::~EarlyFonts()

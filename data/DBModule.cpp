@@ -4,6 +4,7 @@
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
 #include "data/qxDatabaseExtends.h"
+#include "platform/Processors.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -268,18 +269,22 @@ void PrefetchAccountBalances(const DateTime &asAt, qint64 sharedFromFileBytes)
     prefetch.asAt = asAt.SQLDate();
     prefetch.changes = sqlite->TotalChanges();
     const int connections = QFileInfo(prefetch.file).size() >= sharedFromFileBytes ? 4 : 1;
-    prefetch.result = std::async(std::launch::async, [file = prefetch.file, day = prefetch.asAt, connections] {
-        std::optional<std::pair<std::vector<SQLValue>, std::vector<SQLValue>>> read;
-        const auto keys = SQLiteDatabase::FirstColumn(file, "SELECT Accounts.mKey FROM Accounts");
-        if (!keys)
+    // The reading and its helper connections run beside the main thread, which builds the window.
+    const int mainProcessor = Processors::Current();
+    prefetch.result =
+        std::async(std::launch::async, [file = prefetch.file, day = prefetch.asAt, connections, mainProcessor] {
+            Processors::KeepThisThreadOff(mainProcessor);
+            std::optional<std::pair<std::vector<SQLValue>, std::vector<SQLValue>>> read;
+            const auto keys = SQLiteDatabase::FirstColumn(file, "SELECT Accounts.mKey FROM Accounts");
+            if (!keys)
+                return read;
+            std::vector<std::vector<SQLValue>> sets;
+            for (const SQLValue &key : *keys)
+                sets.push_back({key, day});
+            if (auto values = SQLiteDatabase::FirstValuesInParallel(file, kAccountBalancePositional, sets, connections))
+                read.emplace(*keys, std::move(*values));
             return read;
-        std::vector<std::vector<SQLValue>> sets;
-        for (const SQLValue &key : *keys)
-            sets.push_back({key, day});
-        if (auto values = SQLiteDatabase::FirstValuesInParallel(file, kAccountBalancePositional, sets, connections))
-            read.emplace(*keys, std::move(*values));
-        return read;
-    });
+        });
     balancePrefetch() = std::move(prefetch);
 }
 
