@@ -81,11 +81,9 @@ void ccAccountNote::TextEnabled(bool enabled)
 
 bool ccAccountNote::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_ta && !m_noteFontUsed) {
-        const bool drawsText = m_ta->isEnabled() || !m_ta->document()->isEmpty();
-        if ((event->type() == QEvent::Show || event->type() == QEvent::EnabledChange) && drawsText)
-            useNoteFont();
-    }
+    const bool shownOrEnabled = event->type() == QEvent::Show || event->type() == QEvent::EnabledChange;
+    if (shownOrEnabled && watched == m_ta && !m_noteFontUsed && (m_ta->isEnabled() || !m_ta->document()->isEmpty()))
+        useNoteFont();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -158,6 +159,28 @@ qsizetype findTag(const QByteArray &text, qsizetype from, qsizetype to, const Ta
     return findNoCase(text, from, to, t.text, t.length);
 }
 
+// A transaction's elements as both readers take them: its texts in the order of
+// TransactionTexts from kFITID on, then its date and its amount.
+constexpr std::array<const char *, 15> kTransactionElements{
+    "FITID",      "TRNTYPE",  "REFNUM", "SIC",      "PAYEEID",      "NAME",     "PAYEE", "EXTDNAME",
+    "BANKACCTTO", "CCACCTTO", "MEMO",   "CURRENCY", "ORIGCURRENCY", "DTPOSTED", "TRNAMT"};
+constexpr size_t kFirstTextElement = TransactionTexts::kFITID;
+constexpr size_t kDatePostedElement = TransactionTexts::kFieldCount - kFirstTextElement;
+constexpr size_t kAmountElement = kDatePostedElement + 1;
+static_assert(kAmountElement + 1 == kTransactionElements.size());
+
+// The same names as texts, for the readers of a decoded text.
+const std::array<QString, kTransactionElements.size()> &transactionElementNames()
+{
+    static const auto names = [] {
+        std::array<QString, kTransactionElements.size()> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = QLatin1String(kTransactionElements[i]);
+        return made;
+    }();
+    return names;
+}
+
 // A piece of the body that an earlier read removed: its opening tag, value and closing tag.
 struct Cut
 {
@@ -175,6 +198,11 @@ public:
     static constexpr size_t kMaxNames = 16;
 
     ElementReader(const QByteArray &body, qsizetype from, qsizetype to, std::initializer_list<const char *> names)
+        : ElementReader(body, from, to, std::span<const char *const>(names.begin(), names.size()))
+    {
+    }
+
+    ElementReader(const QByteArray &body, qsizetype from, qsizetype to, std::span<const char *const> names)
         : m_body(body), m_from(from), m_to(to)
     {
         for (const char *name : names) {
@@ -714,22 +742,12 @@ void TOFXIn::TakeTransactions(std::vector<QString> &statements, const std::vecto
             t.STMTINDEX = qint64(i);
             std::array<QString, TransactionTexts::kFieldCount> texts;
             texts[TransactionTexts::kACCTID] = acctID;
-            texts[TransactionTexts::kFITID] = GetString(trn, QStringLiteral("FITID"));
-            texts[TransactionTexts::kTRNTYPE] = GetString(trn, QStringLiteral("TRNTYPE"));
-            texts[TransactionTexts::kREFNUM] = GetString(trn, QStringLiteral("REFNUM"));
-            texts[TransactionTexts::kSIC] = GetString(trn, QStringLiteral("SIC"));
-            texts[TransactionTexts::kPAYEEID] = GetString(trn, QStringLiteral("PAYEEID"));
-            texts[TransactionTexts::kNAME] = GetString(trn, QStringLiteral("NAME"));
-            texts[TransactionTexts::kPAYEE] = GetString(trn, QStringLiteral("PAYEE"));
-            texts[TransactionTexts::kEXTDNAME] = GetString(trn, QStringLiteral("EXTDNAME"));
-            texts[TransactionTexts::kBANKACCTTO] = GetString(trn, QStringLiteral("BANKACCTTO"));
-            texts[TransactionTexts::kCCACCTTO] = GetString(trn, QStringLiteral("CCACCTTO"));
-            texts[TransactionTexts::kMEMO] = GetString(trn, QStringLiteral("MEMO"));
-            texts[TransactionTexts::kCURR] = GetString(trn, QStringLiteral("CURRENCY"));
-            texts[TransactionTexts::kORIGCURR] = GetString(trn, QStringLiteral("ORIGCURRENCY"));
+            const auto &names = transactionElementNames();
+            for (size_t k = kFirstTextElement; k < texts.size(); ++k)
+                texts[k] = GetString(trn, names[k - kFirstTextElement]);
             t.Texts.Store(creditCard ? 'C' : 'B', texts);
-            t.DTPOSTED = GetDate(trn, QStringLiteral("DTPOSTED"));
-            t.TRNAMT = GetNumber(trn, QStringLiteral("TRNAMT"));
+            t.DTPOSTED = GetDate(trn, names[kDatePostedElement]);
+            t.TRNAMT = GetNumber(trn, names[kAmountElement]);
             Transactions.push_back(std::move(t));
             ++fTotTrans;
         }
@@ -1005,23 +1023,21 @@ bool TOFXIn::ParseBytes(QByteArray &text)
                     break;
                 pos = end;
 
-                ElementReader trn(text, a, end,
-                                  {"FITID", "TRNTYPE", "REFNUM", "SIC", "PAYEEID", "NAME", "PAYEE", "EXTDNAME",
-                                   "BANKACCTTO", "CCACCTTO", "MEMO", "CURRENCY", "ORIGCURRENCY", "DTPOSTED", "TRNAMT"});
+                ElementReader trn(text, a, end, kTransactionElements);
                 TTransaction t;
                 t.STMTINDEX = qint64(s);
                 // The texts go from the body into the record's own buffer, as the bytes they are.
                 std::array<std::optional<QByteArray>, TransactionTexts::kFieldCount> raw;
                 std::array<QByteArrayView, TransactionTexts::kFieldCount> texts;
                 texts[TransactionTexts::kACCTID] = acct;
-                for (int k = TransactionTexts::kFITID; k < TransactionTexts::kFieldCount; ++k) {
-                    raw[size_t(k)] = trn.Take(size_t(k - TransactionTexts::kFITID));
-                    if (raw[size_t(k)])
-                        texts[size_t(k)] = *raw[size_t(k)];
+                for (size_t k = kFirstTextElement; k < texts.size(); ++k) {
+                    raw[k] = trn.Take(k - kFirstTextElement);
+                    if (raw[k])
+                        texts[k] = *raw[k];
                 }
                 t.Texts.Store(creditCard ? 'C' : 'B', texts);
-                t.DTPOSTED = date(trn.Take(13));
-                t.TRNAMT = number(trn.Take(14));
+                t.DTPOSTED = date(trn.Take(kDatePostedElement));
+                t.TRNAMT = number(trn.Take(kAmountElement));
                 Transactions.push_back(std::move(t));
                 ++fTotTrans;
             }

@@ -41,23 +41,6 @@
 
 using namespace AccountsTest;
 
-namespace {
-
-// Every cell of a grid, a row to a line: figures, totals and captions all count.
-QStringList GridText(const ListBox &grid)
-{
-    QStringList lines;
-    for (int r = 0; r < grid.ListCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < grid.ColumnCount(); ++c)
-            cells << grid.Cell(r, c);
-        lines << cells.join(QLatin1Char('|'));
-    }
-    return lines;
-}
-
-} // namespace
-
 class tst_PgLostConnection final : public QObject
 {
     Q_OBJECT
@@ -169,30 +152,33 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     // What each page shows: every cell of its lists, and the choosers and dates above them.
     const auto shown = [&] {
         return QList<std::pair<QString, QStringList>>{
-            {QStringLiteral("accounts"), GridText(*accounts.lbAccounts())},
-            {QStringLiteral("categories"), GridText(*categories.lbActs())},
-            {QStringLiteral("unposted"), GridText(*unposted.lbTrans())},
-            {QStringLiteral("filters"), GridText(*filters.lbFil())},
-            {QStringLiteral("direct debits"), GridText(*debits.lbDDM())},
+            {QStringLiteral("accounts"), GridDriving::rowsOf(*accounts.lbAccounts())},
+            {QStringLiteral("categories"), GridDriving::rowsOf(*categories.lbActs())},
+            {QStringLiteral("unposted"), GridDriving::rowsOf(*unposted.lbTrans())},
+            {QStringLiteral("filters"), GridDriving::rowsOf(*filters.lbFil())},
+            {QStringLiteral("direct debits"), GridDriving::rowsOf(*debits.lbDDM())},
             {QStringLiteral("account register"),
-             GridText(*acTrans.lbTrans())
+             GridDriving::rowsOf(*acTrans.lbTrans())
                  << acTrans.ddAccount()->Caption() << acTrans.ddAccount()->DropList()
                  << acTrans.fromDate()->date().toString(Qt::ISODate) << acTrans.toDate()->date().toString(Qt::ISODate)},
-            {QStringLiteral("category register"),
-             GridText(*catTrans.lbTrans()) << catTrans.ddAccount()->Caption() << catTrans.ddAccount()->DropList()
-                                           << catTrans.fromDate()->date().toString(Qt::ISODate)
-                                           << catTrans.toDate()->date().toString(Qt::ISODate)},
-            {QStringLiteral("search"), GridText(*search.lbTrans())},
-            {QStringLiteral("transfers"), GridText(*transfers.lbOrig()) << GridText(*transfers.lbDest())},
-            {QStringLiteral("import"), GridText(*imports.lbImp())},
-            {QStringLiteral("forecast"), GridText(*forecast.lbFor())
+            {QStringLiteral("category register"), GridDriving::rowsOf(*catTrans.lbTrans())
+                                                      << catTrans.ddAccount()->Caption()
+                                                      << catTrans.ddAccount()->DropList()
+                                                      << catTrans.fromDate()->date().toString(Qt::ISODate)
+                                                      << catTrans.toDate()->date().toString(Qt::ISODate)},
+            {QStringLiteral("search"), GridDriving::rowsOf(*search.lbTrans())},
+            {QStringLiteral("transfers"), GridDriving::rowsOf(*transfers.lbOrig())
+                                              << GridDriving::rowsOf(*transfers.lbDest())},
+            {QStringLiteral("import"), GridDriving::rowsOf(*imports.lbImp())},
+            {QStringLiteral("forecast"), GridDriving::rowsOf(*forecast.lbFor())
                                              << forecast.ddSelect()->Caption() << forecast.ddSelect()->DropList()},
-            {QStringLiteral("profit and loss"), GridText(*profitLoss.lbPL())},
-            {QStringLiteral("balance sheet"), GridText(*balanceSheet.lbB()) << GridText(*balanceSheet.lbBM())},
-            {QStringLiteral("movements"), GridText(*movements.lbMove())
+            {QStringLiteral("profit and loss"), GridDriving::rowsOf(*profitLoss.lbPL())},
+            {QStringLiteral("balance sheet"), GridDriving::rowsOf(*balanceSheet.lbB())
+                                                  << GridDriving::rowsOf(*balanceSheet.lbBM())},
+            {QStringLiteral("movements"), GridDriving::rowsOf(*movements.lbMove())
                                               << movements.btnSelect()->Caption() << movements.btnSelect()->DropList()},
-            {QStringLiteral("category picker"), GridText(*categoryPicker.lbCats())},
-            {QStringLiteral("account picker"), GridText(*accountPicker.lbAc())},
+            {QStringLiteral("category picker"), GridDriving::rowsOf(*categoryPicker.lbCats())},
+            {QStringLiteral("account picker"), GridDriving::rowsOf(*accountPicker.lbAc())},
         };
     };
     // Names every page whose content differs, with what it shows now and what it showed.

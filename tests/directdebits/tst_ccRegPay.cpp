@@ -13,6 +13,7 @@
 #include "platform/widgets/ListBoxModel.h"
 #include "tests/directdebits/DDFixtures.h"
 #include "tests/support/DbTestEngines.h"
+#include "tests/support/GridDriving.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -32,18 +33,7 @@ std::optional<QString> d(const char *text)
     return QString::fromLatin1(text);
 }
 
-// The grid's rows as "cell|cell|..." texts.
-QStringList rowsOf(const SpecialLB &grid)
-{
-    QStringList rows;
-    for (int r = 0; r < grid.ListCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < grid.ColumnCount(); ++c)
-            cells << grid.Cell(r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
+using GridDriving::rowsOf;
 
 } // namespace
 
@@ -116,23 +106,7 @@ void tst_ccRegPay::clickTab(int index)
 // Opens the drop button's menu with a real click and picks the entry of that name.
 void tst_ccRegPay::chooseAccount(const QString &name)
 {
-    bool picked = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == name) {
-                picked = true;
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    QTest::mouseClick(m_page->Forecast()->ddSelect(), Qt::LeftButton, {}, QPoint(20, 10));
-    QVERIFY(picked);
+    QVERIFY(GridDriving::chooseFromDropButton(*m_page->Forecast()->ddSelect(), name));
 }
 
 void tst_ccRegPay::updateRefreshesBothPanes()

@@ -12,6 +12,7 @@
 #include "reports/ccPandL.h"
 #include "tests/reports/ReportFixtures.h"
 #include "tests/support/DbTestEngines.h"
+#include "tests/support/GridDriving.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -26,17 +27,7 @@ using namespace ReportFixtures;
 
 namespace {
 
-QStringList rowsOf(const SpecialLB &grid)
-{
-    QStringList rows;
-    for (int r = 0; r < grid.ListCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < grid.ColumnCount(); ++c)
-            cells << grid.Cell(r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
+using GridDriving::rowsOf;
 
 QStringList headingsOf(const SpecialLB &grid)
 {
@@ -113,23 +104,7 @@ void tst_ccInfo::clickTab(iTunesMenuBar &bar, int index)
 
 void tst_ccInfo::chooseAccount(const QString &name)
 {
-    bool picked = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == name) {
-                picked = true;
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    QTest::mouseClick(m_page->AcMove()->btnSelect(), Qt::LeftButton, {}, QPoint(20, 10));
-    QVERIFY(picked);
+    QVERIFY(GridDriving::chooseFromDropButton(*m_page->AcMove()->btnSelect(), name));
 }
 
 void tst_ccInfo::firstShowing()

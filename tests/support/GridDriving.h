@@ -9,10 +9,24 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
 namespace GridDriving {
+
+// Every cell of a grid, a row to a line of "cell|cell|...": figures, totals and captions all count.
+inline QStringList rowsOf(const ListBox &grid)
+{
+    QStringList rows;
+    for (int r = 0; r < grid.ListCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid.ColumnCount(); ++c)
+            cells << grid.Cell(r, c);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
 
 inline void clickCell(SpecialLB &grid, int row, int column)
 {
