@@ -47,6 +47,8 @@ const QByteArray kAccountBalancePositional =
 const QString kCreditLimit = QStringLiteral("SELECT Accounts.CreditLimit FROM Accounts WHERE Accounts.mKey = :k");
 const QString kTransForAccount = QStringLiteral("SELECT Trans.mKey FROM Trans WHERE Trans.AcctID = :acctid LIMIT 1");
 const QString kTransForCategory = QStringLiteral("SELECT Trans.mKey FROM Trans WHERE Trans.SecAc = :k LIMIT 1");
+const QString kCategoryExists = QStringLiteral("SELECT PostAcs.mKey FROM PostAcs WHERE PostAcs.mKey = :k");
+const QString kAccountExists = QStringLiteral("SELECT Accounts.mKey FROM Accounts WHERE Accounts.mKey = :k");
 const QString kTransExists =
     QStringLiteral("SELECT Trans.mKey FROM Trans WHERE Trans.AcctID = :acctid AND Trans.FITID = :fitid LIMIT 1");
 const QString kImportExists = QStringLiteral(
@@ -350,6 +352,30 @@ bool TransExistForAccount(const QString &acctID)
     SQLStatement statement(kTransForAccount);
     ParamByName(statement, QStringLiteral("acctid"), acctID);
     return anyRow(statement);
+}
+
+namespace {
+
+std::optional<bool> keyStored(const QString &text, qint64 key)
+{
+    SQLStatement statement(text);
+    ParamByName(statement, QStringLiteral("k"), key);
+    const RecordSetPtr rs = select(statement);
+    if (!rs)
+        return std::nullopt;
+    return !rs->AfterLastRow();
+}
+
+} // namespace
+
+std::optional<bool> CategoryExists(qint64 categoryKey)
+{
+    return keyStored(kCategoryExists, categoryKey);
+}
+
+std::optional<bool> AccountExists(qint64 accountKey)
+{
+    return keyStored(kAccountExists, accountKey);
 }
 
 bool TransExistForCategory(qint64 categoryKey)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // The small queries that several pages share, over imDB::db. None changes data or shows a
@@ -81,6 +82,12 @@ std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys
 inline constexpr qint64 BalancesPrefetchSharedFromFileBytes = 4 * 1024 * 1024;
 void PrefetchAccountBalances(const DateTime &asAt, qint64 sharedFromFileBytes = BalancesPrefetchSharedFromFileBytes);
 Currency AccountCreditLimit(qint64 accountKey);
+
+// Whether the category / account with this key is still stored: a choice offered earlier may
+// have been removed since. nullopt when the question could not be answered (no connection, a
+// rejected read): the caller then knows neither.
+std::optional<bool> CategoryExists(qint64 categoryKey);
+std::optional<bool> AccountExists(qint64 accountKey);
 
 bool TransExistForAccount(const QString &acctID);
 bool TransExistForCategory(qint64 categoryKey);

@@ -314,6 +314,11 @@ TEST_P(SharedQueries, ExistenceTests)
     EXPECT_TRUE(DBModule::TransactionExists(QStringLiteral("B1"), QStringLiteral("F2")));
     EXPECT_FALSE(DBModule::TransactionExists(QStringLiteral("A'1"), QStringLiteral("F2")));
     EXPECT_FALSE(DBModule::TransactionExists(QStringLiteral("B1"), QStringLiteral("FIT:1")));
+
+    const qint64 food = category(QStringLiteral("Food"), QStringLiteral("Expense"));
+    EXPECT_EQ(DBModule::CategoryExists(food), std::optional<bool>(true));
+    EXPECT_EQ(DBModule::CategoryExists(food + 1000), std::optional<bool>(false));
+    EXPECT_EQ(DBModule::AccountExists(-5), std::optional<bool>(false));
 }
 
 TEST_P(SharedQueries, ProfitAndLossOfAYearCountsEveryRow)
@@ -347,6 +352,8 @@ TEST_P(SharedQueries, RejectedQueriesGiveNothingFound)
     EXPECT_EQ(DBModule::CategoryBalanceAsAt(0, DateTime(2024, 1, 1)), Currency());
     EXPECT_FALSE(DBModule::TransExistForCategory(0));
     EXPECT_EQ(DBModule::ProfitLossForYear(2024).ProfLoss, Currency());
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral("DROP TABLE PostAcs")));
+    EXPECT_EQ(DBModule::CategoryExists(0), std::nullopt); // unknown, not "removed"
 }
 
 TEST_P(SharedQueries, CloseDatabaseClosesOnceThenDoesNothing)
