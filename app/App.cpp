@@ -8,6 +8,7 @@
 #include "data/DBModule.h"
 #include "data/imDB.h"
 #include "platform/SystemLog.h"
+#include "platform/widgets/Shell.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -36,15 +37,30 @@ App::Steps App::DefaultSteps()
 
 App::App(Steps steps) : m_steps(std::move(steps))
 {
-    if (s_app == nullptr)
+    if (s_app == nullptr) {
         s_app = this;
+        // The pages reach the shell only through these.
+        Shell::Hooks hooks;
+        hooks.MainWindow = []() -> QWidget * { return Main::Existing(); };
+        hooks.Quit = [](int exitCode) { App::Quit(exitCode); };
+        hooks.HoldUpdate = [](std::shared_ptr<PendingUpdate> update) {
+            if (s_app != nullptr)
+                s_app->UpdateInitiater = std::move(update);
+        };
+        hooks.HeldUpdate = []() -> std::shared_ptr<PendingUpdate> {
+            return s_app != nullptr ? s_app->UpdateInitiater : nullptr;
+        };
+        Shell::Install(std::move(hooks));
+    }
 }
 
 App::~App()
 {
     StartUpWarming::Finish();
-    if (s_app == this)
+    if (s_app == this) {
         s_app = nullptr;
+        Shell::Install({});
+    }
 }
 
 App *App::Instance()

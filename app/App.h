@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/PendingUpdate.h"
+#include "platform/AppVersion.h"
+#include "platform/PendingUpdate.h"
 
 #include <QObject>
 #include <QString>
@@ -20,11 +21,11 @@ class App final : public QObject
     Q_DISABLE_COPY_MOVE(App)
 
 public:
-    static constexpr qint64 MajorVersion = 1;
-    static constexpr qint64 MinorVersion = 14;
-    static constexpr qint64 BugVersion = 0;
-    static constexpr qint64 NonReleaseVersion = 0;
-    static constexpr qint64 StageCode = 3; // final release
+    static constexpr qint64 MajorVersion = AppVersion::Major;
+    static constexpr qint64 MinorVersion = AppVersion::Minor;
+    static constexpr qint64 BugVersion = AppVersion::Bug;
+    static constexpr qint64 NonReleaseVersion = AppVersion::NonRelease;
+    static constexpr qint64 StageCode = AppVersion::StageCode;
 
     // The start-up steps that reach outside the shell; tests replace them.
     struct Steps

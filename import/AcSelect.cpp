@@ -1,6 +1,6 @@
 #include "import/AcSelect.h"
 
-#include "app/Main.h"
+#include "platform/widgets/Shell.h"
 #include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "import/FiltersPalette.h"
@@ -22,7 +22,7 @@ QWidget *PickerParent(QWidget *parent)
 {
     if (parent)
         return parent;
-    return Main::Existing();
+    return Shell::MainWindow();
 }
 
 } // namespace

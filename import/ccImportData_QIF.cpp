@@ -1,6 +1,6 @@
 #include "import/ccImportData.h"
 
-#include "app/Main.h"
+#include "platform/widgets/Shell.h"
 #include "data/DBImportTrans.h"
 #include "import/AcSelect.h"
 #include "import/TQIFIn.h"
@@ -18,7 +18,7 @@ void ccImportData::ImportQIF(const QStringList &files)
 {
     QString acctID;
     {
-        AcSelect picker(Main::Existing() ? static_cast<QWidget *>(Main::Existing()) : window());
+        AcSelect picker(Shell::MainWindow() ? Shell::MainWindow() : window());
         acctID = picker.GetAccountID();
     }
     if (acctID.isEmpty())

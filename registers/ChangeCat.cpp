@@ -1,6 +1,6 @@
 #include "registers/ChangeCat.h"
 
-#include "app/Main.h"
+#include "platform/widgets/Shell.h"
 #include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "platform/Modal.h"
@@ -20,7 +20,7 @@ QWidget *PickerParent(QWidget *parent)
 {
     if (parent)
         return parent;
-    return Main::Existing();
+    return Shell::MainWindow();
 }
 
 } // namespace

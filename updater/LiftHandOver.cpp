@@ -1,23 +1,22 @@
 #include "updater/LiftHandOver.h"
 
-#include "app/App.h"
+#include "platform/widgets/Shell.h"
 #include "updater/LiftUpdateInitiater.h"
 
 namespace Lift {
 
 void StartUpdate(const std::shared_ptr<UpdateInitiater> &initiater)
 {
-    if (App *app = App::Instance())
-        app->UpdateInitiater = initiater;
+    Shell::HoldUpdate(initiater);
 }
 
 void CancelUpdate()
 {
-    App *app = App::Instance();
-    if (app == nullptr || !app->UpdateInitiater)
+    const std::shared_ptr<PendingUpdate> held = Shell::HeldUpdate();
+    if (!held)
         return;
-    app->UpdateInitiater->Cancel();
-    app->UpdateInitiater.reset();
+    held->Cancel();
+    Shell::HoldUpdate(nullptr);
 }
 
 } // namespace Lift

@@ -1,6 +1,6 @@
 #include "updater/LiftUpdateChecker.h"
 
-#include "app/Main.h"
+#include "platform/widgets/Shell.h"
 #include "platform/QXUtils.h"
 #include "platform/SystemLog.h"
 #include "platform/xFolders.h"
@@ -116,7 +116,7 @@ bool UpdateChecker::HandleError(const QString &message)
         mResult = CheckFailed;
         return false;
     }
-    if (MessageDialog(Main::Existing(), LiftLocale::kErrorOccurredMessage(), message, LiftLocale::kTryAgainButton(),
+    if (MessageDialog(Shell::MainWindow(), LiftLocale::kErrorOccurredMessage(), message, LiftLocale::kTryAgainButton(),
                       LiftLocale::kLaterButton()))
         return true;
     mResult = CheckFailed;
@@ -291,7 +291,7 @@ bool UpdateChecker::ProcessUpdateData(const QByteArray &data)
         if (IsAllowed(kInteractionUpdateWindow)) {
             LiftUpdateWindow &window = LiftUpdateWindow::Instance();
             window.ChooseUpdate(shared_from_this(), offered);
-            QXUtils::SetWindowOnTop(Main::Existing(), &window);
+            QXUtils::SetWindowOnTop(Shell::MainWindow(), &window);
         }
         return true;
     } catch (const std::exception &) {

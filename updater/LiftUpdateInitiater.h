@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PendingUpdate.h"
+#include "platform/PendingUpdate.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "updater/LiftUpdateWindow.h"
 
-#include "app/App.h"
+#include "platform/widgets/Shell.h"
 #include "platform/Modal.h"
 #include "platform/SystemLog.h"
 #include "updater/LiftFiles.h"
@@ -354,7 +354,7 @@ void LiftUpdateWindow::QuitApplication(int exitCode)
     if (quitHook())
         quitHook()(exitCode);
     else
-        App::Quit(exitCode);
+        Shell::Quit(exitCode);
 }
 
 void LiftUpdateWindow::Cancel()

@@ -1,6 +1,6 @@
 #include "updater/LiftVersion.h"
 
-#include "app/App.h"
+#include "platform/AppVersion.h"
 #include "updater/LiftException.h"
 
 #include <QRegularExpression>
@@ -30,8 +30,8 @@ QString VersionStringFor(qint64 major, qint64 minor, qint64 revision, qint64 sta
 
 QString AppVersionString()
 {
-    return VersionStringFor(App::MajorVersion, App::MinorVersion, App::BugVersion, App::StageCode,
-                            App::NonReleaseVersion);
+    return VersionStringFor(AppVersion::Major, AppVersion::Minor, AppVersion::Bug, AppVersion::StageCode,
+                            AppVersion::NonRelease);
 }
 
 double VersionToDouble(const QString &version)
