@@ -45,3 +45,8 @@ QString Currency::ToString() const
     }
     return m_raw < 0 ? QLatin1Char('-') + text : text;
 }
+
+QString Currency::OutOfRangeMessage()
+{
+    return QStringLiteral("An amount must lie between -99,999,999,999.99 and 99,999,999,999.99.");
+}

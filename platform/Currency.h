@@ -22,6 +22,17 @@ public:
     static Currency FromDouble(double value);
     static Currency FromInt(qint64 units) { return FromRaw(units * kScale); }
 
+    // The largest amount a person may enter anywhere (a cell, a transfer, an opening balance):
+    // ±99,999,999,999.99. Far below what the integer holds, so sums of many such amounts stay exact.
+    static constexpr Currency LargestEntered() { return FromRaw(Q_INT64_C(999999999999900)); }
+    // Whether the amount lies within ±LargestEntered().
+    constexpr bool IsEnterable() const
+    {
+        return m_raw <= LargestEntered().m_raw && m_raw >= -LargestEntered().m_raw;
+    }
+    // The message shown when an entered amount is out of range.
+    static QString OutOfRangeMessage();
+
     constexpr qint64 Raw() const { return m_raw; }
     double ToDouble() const { return double(m_raw) / double(kScale); }
     // Plain text with "." and the significant decimals only: "1234.5", "-0.75", "0".

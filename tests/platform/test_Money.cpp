@@ -117,3 +117,12 @@ TEST(Currency, ArithmeticAndOrder)
 }
 
 } // namespace
+
+TEST(Currency, EnterableRangeIsPlusMinusNinetyNineBillion)
+{
+    EXPECT_TRUE(Currency::FromDouble(99999999999.99).IsEnterable());
+    EXPECT_TRUE(Currency::FromDouble(-99999999999.99).IsEnterable());
+    EXPECT_FALSE(Currency::FromDouble(100000000000.00).IsEnterable());
+    EXPECT_FALSE(Currency::FromDouble(-1e20).IsEnterable());
+    EXPECT_EQ(Currency::LargestEntered().ToString(), QStringLiteral("99999999999.99"));
+}
