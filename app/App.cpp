@@ -3,10 +3,10 @@
 #include "app/Common.h"
 #include "app/GuardedStep.h"
 #include "app/Main.h"
-#include "app/PellixPrefs.h"
 #include "app/StartUpWarming.h"
 #include "data/DBModule.h"
 #include "data/imDB.h"
+#include "platform/PellixPrefs.h"
 #include "platform/SystemLog.h"
 #include "platform/widgets/Shell.h"
 

@@ -11,9 +11,6 @@
 
 namespace Common {
 
-std::unique_ptr<PellixPrefs> Prefs;
-qint64 LastDD = 0;
-
 namespace {
 
 const QString kWindows = QStringLiteral("Windows");

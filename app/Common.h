@@ -1,20 +1,15 @@
 #pragma once
 
-#include "app/PellixPrefs.h"
 #include "data/CommonTypes.h"
+#include "platform/CommonGlobals.h"
 
 #include <QtGlobal>
 
 #include <memory>
 
-// The application's shared globals and the window-state operations of the main window.
+// The window-state operations of the main window; the shared globals (Common::Prefs,
+// Common::LastDD) are declared below the pages, in platform/CommonGlobals.h.
 namespace Common {
-
-// The one preferences store: empty until the application's opening creates it, then kept for
-// the whole run.
-extern std::unique_ptr<PellixPrefs> Prefs;
-// The direct debit to select again after its list is rebuilt; -1 none. Starts at 0.
-extern qint64 LastDD;
 
 // Restores the main window's full-screen flag or bounds and the three splitter positions.
 // Values of 0 or less are not applied.

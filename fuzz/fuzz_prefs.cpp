@@ -1,7 +1,7 @@
 // The preferences store's loader and writer on any bytes: no crash, no hang, no sanitizer report;
 // what it would write is one JSON object again, never much larger than what was read.
-#include "app/PellixPrefs.h"
 #include "platform/JsonLimits.h"
+#include "platform/PellixPrefs.h"
 #include "platform/SystemLog.h"
 
 #include <QByteArray>

@@ -1,6 +1,5 @@
 #include "import/ccFilters.h"
 
-#include "app/qxExtendsOther.h"
 #include "controls/ExtendsLB.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/PageTitle.h"
@@ -14,6 +13,7 @@
 #include "import/FiltersPalette.h"
 #include "platform/Modal.h"
 #include "platform/TextUtil.h"
+#include "platform/qxExtendsOther.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "registers/ccAcTrans.h"
 
-#include "app/Common.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/Pictures.h"
 #include "controls/SpecialLB.h"
@@ -16,6 +15,7 @@
 #include "data/imDB.h"
 #include "data/qxDatabaseExtends.h"
 #include "platform/Clock.h"
+#include "platform/CommonGlobals.h"
 #include "platform/Format.h"
 #include "platform/Modal.h"
 #include "registers/RegisterGrid.h"

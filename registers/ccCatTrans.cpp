@@ -1,6 +1,5 @@
 #include "registers/ccCatTrans.h"
 
-#include "app/Common.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/Pictures.h"
 #include "controls/SpecialLB.h"
@@ -9,6 +8,7 @@
 #include "data/DBModule.h"
 #include "data/DBRecordSupport.h"
 #include "data/imDB.h"
+#include "platform/CommonGlobals.h"
 #include "platform/DecimalRounding.h"
 #include "platform/Modal.h"
 #include "registers/RegisterGrid.h"

@@ -1,4 +1,4 @@
-#include "app/PellixPrefs.h"
+#include "platform/PellixPrefs.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/JsonLimits.h"

@@ -1,4 +1,4 @@
-#include "app/qxExtendsOther.h"
+#include "platform/qxExtendsOther.h"
 
 #include "platform/Modal.h"
 
