@@ -5,7 +5,6 @@
 #include "accounts/AccountsSplitter.h"
 #include "accounts/ExcelModule.h"
 #include "accounts/ccAccountNote.h"
-#include "app/qxExtendsOther.h"
 #include "controls/FittedFont.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/Pictures.h"
@@ -20,7 +19,9 @@
 #include "platform/Clock.h"
 #include "platform/Modal.h"
 #include "platform/TextUtil.h"
+#include "platform/qxExtendsOther.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@ const QString kNoteQuery = QStringLiteral("SELECT Accounts.Notes FROM Accounts W
 const QString kSetType = QStringLiteral("UPDATE Accounts SET AcType = :value WHERE mKey = :mkey");
 const QString kSetName = QStringLiteral("UPDATE Accounts SET AcName = :value WHERE mKey = :mkey");
 const QString kSetAcctID = QStringLiteral("UPDATE Accounts SET AcctID = :value WHERE mKey = :mkey");
+const QString kMoveTrans = QStringLiteral("UPDATE Trans SET AcctID = :value WHERE AcctID = :old");
+const QString kMoveStaged = QStringLiteral("UPDATE ImportTrans SET AcctID = :value WHERE AcctID = :old");
 const QString kSetNotes = QStringLiteral("UPDATE Accounts SET Notes = :value WHERE mKey = :mkey");
 
 const QString kAccountTypes = QStringLiteral("CHECKING|SAVINGS|CCARD|ASSET|LIABILITY");
@@ -242,10 +245,54 @@ DateTime ccAccounts::BalanceDate()
 
 void ccAccounts::Update()
 {
+    if (rebuild())
+        closeNote();
+}
+
+void ccAccounts::closeNote()
+{
+    // A text area disabled while it holds the keyboard hands it to the next control in the tab
+    // order, the "Save to Excel" button: the next space would press it.
+    if (m_acNote->ta()->hasFocus())
+        m_lbAccounts->setFocus(Qt::OtherFocusReason);
+    m_acNote->TextEnabled(false);
+    m_acNote->NoteText(QString());
+}
+
+void ccAccounts::rebuildSelecting(qint64 key)
+{
+    const int shown = m_lbAccounts->ListIndex();
+    const bool noteShowsIt = shown >= 0 && rowKey(shown) == key && m_acNote->ta()->isEnabled();
+    m_keepNote = noteShowsIt;
+    if (!rebuild()) {
+        m_keepNote = false;
+        return;
+    }
+    int found = -1;
+    for (int r = 0; r < m_lbAccounts->ListCount(); ++r) {
+        if (rowKey(r) == key) {
+            found = r;
+            break;
+        }
+    }
+    if (!noteShowsIt) {
+        m_keepNote = false;
+        closeNote();
+        m_lbAccounts->ListIndex(found);
+        return;
+    }
+    m_lbAccounts->ListIndex(found);
+    m_keepNote = false;
+    if (found < 0)
+        closeNote();
+}
+
+bool ccAccounts::rebuild()
+{
     if (!imDB::db) {
         m_lbAccounts->DeleteAllRows();
         m_btnPM->setEnabled(false);
-        return;
+        return true;
     }
     m_btnPM->setEnabled(true);
 
@@ -253,7 +300,7 @@ void ccAccounts::Update()
     if (!rs && DBRecordSupport::ConnectionLost()) {
         // The rows shown are still the stored ones: an empty list would read as lost data.
         AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
-        return;
+        return false;
     }
     m_lbAccounts->DeleteAllRows();
     if (!rs) {
@@ -297,17 +344,17 @@ void ccAccounts::Update()
 
     m_lbAccounts->ColumnResize();
     m_lbHead->Refresh();
-    m_acNote->TextEnabled(false);
-    m_acNote->NoteText(QString());
+    return true;
 }
 
 void ccAccounts::lbAccounts_Change()
 {
+    if (m_keepNote)
+        return;
     const int row = m_lbAccounts->ListIndex();
     if (row < 0 || rowKey(row) == kTotalRowTag) {
         // Disabled first, so emptying it reports and writes nothing.
-        m_acNote->TextEnabled(false);
-        m_acNote->NoteText(QString());
+        closeNote();
         return;
     }
     QString note;
@@ -317,8 +364,7 @@ void ccAccounts::lbAccounts_Change()
         const RecordSetPtr rs = imDB::db->SQLSelect(query);
         if (!rs) {
             // An enabled, empty note would be written back over the stored one: keep it closed.
-            m_acNote->TextEnabled(false);
-            m_acNote->NoteText(QString());
+            closeNote();
             AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
             return;
         }
@@ -342,15 +388,94 @@ void ccAccounts::updateColumn(const QString &statementText, qint64 key, const QS
         AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
 }
 
+bool ccAccounts::accountStillStored(qint64 row, qint64 key)
+{
+    const std::optional<bool> stored = DBModule::AccountExists(key);
+    if (stored.value_or(false))
+        return true;
+    if (!stored) {
+        AccountsLists::ReportDatabaseError(imDB::db ? imDB::db->ErrorMessage() : QString());
+        return false;
+    }
+    Modal::Get().MsgBox(QStringLiteral("The account \"%1\" no longer exists.\n\n"
+                                       "The list now shows the accounts as they are stored.")
+                            .arg(m_lbAccounts->CellStringValue(int(row), 0)));
+    Update();
+    return false;
+}
+
 void ccAccounts::lbAccounts_DropDownChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)
 {
     Q_UNUSED(column)
-    Q_UNUSED(oldValue)
     const qint64 key = rowKey(row);
     if (key == kTotalRowTag)
         return;
+    // The list may be older than the account: a type written for a removed one would go nowhere.
+    if (!accountStillStored(row, key)) {
+        if (row < m_lbAccounts->ListCount() && rowKey(row) == key)
+            m_lbAccounts->CellStringValue(int(row), 2, oldValue);
+        return;
+    }
     updateColumn(kSetType, key, newValue);
     m_lbAccounts->ListIndex(int(row));
+}
+
+bool ccAccounts::changeAcctID(qint64 key, const QString &newID)
+{
+    DBAccounts account;
+    account.mKey(key);
+    const QString oldID = account.AcctID;
+    imDBInterface &db = *imDB::db;
+    const auto run = [&db](const QString &text, const QString &value, const QString &oldValue, qint64 k) {
+        SQLStatement statement(text);
+        ParamByName(statement, QStringLiteral("value"), value);
+        if (text.contains(QLatin1String(":old")))
+            ParamByName(statement, QStringLiteral("old"), oldValue);
+        if (text.contains(QLatin1String(":mkey")))
+            ParamByName(statement, QStringLiteral("mkey"), k);
+        db.SQLExecute(statement);
+        return !db.Error();
+    };
+    if (!db.BeginTransaction()) {
+        AccountsLists::ReportDatabaseError(db.ErrorMessage());
+        return false;
+    }
+    const auto failed = [&db] {
+        const QString message = db.ErrorMessage();
+        db.RollbackTransaction();
+        AccountsLists::ReportDatabaseError(message);
+        return false;
+    };
+    if (!run(kSetAcctID, newID, oldID, key))
+        return failed();
+    // Transactions are found by the account id alone: while another account still holds the old
+    // id (books from before ids were kept apart), they cannot tell whose they are and stay.
+    const bool shared = !acctIDFree(oldID, key, false);
+    qint64 moved = 0;
+    qint64 staged = 0;
+    if (!shared && oldID != newID) {
+        if (!run(kMoveTrans, newID, oldID, key))
+            return failed();
+        moved = db.AffectedRows();
+        if (!run(kMoveStaged, newID, oldID, key))
+            return failed();
+        staged = db.AffectedRows();
+    }
+    if (!db.CommitTransaction())
+        return failed();
+    if (moved > 0 || staged > 0) {
+        const auto count = [](qint64 n, const char *one, const char *many) -> QString {
+            return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+        };
+        QString text = QStringLiteral("The Account ID of \"%1\" is now \"%2\".\n\n").arg(account.AcName, newID);
+        text += count(moved, "transaction", "transactions");
+        if (staged > 0)
+            text += QStringLiteral(" and ") + count(staged, "imported transaction waiting to be processed",
+                                                    "imported transactions waiting to be processed");
+        text += QStringLiteral(" moved with it from \"%1\".").arg(oldID);
+        Modal::Get().MsgBox(text);
+    }
+    return true;
 }
 
 void ccAccounts::lbAccounts_TextChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)
@@ -361,35 +486,43 @@ void ccAccounts::lbAccounts_TextChanged(qint64 row, qint64 column, const QString
     if (column == 0) {
         updateColumn(kSetName, key, newValue);
     } else if (column == 1) {
+        if (!imDB::db)
+            return;
+        // The transactions follow the stored account's id: that account must still be there.
+        if (!accountStillStored(row, key)) {
+            if (row < m_lbAccounts->ListCount() && rowKey(row) == key)
+                m_lbAccounts->CellStringValue(int(row), 1, oldValue);
+            return;
+        }
         if (newValue != oldValue && !acctIDFree(newValue, key, true)) {
             // Refused: the cell shows the stored ID again.
             m_lbAccounts->CellStringValue(row, 1, oldValue);
             m_lbAccounts->ListIndex(int(row));
             return;
         }
-        updateColumn(kSetAcctID, key, newValue);
-    }
-    m_lbAccounts->ListIndex(int(row));
-    if (column != 0)
-        return;
-
-    // The new name sorts the account into another place: find it again by its key.
-    Update();
-    m_lbAccounts->ListIndex(-1);
-    for (int r = 0; r < m_lbAccounts->ListCount(); ++r) {
-        if (rowKey(r) == key) {
-            m_lbAccounts->ListIndex(r);
-            break;
+        if (!changeAcctID(key, newValue)) {
+            m_lbAccounts->CellStringValue(row, 1, oldValue);
+            m_lbAccounts->ListIndex(int(row));
+            return;
         }
     }
+    m_lbAccounts->ListIndex(int(row));
+    // A new name sorts the account into another place, a new id may bring transactions that
+    // already carried it: the list is read again and the account found by its key.
+    rebuildSelecting(key);
 }
 
 void ccAccounts::lbAccounts_CurrencyChanged(qint64 row, qint64 column, Currency oldValue, Currency newValue)
 {
-    Q_UNUSED(oldValue)
     const qint64 key = rowKey(row);
     if (key == kTotalRowTag)
         return;
+    if (!newValue.IsEnterable()) {
+        Modal::Get().MsgBox(Currency::OutOfRangeMessage());
+        m_lbAccounts->CellCurrencyValue(int(row), int(column), oldValue);
+        m_lbAccounts->ListIndex(int(row));
+        return;
+    }
     DBAccounts record;
     record.mKey(key);
     if (column == 3)
@@ -398,6 +531,8 @@ void ccAccounts::lbAccounts_CurrencyChanged(qint64 row, qint64 column, Currency 
         record.CreditLimit = newValue.ToDouble();
     record.SaveData();
     m_lbAccounts->ListIndex(int(row));
+    // The current balance and the total follow from the opening balance.
+    rebuildSelecting(key);
 }
 
 void ccAccounts::btnPM_ClickPlus()

@@ -59,6 +59,20 @@ private:
     void btnSaveExcel_Action();
 
     qint64 rowKey(qint64 row) const;
+    // Update without closing the note; false when the connection was lost and the rows shown stay.
+    bool rebuild();
+    // Rebuilds the list and selects the account with the key again. The note stays open, caret
+    // and all, when it showed that account: the click that ended the edit may have put the caret
+    // there. When the account is gone, the note closes.
+    void rebuildSelecting(qint64 key);
+    // Disables and empties the note; the keyboard goes back to the list, never on to a button.
+    void closeNote();
+    // Whether the account behind a row is still stored; when it is gone (or the database cannot
+    // tell) the user is told and the list rebuilt.
+    bool accountStillStored(qint64 row, qint64 key);
+    // Gives the account a new id and moves its transactions and staged rows with it, all or
+    // nothing; false (reported) when the database refused.
+    bool changeAcctID(qint64 key, const QString &newID);
     // Runs one of the single-column updates with the value and the account's key; a failure is reported.
     void updateColumn(const QString &statementText, qint64 key, const QString &value);
     void layoutPane();
@@ -76,4 +90,6 @@ private:
     // The divider was dragged or given a position (the stored one): it no longer follows the list.
     bool m_placed = false;
     bool m_fitting = false;
+    // While the list is rebuilt around the account the note shows, the note is left as it is.
+    bool m_keepNote = false;
 };

@@ -99,10 +99,26 @@ void ccPostAcs::Update()
     m_lbHead->Refresh();
 }
 
-void ccPostAcs::saveField(qint64 row, bool name, const QString &value)
+void ccPostAcs::saveField(qint64 row, bool name, const QString &oldValue, const QString &value)
 {
+    const qint64 key = m_lbActs->RowTag(int(row)).toLongLong();
+    // The list may be older than the category: another page may have removed it since. Saving
+    // would store a new category in its place.
+    const std::optional<bool> stored = DBModule::CategoryExists(key);
+    if (!stored) {
+        AccountsLists::ReportDatabaseError(imDB::db ? imDB::db->ErrorMessage() : QString());
+        m_lbActs->CellStringValue(int(row), name ? 0 : 1, oldValue);
+        return;
+    }
+    if (!*stored) {
+        Modal::Get().MsgBox(QStringLiteral("The category \"%1\" no longer exists.\n\n"
+                                           "The list now shows the categories as they are stored.")
+                                .arg(name ? oldValue : m_lbActs->CellStringValue(int(row), 0)));
+        Update();
+        return;
+    }
     DBPostAcs record;
-    record.mKey(m_lbActs->RowTag(int(row)).toLongLong());
+    record.mKey(key);
     if (name)
         record.AcName = value;
     else
@@ -115,15 +131,13 @@ void ccPostAcs::saveField(qint64 row, bool name, const QString &value)
 void ccPostAcs::lbActs_DropDownChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)
 {
     Q_UNUSED(column)
-    Q_UNUSED(oldValue)
-    saveField(row, false, newValue);
+    saveField(row, false, oldValue, newValue);
 }
 
 void ccPostAcs::lbActs_TextChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)
 {
     Q_UNUSED(column)
-    Q_UNUSED(oldValue)
-    saveField(row, true, newValue);
+    saveField(row, true, oldValue, newValue);
 }
 
 void ccPostAcs::btnPM_ClickPlus()

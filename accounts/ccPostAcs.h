@@ -31,7 +31,7 @@ private:
     void btnPM_ClickPlus();
 
     // Writes the name or the type of the row's category, rebuilds and selects the same place.
-    void saveField(qint64 row, bool name, const QString &value);
+    void saveField(qint64 row, bool name, const QString &oldValue, const QString &value);
     // Unposts the category's transactions, deletes its filters and the category, all or nothing.
     bool removeCategory(qint64 key);
 

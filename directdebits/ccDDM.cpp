@@ -1,7 +1,5 @@
 #include "directdebits/ccDDM.h"
 
-#include "app/Common.h"
-#include "app/qxExtendsOther.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/SpecialLB.h"
 #include "controls/qxExtendsDate.h"
@@ -12,9 +10,11 @@
 #include "directdebits/DDFrequency.h"
 #include "directdebits/RegPayPalette.h"
 #include "platform/Clock.h"
+#include "platform/CommonGlobals.h"
 #include "platform/Format.h"
 #include "platform/Modal.h"
 #include "platform/SystemLog.h"
+#include "platform/qxExtendsOther.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -174,8 +174,14 @@ void ccDDM::lbDDM_TextChanged(qint64 row, qint64 column, const QString &, const 
     m_lbDDM->ListIndex(int(row));
 }
 
-void ccDDM::lbDDM_CurrencyChanged(qint64 row, qint64, Currency, Currency newValue)
+void ccDDM::lbDDM_CurrencyChanged(qint64 row, qint64 column, Currency oldValue, Currency newValue)
 {
+    if (!newValue.IsEnterable()) {
+        Modal::Get().MsgBox(Currency::OutOfRangeMessage());
+        m_lbDDM->CellCurrencyValue(int(row), int(column), oldValue);
+        m_lbDDM->ListIndex(int(row));
+        return;
+    }
     DBDDM record;
     if (!loadRow(*m_lbDDM, row, record)) {
         UpdateLB();
@@ -197,9 +203,10 @@ void ccDDM::lbDDM_DropDownChanged(qint64 row, qint64, const QString &, const QSt
         record.Freq = *code;
     record.NextDate = DDFrequency::NextDueDate(record.LastDate, record.Freq);
     record.SaveData();
+    // The list is re-sorted by the next date: the selection follows the edited direct debit, so
+    // the next edit goes to it and not to whichever one now stands at its old place.
+    Common::LastDD = record.mKey();
     UpdateLB();
-    // The list is re-sorted: the position stays, whichever direct debit now stands there.
-    m_lbDDM->ListIndex(int(row));
 }
 
 void ccDDM::lbDDM_DateChanged(qint64 row, qint64, const DateTime &, const DateTime &newValue)
@@ -232,6 +239,8 @@ void ccDDM::btnPM_ClickPlus()
     const qint64 key = record.mKey();
     if (key == -1)
         return;
+    // Later rebuilds keep the new direct debit selected, as they keep an edited one.
+    Common::LastDD = key;
     for (int row = 0; row < m_lbDDM->ListCount(); ++row) {
         if (m_lbDDM->RowTag(row).toLongLong() == key) {
             m_lbDDM->ListIndex(row);

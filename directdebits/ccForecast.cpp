@@ -8,6 +8,7 @@
 #include "data/imDB.h"
 #include "directdebits/RegPayPalette.h"
 #include "platform/Clock.h"
+#include "platform/Modal.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,6 +111,20 @@ void ccForecast::Update()
 
 void ccForecast::ddSelect_ItemSelected(const QString &text)
 {
+    // The choices were read when the page was last refreshed: the account may be gone since.
+    const std::optional<bool> stored = DBModule::AccountExists(DBModule::AccountKey(text));
+    if (!stored) {
+        DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
+        m_ddSelect->Caption(m_shownAccount);
+        return;
+    }
+    if (!*stored) {
+        Modal::Get().MsgBox(QStringLiteral("The account \"%1\" no longer exists.\n\n"
+                                           "The list now offers the accounts as they are stored.")
+                                .arg(text));
+        Update();
+        return;
+    }
     UpdateLB(text);
 }
 

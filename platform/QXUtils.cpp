@@ -2,6 +2,8 @@
 
 #include "platform/Modal.h"
 
+#include <QFileInfo>
+
 namespace {
 
 FileDialogRequest makeRequest(const QString &ext, const QString &title, const QString &prompt,
@@ -35,7 +37,11 @@ QString GetSaveTextDialog(const QString &ext, const QString &title, const QStrin
 {
     FileDialogRequest request = makeRequest(ext, title, prompt, initialFolder);
     request.suggestedName = suggestedName;
-    return Modal::Get().SaveFile(request);
+    const QString chosen = Modal::Get().SaveFile(request);
+    // The file is written in the filter's format whatever it is called: the name says so too.
+    if (chosen.isEmpty() || ext.isEmpty() || QFileInfo(chosen).suffix().compare(ext, Qt::CaseInsensitive) == 0)
+        return chosen;
+    return chosen + QLatin1Char('.') + ext;
 }
 
 QString GetOpenTextDialog(const QString &ext, const QString &title, const QString &prompt, const QString &initialFolder)

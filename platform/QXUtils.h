@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Modal.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,8 @@ namespace QXUtils {
 // The dialog filter for one extension (without its dot): "text/ofx (*.ofx *.OFX)".
 QStringList FileTypeFilter(const QString &ext);
 
-// The path the user named (it need not exist yet); empty when cancelled.
+// The path the user named (it need not exist yet), ending in ".<ext>": a name typed without the
+// extension gets it; empty when cancelled.
 QString GetSaveTextDialog(const QString &ext, const QString &title, const QString &prompt, const QString &suggestedName,
                           const QString &initialFolder);
 // The one file chosen; empty when cancelled.
@@ -26,5 +29,9 @@ QString YesNoDialog(const QString &message, const QString &explanation);
 
 // Keeps child in front of parent and moving with it. Lives in the widgets library.
 void SetWindowOnTop(QWidget *parent, QWidget *child);
+// The save dialog the application shows (widgets library): the title, the prompt over the name
+// field, the filter, and the filter's extension added to a name typed without one (before the
+// dialog asks about replacing a file). The path chosen, empty when cancelled.
+QString ShowSaveDialog(QWidget *parent, const FileDialogRequest &request);
 
 } // namespace QXUtils

@@ -1,5 +1,7 @@
 #include "platform/widgets/QtModal.h"
 
+#include "platform/QXUtils.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -53,8 +55,7 @@ QStringList QtModal::OpenFiles(const FileDialogRequest &request)
 
 QString QtModal::SaveFile(const FileDialogRequest &request)
 {
-    return QFileDialog::getSaveFileName(m_parent, caption(request), startPath(request),
-                                        request.nameFilters.join(QStringLiteral(";;")));
+    return QXUtils::ShowSaveDialog(m_parent, request);
 }
 
 void QtModal::RunPicker(QObject *window)

@@ -20,9 +20,10 @@ const DateTime kNow(2024, 3, 15, 10, 30, 0);
 // A shown pane over a fresh database with three accounts (by name: Bank, Card, House).
 struct Pane
 {
-    Pane()
+    // engine: the index of a test engine (SQLite first).
+    explicit Pane(int engine = 0)
     {
-        OpenFreshDatabase();
+        imDB::db = AvailableTestEngines().at(size_t(engine)).open();
         bank = AddAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"), 100, 500,
                           QStringLiteral("first line|second line"));
         card = AddAccount(QStringLiteral("Card"), QStringLiteral("222"), QStringLiteral("CCARD"), -50);
@@ -106,8 +107,13 @@ private Q_SLOTS:
     void noConnectionDisablesPlusMinus();
     void renameResortsAndKeepsAccount();
     void accountIdAndTypeAreWritten();
-    void amountEditSavesWithoutRebuild_data();
-    void amountEditSavesWithoutRebuild();
+    void amountEditSavesAndRefreshesBalances_data();
+    void amountEditSavesAndRefreshesBalances();
+    void amountBeyondRangeIsRefused_data();
+    void amountBeyondRangeIsRefused();
+    void acctIDChangeMovesTransactions_data();
+    void acctIDChangeMovesTransactions();
+    void typeOfRemovedAccountIsNotWritten();
     void totalRowEditsWriteNothing_data();
     void totalRowEditsWriteNothing();
     void failedColumnWriteIsReported();
@@ -212,10 +218,11 @@ void tst_ccAccounts::accountIdAndTypeAreWritten()
     p.pane.Update();
     GridDriving::typeIntoCell(p.grid(), 1, 1, QStringLiteral("NEW-ID"));
     QCOMPARE(Value(QStringLiteral("SELECT AcctID FROM Accounts WHERE mKey = :k"), p.card), QStringLiteral("NEW-ID"));
-    // The transactions keep the old id.
-    QCOMPARE(Column(QStringLiteral("SELECT AcctID FROM Trans")), QStringList{"222"});
+    // The transactions go with the account (acctIDChangeMovesTransactions).
+    QCOMPARE(Column(QStringLiteral("SELECT AcctID FROM Trans")), QStringList{"NEW-ID"});
     QCOMPARE(p.grid().ListIndex(), 1);
-    QCOMPARE(money(p.grid(), 1, 5), QStringLiteral("-70")); // not rebuilt
+    QCOMPARE(money(p.grid(), 1, 5), QStringLiteral("-70"));
+    p.modal.messages.clear();
 
     MenuChoice menu(QStringLiteral("LIABILITY"));
     GridDriving::clickCell(p.grid(), 2, 2);
@@ -231,27 +238,34 @@ void tst_ccAccounts::accountIdAndTypeAreWritten()
     QCOMPARE(Value(QStringLiteral("SELECT AcType FROM Accounts WHERE mKey = :k"), p.bank), QStringLiteral("CHECKING"));
     QCOMPARE(p.grid().ListIndex(), 0);
 
-    // After the rebuild the old transactions no longer count for the account.
+    // After the rebuild the transactions still count for the account.
     p.pane.Update();
-    QCOMPARE(money(p.grid(), 1, 5), QStringLiteral("-50"));
+    QCOMPARE(money(p.grid(), 1, 5), QStringLiteral("-70"));
+    QVERIFY(p.modal.messages.isEmpty());
 }
 
-void tst_ccAccounts::amountEditSavesWithoutRebuild_data()
+void tst_ccAccounts::amountEditSavesAndRefreshesBalances_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("opBal");
     QTest::addColumn<QString>("limit");
-    QTest::newRow("opening") << 3 << QStringLiteral("1,234.567") << QStringLiteral("1234.57") << QStringLiteral("0");
-    QTest::newRow("credit limit") << 4 << QStringLiteral("-250") << QStringLiteral("1000") << QStringLiteral("-250");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("opening") << 3 << QStringLiteral("1,234.567") << QStringLiteral("1234.57") << QStringLiteral("0")
+                             << QStringLiteral("1234.57") << QStringLiteral("1284.57");
+    QTest::newRow("credit limit") << 4 << QStringLiteral("-250") << QStringLiteral("1000") << QStringLiteral("-250")
+                                  << QStringLiteral("1000") << QStringLiteral("1050");
 }
 
-void tst_ccAccounts::amountEditSavesWithoutRebuild()
+void tst_ccAccounts::amountEditSavesAndRefreshesBalances()
 {
     QFETCH(int, column);
     QFETCH(QString, typed);
     QFETCH(QString, opBal);
     QFETCH(QString, limit);
+    QFETCH(QString, balance);
+    QFETCH(QString, total);
     Pane p;
     GridDriving::typeIntoCell(p.grid(), 2, column, typed);
     QCOMPARE(Value(QStringLiteral("SELECT OpBal FROM Accounts WHERE mKey = :k"), p.house), opBal);
@@ -261,8 +275,111 @@ void tst_ccAccounts::amountEditSavesWithoutRebuild()
         Value(QStringLiteral("SELECT AcName || '/' || AcctID || '/' || AcType FROM Accounts WHERE mKey = :k"), p.house),
         QStringLiteral("House/333/ASSET"));
     QCOMPARE(p.grid().ListIndex(), 2);
-    QCOMPARE(money(p.grid(), 2, 5), QStringLiteral("1000"));
-    QCOMPARE(money(p.grid(), 3, 5), QStringLiteral("1050"));
+    QVERIFY(p.pane.acNote()->ta()->isEnabled());
+    // The account's current balance and the total show the new figures at once.
+    QCOMPARE(money(p.grid(), 2, 5), balance);
+    QCOMPARE(money(p.grid(), 3, 5), total);
+}
+
+void tst_ccAccounts::amountBeyondRangeIsRefused_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("opening, too large") << 3 << QStringLiteral("100,000,000,000.00");
+    QTest::newRow("credit limit, too small") << 4 << QStringLiteral("-100000000000");
+}
+
+void tst_ccAccounts::amountBeyondRangeIsRefused()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    Pane p;
+    GridDriving::typeIntoCell(p.grid(), 0, column, typed);
+    QCOMPARE(p.modal.messages, QStringList{Currency::OutOfRangeMessage()});
+    QCOMPARE(Value(QStringLiteral("SELECT OpBal || '/' || CreditLimit FROM Accounts WHERE mKey = :k"), p.bank),
+             QStringLiteral("100.0/500.0"));
+    QCOMPARE(money(p.grid(), 0, column), column == 3 ? QStringLiteral("100") : QStringLiteral("500"));
+}
+
+void tst_ccAccounts::acctIDChangeMovesTransactions_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("refused"); // the staged rows cannot be moved: nothing may move
+    const std::vector<TestEngine> engines = AvailableTestEngines();
+    for (size_t i = 0; i < engines.size(); ++i) {
+        QTest::addRow("%s, moved", qPrintable(engines[i].name)) << int(i) << false;
+        QTest::addRow("%s, refused", qPrintable(engines[i].name)) << int(i) << true;
+    }
+}
+
+void tst_ccAccounts::acctIDChangeMovesTransactions()
+{
+    QFETCH(int, engine);
+    QFETCH(bool, refused);
+    Pane p(engine);
+    for (int day = 1; day <= 3; ++day)
+        AddTrans(QStringLiteral("111"), DateTime(2024, 2, day), -10);
+    AddTrans(QStringLiteral("222"), DateTime(2024, 2, 1), -5);
+    Execute(QStringLiteral("INSERT INTO ImportTrans (BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, Payee, "
+                           "TrnAmt, DoesExist) VALUES ('BANK', '111', 'F1', 'DEBIT', '2024-03-01', '', 'Gas', -7, 0)"));
+    if (refused)
+        Execute(QStringLiteral("DROP TABLE ImportTrans"));
+    p.pane.Update();
+    const QString before = money(p.grid(), 0, 5);
+    QCOMPARE(before, QStringLiteral("70"));
+
+    GridDriving::typeIntoCell(p.grid(), 0, 1, QStringLiteral("40111"));
+    const QString trans = QStringLiteral("SELECT AcctID FROM Trans ORDER BY mKey");
+    if (refused) {
+        // One transaction: the account, its transactions and its staged rows keep the old id.
+        QCOMPARE(p.modal.messages.size(), 1);
+        QVERIFY(p.modal.messages.first().startsWith(QStringLiteral("Database Error.\n")));
+        QCOMPARE(Value(QStringLiteral("SELECT AcctID FROM Accounts WHERE mKey = :k"), p.bank), QStringLiteral("111"));
+        QCOMPARE(Column(trans), (QStringList{"111", "111", "111", "222"}));
+        QCOMPARE(p.grid().CellStringValue(0, 1), QStringLiteral("111"));
+        return;
+    }
+    QCOMPARE(Value(QStringLiteral("SELECT AcctID FROM Accounts WHERE mKey = :k"), p.bank), QStringLiteral("40111"));
+    QCOMPARE(Column(trans), (QStringList{"40111", "40111", "40111", "222"}));
+    QCOMPARE(Column(QStringLiteral("SELECT AcctID FROM ImportTrans")), QStringList{"40111"});
+    QCOMPARE(p.modal.messages, QStringList{QStringLiteral("The Account ID of \"Bank\" is now \"40111\".\n\n"
+                                                          "3 transactions and 1 imported transaction waiting to be "
+                                                          "processed moved with it from \"111\".")});
+    QCOMPARE(p.grid().CellStringValue(0, 1), QStringLiteral("40111"));
+    QCOMPARE(money(p.grid(), 0, 5), before);
+    QCOMPARE(p.grid().ListIndex(), 0);
+
+    // Changed again with nothing to move: no note.
+    p.modal.messages.clear();
+    GridDriving::typeIntoCell(p.grid(), 2, 1, QStringLiteral("3330"));
+    QCOMPARE(Value(QStringLiteral("SELECT AcctID FROM Accounts WHERE mKey = :k"), p.house), QStringLiteral("3330"));
+    QVERIFY(p.modal.messages.isEmpty());
+    // An id another account holds is refused; nothing moves.
+    GridDriving::typeIntoCell(p.grid(), 1, 1, QStringLiteral("40111"));
+    QCOMPARE(p.modal.messages.size(), 1);
+    QCOMPARE(Value(QStringLiteral("SELECT AcctID FROM Accounts WHERE mKey = :k"), p.card), QStringLiteral("222"));
+    QCOMPARE(Column(trans), (QStringList{"40111", "40111", "40111", "222"}));
+}
+
+void tst_ccAccounts::typeOfRemovedAccountIsNotWritten()
+{
+    Pane p;
+    // Removed by another page (or another user of the server) after the list was filled.
+    Execute(QStringLiteral("DELETE FROM Accounts WHERE AcName = 'Card'"));
+    QVERIFY(GridDriving::chooseFromCellMenu(p.grid(), 1, 2, QStringLiteral("SAVINGS")));
+    QCOMPARE(p.modal.messages, QStringList{QStringLiteral("The account \"Card\" no longer exists.\n\n"
+                                                          "The list now shows the accounts as they are stored.")});
+    QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Bank", "House", "Current Balance"}));
+    QCOMPARE(Column(QStringLiteral("SELECT AcType FROM Accounts ORDER BY AcName")), (QStringList{"CHECKING", "ASSET"}));
+
+    // The database cannot tell: the usual message, nothing written, the cell as stored.
+    p.modal.messages.clear();
+    imDB::db =
+        std::make_shared<RefusingConnection>(imDB::db, QStringLiteral("SELECT Accounts.mKey FROM Accounts WHERE"));
+    QVERIFY(GridDriving::chooseFromCellMenu(p.grid(), 0, 2, QStringLiteral("SAVINGS")));
+    QCOMPARE(p.modal.messages, QStringList{QStringLiteral("Database Error.\nrefused")});
+    QCOMPARE(p.grid().CellStringValue(0, 2), QStringLiteral("CHECKING"));
+    QCOMPARE(Column(QStringLiteral("SELECT AcType FROM Accounts ORDER BY AcName")), (QStringList{"CHECKING", "ASSET"}));
 }
 
 void tst_ccAccounts::totalRowEditsWriteNothing_data()

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void typeChange_data();
     void typeChange();
     void plusTwiceSelectsFirstNew();
+    void editOfRemovedCategoryIsNotWritten_data();
+    void editOfRemovedCategoryIsNotWritten();
     void failedSaveStillRebuilds();
     void minusRules_data();
     void minusRules();
@@ -232,6 +234,31 @@ void tst_ccPostAcs::failedRemovalChangesNothing()
     QCOMPARE(Column(QStringLiteral("SELECT SecAc FROM Trans")), QStringList{QString::number(p.food)});
     QCOMPARE(Column(QStringLiteral("SELECT Contains FROM Filters")), QStringList{"TESCO"});
     QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Food", "Salary", "fuel"}));
+}
+
+void tst_ccPostAcs::editOfRemovedCategoryIsNotWritten_data()
+{
+    QTest::addColumn<bool>("typeChoice"); // else a rename
+    QTest::newRow("type chosen") << true;
+    QTest::newRow("renamed") << false;
+}
+
+void tst_ccPostAcs::editOfRemovedCategoryIsNotWritten()
+{
+    QFETCH(bool, typeChoice);
+    Pane p;
+    // Removed elsewhere after the list was filled.
+    Execute(QStringLiteral("DELETE FROM PostAcs WHERE AcName = 'Salary'"));
+    if (typeChoice)
+        QVERIFY(GridDriving::chooseFromCellMenu(p.grid(), 1, 1, QStringLiteral("Expense")));
+    else
+        GridDriving::typeIntoCell(p.grid(), 1, 0, QStringLiteral("Wages"));
+    QCOMPARE(p.modal.messages, QStringList{QStringLiteral("The category \"Salary\" no longer exists.\n\n"
+                                                          "The list now shows the categories as they are stored.")});
+    // Nothing stored in its place, and the choices offered are the stored ones.
+    QCOMPARE(Column(QStringLiteral("SELECT AcName || '/' || AcType FROM PostAcs WHERE mKey <> 0 ORDER BY AcName")),
+             (QStringList{"Food/Expense", "fuel/Expense"}));
+    QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Food", "fuel"}));
 }
 
 QTEST_MAIN(tst_ccPostAcs)

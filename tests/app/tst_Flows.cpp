@@ -1,3 +1,4 @@
+#include "accounts/ccAccountNote.h"
 #include "accounts/ccAccounts.h"
 #include "accounts/ccMainAccounts.h"
 #include "accounts/ccPostAcs.h"
@@ -40,6 +41,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
@@ -98,6 +100,12 @@ int rowOfText(const SpecialLB &grid, int column, const QString &text)
     return -1;
 }
 
+QString text(const QString &sql)
+{
+    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(sql));
+    return rs && !rs->AfterLastRow() ? rs->IdxField(1).StringValue() : QStringLiteral("<none>");
+}
+
 qint64 scalar(const QString &sql)
 {
     const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(sql));
@@ -137,6 +145,8 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void accountsAndCategories();
+    void noteTakesWhatIsTyped_data();
+    void noteTakesWhatIsTyped();
     void filterForOnePayee();
     void importStatement();
     void registersAfterImport();
@@ -144,6 +154,7 @@ private Q_SLOTS:
     void laterFilterPostsWaitingTransaction();
     void regularPayment();
     void information();
+    void accountIdChangeTakesItsTransactions();
     void restartKeepsEverything();
 
 private:
@@ -243,6 +254,50 @@ void tst_Flows::accountsAndCategories()
     QCOMPARE(textColumn(cats, 0), (QStringList{"Groceries", "Salary"}));
     QCOMPARE(textColumn(cats, 1), (QStringList{"Expense", "Income"}));
     window().Accounts()->mBar()->SelectItem(0, true);
+    QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
+}
+
+void tst_Flows::noteTakesWhatIsTyped_data()
+{
+    // The cell whose editor is open when the note is clicked: each one's edit ends with the click.
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("name") << 0 << QStringLiteral("Shared with Sam");
+    QTest::newRow("account id") << 1 << QStringLiteral(", joint");
+    QTest::newRow("opening balance") << 3 << QStringLiteral(" since May");
+    QTest::newRow("credit limit") << 4 << QStringLiteral(" (no overdraft)");
+}
+
+void tst_Flows::noteTakesWhatIsTyped()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    showPage(0);
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    ccAccounts &accounts = *window().Accounts()->Accts();
+    SpecialLB &grid = *accounts.lbAccounts();
+    const QString stored = QStringLiteral("SELECT COALESCE(Notes, '') FROM Accounts WHERE AcName = 'Current'");
+    const QString before = text(stored);
+
+    const int row = rowOfText(grid, 0, QStringLiteral("Current"));
+    QVERIFY(row >= 0);
+    clickCell(grid, row, column);
+    QVERIFY(grid.IsEditing());
+    // Into the note, below its last line: the caret goes to the end of the text.
+    QPlainTextEdit *note = accounts.acNote()->ta();
+    QTest::mouseClick(note->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(note->viewport()->width() - 10, note->viewport()->height() - 10));
+    QVERIFY(!grid.IsEditing());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClicks(focus, typed);
+
+    QCOMPARE(focus, static_cast<QWidget *>(note));
+    QCOMPARE(note->toPlainText(), before + typed);
+    QCOMPARE(text(stored), before + typed);
+    // No key pressed a button: no save dialog was asked for.
+    QVERIFY(m_modal->fileRequests.isEmpty());
     QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
 }
 
@@ -541,6 +596,35 @@ void tst_Flows::information()
         QCOMPARE(moneyColumn(*grid, 1), (QStringList{money(2029.25), money(300), money(2329.25)}));
     }
     page.mBar()->SelectItem(0, true);
+    QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
+}
+
+void tst_Flows::accountIdChangeTakesItsTransactions()
+{
+    // The bank's statements carry a longer id: the account takes it, and its history with it.
+    const QString longID = QStringLiteral("99") + kCurrentID;
+    const qint64 count =
+        scalar(QStringLiteral("SELECT COUNT(*) FROM Trans WHERE AcctID = '") + kCurrentID + QLatin1Char('\''));
+    QVERIFY(count > 0);
+    showPage(0);
+    ccAccounts &accounts = *window().Accounts()->Accts();
+    SpecialLB &grid = *accounts.lbAccounts();
+    typeIntoCell(grid, rowOfText(grid, 0, QStringLiteral("Current")), 1, longID);
+
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Trans WHERE AcctID = '") + kCurrentID + QLatin1Char('\'')),
+             qint64(0));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Trans WHERE AcctID = '") + longID + QLatin1Char('\'')), count);
+    QCOMPARE(m_modal->messages.size(), 1);
+    QVERIFY(m_modal->messages.first().contains(QString::number(count) + QStringLiteral(" transactions")));
+    m_modal->messages.clear();
+    QCOMPARE(moneyColumn(grid, 5), (QStringList{money(3029.25), money(300), money(3329.25)}));
+
+    // The register still shows them.
+    showPage(1);
+    ccAcTrans &register_ = *window().Transactions()->AcTrans();
+    QVERIFY2(chooseFromDropButton(*register_.ddAccount(), QStringLiteral("Current")), "entry not offered");
+    QCOMPARE(moneyColumn(*register_.lbTrans(), ccAcTrans::colBalance),
+             (QStringList{money(1000), money(954.5), money(3454.5), money(3329.25), money(3029.25), money(3029.25)}));
     QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
 }
 

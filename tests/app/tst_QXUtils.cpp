@@ -1,9 +1,18 @@
-#include "app/qxExtendsOther.h"
 #include "platform/QXUtils.h"
 #include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
+#include "platform/qxExtendsOther.h"
 
+#include "platform/widgets/QtModal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 class tst_QXUtils final : public QObject
@@ -14,6 +23,9 @@ private Q_SLOTS:
     void fileTypeFilter_data();
     void fileTypeFilter();
     void saveDialog();
+    void savedNameTakesTheExtension_data();
+    void savedNameTakesTheExtension();
+    void saveDialogShowsPromptAndAddsExtension();
     void openDialogs_data();
     void openDialogs();
     void yesNo_data();
@@ -61,6 +73,67 @@ void tst_QXUtils::saveDialog()
     QCOMPARE(r.initialFolder, QString()); // the dialog's own folder
     QCOMPARE(r.nameFilters, QStringList{QStringLiteral("text/xlsx (*.xlsx *.XLSX)")});
     QCOMPARE(modal.fileRequests[1].initialFolder, QStringLiteral("/home"));
+}
+
+void tst_QXUtils::savedNameTakesTheExtension_data()
+{
+    QTest::addColumn<QString>("answered");
+    QTest::addColumn<QString>("returned");
+    QTest::newRow("without extension") << "/tmp/out/noext"
+                                       << "/tmp/out/noext.xlsx";
+    QTest::newRow("with it") << "/tmp/out/a.xlsx"
+                             << "/tmp/out/a.xlsx";
+    QTest::newRow("in capitals") << "/tmp/out/a.XLSX"
+                                 << "/tmp/out/a.XLSX";
+    QTest::newRow("another one") << "/tmp/out/summary.2024"
+                                 << "/tmp/out/summary.2024.xlsx";
+    QTest::newRow("cancelled") << ""
+                               << "";
+}
+
+void tst_QXUtils::savedNameTakesTheExtension()
+{
+    QFETCH(QString, answered);
+    QFETCH(QString, returned);
+    ScriptedModal modal;
+    if (!answered.isEmpty())
+        modal.fileAnswers.push_back({answered});
+    QCOMPARE(QXUtils::GetSaveTextDialog(QStringLiteral("xlsx"), QStringLiteral("Save Excel File"),
+                                        QStringLiteral("Specify Excel file name"), QStringLiteral("Accounts.xlsx"),
+                                        QString()),
+             returned);
+}
+
+// The application's own dialog, answered as a person does: the prompt is read, a name is typed.
+void tst_QXUtils::saveDialogShowsPromptAndAddsExtension()
+{
+    QTemporaryDir folder;
+    QtModal qtModal;
+    Modal::Set(&qtModal);
+    QStringList shownTexts;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            if (label->isVisible())
+                shownTexts << label->text();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return dialog->reject();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("noext"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const QString chosen = QXUtils::GetSaveTextDialog(QStringLiteral("xlsx"), QStringLiteral("Save Excel File"),
+                                                      QStringLiteral("Specify Excel file name"),
+                                                      QStringLiteral("Accounts.xlsx"), folder.path());
+    Modal::Set(nullptr);
+    QCOMPARE(title, QStringLiteral("Save Excel File"));
+    QVERIFY2(shownTexts.contains(QStringLiteral("Specify Excel file name")), qPrintable(shownTexts.join(u'|')));
+    QCOMPARE(chosen, QDir(folder.path()).filePath(QStringLiteral("noext.xlsx")));
 }
 
 void tst_QXUtils::openDialogs_data()

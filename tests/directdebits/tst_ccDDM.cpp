@@ -13,6 +13,7 @@
 #include "platform/widgets/ListBoxModel.h"
 #include "tests/directdebits/DDFixtures.h"
 #include "tests/support/DbTestEngines.h"
+#include "tests/support/GridDriving.h"
 
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void lastDatePicked_data();
     void lastDatePicked();
     void textAndAmountEdits();
+    void resortFollowsTheEditedDebit();
+    void amountBeyondRangeIsRefused();
     void plusAddsAPlaceholder();
     void minusWithoutSelection();
     void minusAsksAndDeletes_data();
@@ -263,10 +266,10 @@ void tst_ccDDM::frequencyChoice()
     QCOMPARE(menu.offered, (QStringList{QStringLiteral("Yearly"), QStringLiteral("Monthly"), QStringLiteral("4-Weekly"),
                                         QStringLiteral("Quarterly"), QStringLiteral("Half-Yearly")}));
     QCOMPARE(storedRow(key), QStringLiteral("Gas||45.5|") + code + QStringLiteral("|2024-01-15|") + next);
-    // Re-sorted by next date; the selection keeps the position.
+    // Re-sorted by next date; the selection follows the edited direct debit.
     const bool movedPastWater = next > QLatin1String("2024-03-02");
     QCOMPARE(grid().RowTag(movedPastWater ? 2 : 1).toLongLong(), key);
-    QCOMPARE(grid().ListIndex(), 1);
+    QCOMPARE(grid().ListIndex(), movedPastWater ? 2 : 1);
     QVERIFY(m_modal->messages.isEmpty());
 }
 
@@ -310,10 +313,11 @@ void tst_ccDDM::lastDatePicked()
     QCOMPARE(grid().ListIndex(), 2);
     QCOMPARE(grid().Cell(2, 5), QStringLiteral("10-Dec-2024"));
 
-    // A later rebuild (a frequency choice) first reselects that direct debit, then keeps the position.
+    // A later frequency choice selects the direct debit it was made for.
     MenuScript menu;
     click(0, 2);
     QCOMPARE(grid().ListIndex(), 0);
+    QCOMPARE(Common::LastDD, grid().RowTag(0).toLongLong());
 }
 
 void tst_ccDDM::textAndAmountEdits()
@@ -338,6 +342,51 @@ void tst_ccDDM::textAndAmountEdits()
     m_page->Update();
     QCOMPARE(grid().RowTag(0).toLongLong(), b);
     QVERIFY(m_modal->messages.isEmpty());
+}
+
+void tst_ccDDM::resortFollowsTheEditedDebit()
+{
+    const qint64 car =
+        AddDDM(QStringLiteral("Car Insurance"), 480, QStringLiteral("M"), d("2024-01-05"), d("2024-02-05"));
+    const qint64 rent =
+        AddDDM(QStringLiteral("Homestead Lettings"), 1250, QStringLiteral("M"), d("2024-01-10"), d("2024-02-10"));
+    m_page->Update();
+    QCOMPARE(grid().RowTag(0).toLongLong(), car);
+
+    // Yearly: the car insurance is next due in 2025 and sorts below the rent.
+    QVERIFY(GridDriving::chooseFromCellMenu(grid(), 0, 2, QStringLiteral("Yearly")));
+    QCOMPARE(storedRow(car), QStringLiteral("Car Insurance||480|Y|2024-01-05|2025-01-05"));
+    QCOMPARE(grid().RowTag(1).toLongLong(), car);
+    QCOMPARE(grid().ListIndex(), 1);
+
+    // What acts on the selection acts on the car insurance, not on the rent now in its old place.
+    m_modal->yesNoAnswers = {false};
+    QTest::mouseClick(m_page->btnPM(), Qt::LeftButton, {}, QPoint(32, 10));
+    QCOMPARE(m_modal->questions, QStringList{QStringLiteral(
+                                     "Are you sure you want to delete this Direct Debit:\n\nCar Insurance, 480.00?")});
+    QCOMPARE(storedRow(rent), QStringLiteral("Homestead Lettings||1250|M|2024-01-10|2024-02-10"));
+
+    // The pop-up closed without a choice re-sorts as well: a next date that did not follow from
+    // the last date is put right, and the selection goes with the rent.
+    imDB::db->SQLExecute(
+        SQLStatement(QStringLiteral("UPDATE DDM SET NextDate = '2026-01-01' WHERE AcName = 'Homestead Lettings'")));
+    QVERIFY(!imDB::db->Error());
+    m_page->Update();
+    QCOMPARE(grid().RowTag(1).toLongLong(), rent);
+    QVERIFY(GridDriving::chooseFromCellMenu(grid(), 1, 2, QString()));
+    QCOMPARE(grid().RowTag(0).toLongLong(), rent);
+    QCOMPARE(grid().ListIndex(), 0);
+    QVERIFY(m_modal->messages.isEmpty());
+}
+
+void tst_ccDDM::amountBeyondRangeIsRefused()
+{
+    const qint64 gas = AddDDM(QStringLiteral("Gas"), 45.5, QStringLiteral("M"), d("2024-01-05"), d("2024-02-05"));
+    m_page->Update();
+    editText(0, 3, QStringLiteral("100000000000"));
+    QCOMPARE(m_modal->messages, QStringList{Currency::OutOfRangeMessage()});
+    QCOMPARE(storedRow(gas), QStringLiteral("Gas||45.5|M|2024-01-05|2024-02-05"));
+    QCOMPARE(grid().CellCurrencyValue(0, 3), Currency::FromDouble(45.5));
 }
 
 void tst_ccDDM::plusAddsAPlaceholder()

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void updateRefreshesBothPanes();
     void forecastFigures();
     void accountChoiceIsNotRemembered();
+    void removedAccountIsNotForecast();
     void tabClicksRefreshTheirPane();
     void noCheckingAccount();
     void noDirectDebits();
@@ -180,6 +181,27 @@ void tst_ccRegPay::accountChoiceIsNotRemembered()
                                                   QStringLiteral("28-Mar-2024|Rent|(50.00)|(40.00)|(15.00)")}));
 
     m_page->Update();
+    QCOMPARE(m_page->Forecast()->ddSelect()->Caption(), QStringLiteral("Alpha"));
+    QCOMPARE(rowsOf(forecastGrid()).at(0), QStringLiteral("10-Mar-2024|Opening Balance|100.00 |100.00 |"));
+}
+
+void tst_ccRegPay::removedAccountIsNotForecast()
+{
+    AddAccount(QStringLiteral("Alpha"), QStringLiteral("A-1"), 100, QStringLiteral("CHECKING"));
+    AddAccount(QStringLiteral("Beta"), QStringLiteral("B-1"), 10, QStringLiteral("CHECKING"));
+    AddDDM(QStringLiteral("Rent"), 50, QStringLiteral("M"), d("2024-02-28"), d("2024-03-28"));
+    m_page->Update();
+    clickTab(1);
+    // Removed on the Accounts page after this page was filled.
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral("DELETE FROM Accounts WHERE AcName = 'Beta'")));
+    QVERIFY(!imDB::db->Error());
+
+    chooseAccount(QStringLiteral("Beta"));
+    QCOMPARE(m_modal->messages, QStringList{QStringLiteral("The account \"Beta\" no longer exists.\n\n"
+                                                           "The list now offers the accounts as they are stored.")});
+    m_modal->messages.clear();
+    // No forecast from zero under a name that is gone: the choices are the stored accounts.
+    QCOMPARE(m_page->Forecast()->ddSelect()->DropList(), QStringLiteral("Alpha"));
     QCOMPARE(m_page->Forecast()->ddSelect()->Caption(), QStringLiteral("Alpha"));
     QCOMPARE(rowsOf(forecastGrid()).at(0), QStringLiteral("10-Mar-2024|Opening Balance|100.00 |100.00 |"));
 }

@@ -72,4 +72,37 @@ inline bool chooseFromDropButton(dropButton &button, const QString &entry, int d
     return picked;
 }
 
+// Clicks a pop-up cell and picks the entry of that text (its data or its caption) from inside the
+// real menu's own loop; an empty entry closes the menu without a choice. False when the menu did
+// not open or did not offer the entry.
+inline bool chooseFromCellMenu(SpecialLB &grid, int row, int column, const QString &entry, int delayMs = 0)
+{
+    bool done = false;
+    QTimer::singleShot(delayMs, &grid, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        if (entry.isEmpty()) {
+            done = true;
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator() && (action->data().toString() == entry || action->text() == entry)) {
+                done = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    const QRect rect = grid.CellRect(row, column);
+    if (!rect.isValid())
+        return false;
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::qWait(20); // the change event comes once the menu has gone
+    return done;
+}
+
 } // namespace GridDriving
