@@ -125,7 +125,16 @@ void ccPostAcs::saveField(qint64 row, bool name, const QString &oldValue, const 
         record.AcType = value;
     record.SaveData();
     Update();
-    m_lbActs->ListIndex(int(row));
+    // A new name re-sorts the list: the selection follows the category, so that what acts on
+    // the selection (the minus button) acts on it and not on the one now at its old place.
+    int found = -1;
+    for (int r = 0; r < m_lbActs->ListCount(); ++r) {
+        if (m_lbActs->RowTag(r).toLongLong() == key) {
+            found = r;
+            break;
+        }
+    }
+    m_lbActs->ListIndex(found);
 }
 
 void ccPostAcs::lbActs_DropDownChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)

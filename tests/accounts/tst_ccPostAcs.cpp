@@ -49,7 +49,7 @@ class tst_ccPostAcs final : public QObject
 private Q_SLOTS:
     void cleanup();
     void listLeavesOutReservedRow();
-    void renameSelectsSamePlace();
+    void renameSelectsTheRenamedCategory();
     void typeChange_data();
     void typeChange();
     void plusTwiceSelectsFirstNew();
@@ -84,20 +84,26 @@ void tst_ccPostAcs::listLeavesOutReservedRow()
     imDB::db = db;
 }
 
-void tst_ccPostAcs::renameSelectsSamePlace()
+void tst_ccPostAcs::renameSelectsTheRenamedCategory()
 {
     Pane p;
     GridDriving::typeIntoCell(p.grid(), 0, 0, QStringLiteral("Zoo"));
     QCOMPARE(Value(QStringLiteral("SELECT AcName || '/' || AcType FROM PostAcs WHERE mKey = :k"), p.food),
              QStringLiteral("Zoo/Expense"));
     QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Salary", "Zoo", "fuel"}));
-    // The same place, which now holds another category.
-    QCOMPARE(p.grid().ListIndex(), 0);
-    QCOMPARE(p.grid().RowTag(0).toLongLong(), p.salary);
+    // The renamed category stays selected in its new place.
+    QCOMPARE(p.grid().ListIndex(), 1);
+    QCOMPARE(p.grid().RowTag(1).toLongLong(), p.food);
+    // So the minus button removes it, and not Salary, which now stands at its old place.
+    ClickMinus(*p.pane.btnPM());
+    QCOMPARE(p.modal.messages.size(), 1);
+    QVERIFY(p.modal.messages.first().startsWith(QStringLiteral("Category 'Zoo' deleted.")));
+    QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Salary", "fuel"}));
+    p.modal.messages.clear();
 
     // An empty name and a duplicate are both taken.
-    GridDriving::typeIntoCell(p.grid(), 2, 0, QStringLiteral("Salary"));
-    QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Salary", "Salary", "Zoo"}));
+    GridDriving::typeIntoCell(p.grid(), 1, 0, QStringLiteral("Salary"));
+    QCOMPARE(ColumnTexts(p.grid(), 0), (QStringList{"Salary", "Salary"}));
     QVERIFY(p.modal.messages.isEmpty());
 }
 
