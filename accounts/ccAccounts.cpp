@@ -426,15 +426,19 @@ bool ccAccounts::changeAcctID(qint64 key, const QString &newID)
     account.mKey(key);
     const QString oldID = account.AcctID;
     imDBInterface &db = *imDB::db;
-    const auto run = [&db](const QString &text, const QString &value, const QString &oldValue, qint64 k) {
-        SQLStatement statement(text);
-        ParamByName(statement, QStringLiteral("value"), value);
-        if (text.contains(QLatin1String(":old")))
-            ParamByName(statement, QStringLiteral("old"), oldValue);
-        if (text.contains(QLatin1String(":mkey")))
-            ParamByName(statement, QStringLiteral("mkey"), k);
+    const auto run = [&db](const SQLStatement &statement) {
         db.SQLExecute(statement);
         return !db.Error();
+    };
+    SQLStatement setID(kSetAcctID);
+    ParamByName(setID, QStringLiteral("value"), newID);
+    ParamByName(setID, QStringLiteral("mkey"), key);
+    // The same two values move the transactions and the staged rows.
+    const auto moving = [&](const QString &text) {
+        SQLStatement statement(text);
+        ParamByName(statement, QStringLiteral("value"), newID);
+        ParamByName(statement, QStringLiteral("old"), oldID);
+        return statement;
     };
     if (!db.BeginTransaction()) {
         AccountsLists::ReportDatabaseError(db.ErrorMessage());
@@ -446,7 +450,7 @@ bool ccAccounts::changeAcctID(qint64 key, const QString &newID)
         AccountsLists::ReportDatabaseError(message);
         return false;
     };
-    if (!run(kSetAcctID, newID, oldID, key))
+    if (!run(setID))
         return failed();
     // Transactions are found by the account id alone: while another account still holds the old
     // id (books from before ids were kept apart), they cannot tell whose they are and stay.
@@ -454,10 +458,10 @@ bool ccAccounts::changeAcctID(qint64 key, const QString &newID)
     qint64 moved = 0;
     qint64 staged = 0;
     if (!shared && oldID != newID) {
-        if (!run(kMoveTrans, newID, oldID, key))
+        if (!run(moving(kMoveTrans)))
             return failed();
         moved = db.AffectedRows();
-        if (!run(kMoveStaged, newID, oldID, key))
+        if (!run(moving(kMoveStaged)))
             return failed();
         staged = db.AffectedRows();
     }
