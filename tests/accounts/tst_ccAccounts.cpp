@@ -7,6 +7,7 @@
 #include "tests/accounts/AccountsTestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void minusRules();
     void noteFollowsSelection();
     void typedNoteIsStored();
+    void clickIntoNoteEndsEditAndTakesTyping_data();
+    void clickIntoNoteEndsEditAndTakesTyping();
     void failedNoteQueryKeepsStoredNote();
     void splitterPositions();
     void shrinkingKeepsBothSidesOfTheDivider();
@@ -533,6 +536,45 @@ void tst_ccAccounts::typedNoteIsStored()
     p.pane.Update();
     p.grid().ListIndex(2);
     QCOMPARE(ta->toPlainText(), QStringLiteral("it's\na\nb"));
+}
+
+void tst_ccAccounts::clickIntoNoteEndsEditAndTakesTyping_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("edit");      // typed into the cell, left open
+    QTest::addColumn<QStringList>("names"); // the list afterwards
+    QTest::newRow("a new name sorts it last")
+        << 0 << QStringLiteral("Zebra Bank") << QStringList{"Card", "House", "Zebra Bank", "Current Balance"};
+    QTest::newRow("a new opening balance")
+        << 3 << QStringLiteral("250") << QStringList{"Bank", "Card", "House", "Current Balance"};
+}
+
+void tst_ccAccounts::clickIntoNoteEndsEditAndTakesTyping()
+{
+    QFETCH(int, column);
+    QFETCH(QString, edit);
+    QFETCH(QStringList, names);
+    Pane p;
+    p.pane.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p.pane));
+    GridDriving::clickCell(p.grid(), 0, column);
+    auto *editor = qobject_cast<QLineEdit *>(p.grid().ActiveEditor());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, edit);
+
+    // The click ends the edit, which rebuilds the list; the caret stays where the click put it.
+    QPlainTextEdit *note = p.pane.acNote()->ta();
+    QTest::mouseClick(note->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(note->viewport()->width() - 10, note->viewport()->height() - 10));
+    QCOMPARE(ColumnTexts(p.grid(), 0), names);
+    QCOMPARE(p.grid().RowTag(p.grid().ListIndex()).toLongLong(), p.bank);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Shared with Sam"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(note));
+    QCOMPARE(Value(QStringLiteral("SELECT Notes FROM Accounts WHERE mKey = :k"), p.bank),
+             QStringLiteral("first line|second line Shared with Sam"));
+    QVERIFY(p.modal.fileRequests.isEmpty());
+    QVERIFY(p.modal.messages.isEmpty());
 }
 
 void tst_ccAccounts::failedNoteQueryKeepsStoredNote()
