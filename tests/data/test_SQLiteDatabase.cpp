@@ -296,8 +296,9 @@ TEST_F(SQLiteDriver, StreamedTextsAreSharedAndStayExact)
             const SQLValue &theirs = whole->IdxValue(c);
             ASSERT_EQ(mine.index(), theirs.index()) << "row " << rows << " column " << c;
             ASSERT_EQ(mine, theirs) << "row " << rows << " column " << c;
-            if (const auto *text = std::get_if<QString>(&mine))
+            if (const auto *text = std::get_if<QString>(&mine)) {
                 ASSERT_EQ(text->isNull(), std::get<QString>(theirs).isNull()) << "row " << rows;
+            }
         }
         if (rows < 300) {
             if (const auto *text = std::get_if<QString>(&stream->IdxValue(1)); text && !text->isEmpty()) {
