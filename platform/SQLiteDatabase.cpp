@@ -682,13 +682,16 @@ SQLiteDatabase::FirstValuesInParallel(const QString &file, const QByteArray &sql
 void SQLiteDatabase::Close()
 {
     finalizeCache();
-    stopCheck();
     if (m_checker) {
-        const std::lock_guard<std::mutex> hold(m_checker->lock);
-        // Only a check that read the whole file and found nothing lets the close mark it.
-        m_checked = m_checker->done && !m_checker->stopped && m_checker->problem.isEmpty();
+        // Only a check that read the whole file and found nothing lets the close mark it; one
+        // still reading is stopped and counts for nothing.
+        {
+            const std::lock_guard<std::mutex> hold(m_checker->lock);
+            m_checked = m_checker->done && m_checker->problem.isEmpty();
+        }
+        stopCheck();
+        m_checker.reset();
     }
-    m_checker.reset();
     if (m_db != nullptr && Damaged()) {
         m_checked = false;
         // A file refused while it opens is left exactly as it was.
