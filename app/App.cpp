@@ -28,7 +28,8 @@ int s_quitCode = 0;
 App::Steps App::DefaultSteps()
 {
     Steps steps;
-    steps.OpenDatabase = [] { return imDB::OpenJSONDb(); };
+    // A file not closed cleanly is read for damage beside the window, not before it.
+    steps.OpenDatabase = [] { return imDB::OpenJSONDb(imDB::Check::Beside); };
     steps.CreatePrefs = [] { return std::make_unique<PellixPrefs>(); };
     steps.MakeDefaultView = [] { Main::Instance(); };
     steps.RunEventLoop = [] { return QApplication::exec(); };
@@ -96,6 +97,9 @@ int App::Run()
         return 1;
     }
 
+    // Damage found beside the window refuses the file as it would have before it: the message,
+    // then the end of the run (nothing was written meanwhile).
+    imDB::WhenCheckFails([] { App::Quit(1); });
     GuardedStep(QStringLiteral("Main"), [&] { m_steps.MakeDefaultView(); });
     int exitCode = 0;
     if (Main::Existing() == nullptr) {
@@ -110,6 +114,7 @@ int App::Run()
         s_loopRunning = false;
     }
     s_quitPending = false;
+    imDB::WhenCheckFails({});
 
     // The loop can also end without the window's close (an exit from elsewhere): the window
     // state and the database are still closed before anything else happens.

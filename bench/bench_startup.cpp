@@ -3,11 +3,19 @@
 // window exposed with its Accounts list filled, against the start of an empty Qt window of the
 // same size in the same run. Goals: at most 2 times the empty window at 100k, 4 times at 1M.
 //
-// This program starts itself again in one of two child modes and times each child until it
-// reports its window exposed. Each iteration starts both children, in alternating order; the
-// shell's time is the iteration time and the ratio of the medians is reported as a counter.
-// One start before the timed ones opens the book the way a user's daily file is opened: after it
-// the file is as a checked session left it, so later openings skip the whole-file damage check.
+// The empty window is a small program of its own (startup_empty_window) linked with the same
+// shared libraries; the application side is this program started again in its child mode, which
+// runs the application's start-up as main() does. Each iteration starts both, in alternating
+// order, and times each until it reports its window exposed; the shell's time is the iteration
+// time and the ratio of the medians is reported as a counter, with the machine's load average
+// (1 minute) over the iterations. Where a display is set (DISPLAY), the windows go to it; else
+// to the offscreen platform.
+//
+// Two states of the book file:
+// - clean: one start before the timed ones opens the book the way a user's daily file is opened;
+//   after it the file is as a checked session left it, so later openings skip the whole-file check;
+// - unclean: the last session wrote and never closed (a crash): before each iteration, outside
+//   the timing, a copy of such a file is put in place, so every start meets it.
 #include "accounts/ccAccounts.h"
 #include "accounts/ccMainAccounts.h"
 #include "app/App.h"
@@ -17,30 +25,36 @@
 #include "bench/BenchSupport.h"
 #include "bench/BookGenerator.h"
 #include "controls/SpecialLB.h"
+#include "data/imDB.h"
+#include "data/imDB_SQLITE.h"
 #include "platform/xFolders.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-const char kEmptyWindowChild[] = "--child-empty-window";
 const char kShellChild[] = "--child-shell";
+// After its window is shown, the child waits for a damage check that runs beside it before it
+// quits, so that its close marks the file as checked (a user's session lasts that long).
+const char kSettle[] = "--settle";
 
 void waitUntilExposed(QWidget &w)
 {
@@ -49,16 +63,28 @@ void waitUntilExposed(QWidget &w)
     QCoreApplication::processEvents();
 }
 
-// The children's data folder per book size, each with the application's database in it.
-std::map<qint64, std::unique_ptr<QTemporaryDir>> &homes()
+// The children's data folder per book size and state, each with the application's database in it.
+std::map<std::pair<qint64, bool>, std::unique_ptr<QTemporaryDir>> &homes()
 {
-    static std::map<qint64, std::unique_ptr<QTemporaryDir>> all;
+    static std::map<std::pair<qint64, bool>, std::unique_ptr<QTemporaryDir>> all;
     return all;
 }
 
-QString homeFor(qint64 transactions)
+QString databaseIn(const QString &home)
 {
-    auto &home = homes()[transactions];
+    return QDir(home).filePath(QStringLiteral("Ostrel/Data/Ostrel.db"));
+}
+
+QString uncleanCopyIn(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral("unclean.db"));
+}
+
+double startChild(const QString &program, const QStringList &arguments, const QString &home, bool shell);
+
+QString homeFor(qint64 transactions, bool unclean)
+{
+    auto &home = homes()[{transactions, unclean}];
     if (home)
         return home->path();
     home = std::make_unique<QTemporaryDir>();
@@ -70,17 +96,39 @@ QString homeFor(qint64 transactions)
         update.write(R"({"UpdateURL": ""})");
     update.close();
     QString error;
-    if (!BookGenerator::Write(root.filePath(QStringLiteral("Ostrel/Data/Ostrel.db")),
-                              BookGenerator::Transactions(transactions), nullptr, &error)) {
+    if (!BookGenerator::Write(databaseIn(home->path()), BookGenerator::Transactions(transactions), nullptr, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return {};
+    }
+    if (unclean) {
+        // A session that opened the book, wrote to it and ended without closing: its file has moved
+        // on from the mark of the checked close before it.
+        startChild(QCoreApplication::applicationFilePath(), {QLatin1String(kShellChild), QLatin1String(kSettle)},
+                   home->path(), true);
+        sqlite3 *db = nullptr;
+        const QByteArray path = QFile::encodeName(databaseIn(home->path()));
+        const bool written = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                             sqlite3_exec(db, "UPDATE Accounts SET Notes = 'after the last clean close' WHERE mKey = 1",
+                                          nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        if (!written || !QFile::copy(databaseIn(home->path()), uncleanCopyIn(home->path())))
+            return {};
     }
     return home->path();
 }
 
-// Starts this program in a child mode; the time until it reports its window exposed, or -1.
+// The 1-minute load average of the machine.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readLine().split(' ').value(0).toDouble();
+}
+
+// Starts a program and times it until it reports its window exposed; -1 when it does not.
 // The shell child reports the rows of its Accounts list: at least the book's 20.
-double timeChildStart(const char *mode, const QString &home)
+double startChild(const QString &program, const QStringList &arguments, const QString &home, bool shell)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -88,40 +136,56 @@ double timeChildStart(const char *mode, const QString &home)
     child.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
-    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(mode)});
+    child.start(program, arguments);
     while (child.state() != QProcess::NotRunning && !child.canReadLine())
         child.waitForReadyRead(5000);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const QByteArray line = child.readLine().trimmed();
     child.waitForFinished(20000);
-    const bool shown = qstrcmp(mode, kShellChild) == 0
-                           ? line.startsWith("shown ") && line.mid(6).toInt() >= 20 // and the row for a new one
-                           : line == "shown";
+    const bool shown = shell ? line.startsWith("shown ") && line.mid(6).toInt() >= 20 // and the row for a new one
+                             : line == "shown";
     return shown ? seconds : -1;
 }
 
 void BM_StartUpProcess(benchmark::State &state)
 {
-    const QString home = homeFor(state.range(0));
+    const bool unclean = state.range(1) != 0;
+    const QString home = homeFor(state.range(0), unclean);
     if (home.isEmpty()) {
         state.SkipWithError("the book could not be written");
         return;
     }
-    timeChildStart(kShellChild, home); // the book's file into the system's cache, as for a user's
+    const QString shellProgram = QCoreApplication::applicationFilePath();
+    const QString emptyProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("startup_empty_window"));
+    const auto putUncleanBook = [&] {
+        if (!unclean)
+            return true;
+        QFile::remove(databaseIn(home));
+        return QFile::copy(uncleanCopyIn(home), databaseIn(home));
+    };
+    // The book's file into the system's cache, as for a user's (and, clean, marked as checked).
+    putUncleanBook();
+    startChild(shellProgram, {QLatin1String(kShellChild), QLatin1String(kSettle)}, home, true);
     std::vector<double> shell;
     std::vector<double> empty;
+    std::vector<double> load;
     bool shellFirst = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        const bool put = putUncleanBook();
+        load.push_back(loadAverage());
+        state.ResumeTiming();
         double shellSeconds = 0;
         double emptySeconds = 0;
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == shellFirst)
-                shellSeconds = timeChildStart(kShellChild, home);
+                shellSeconds = startChild(shellProgram, {QLatin1String(kShellChild)}, home, true);
             else
-                emptySeconds = timeChildStart(kEmptyWindowChild, home);
+                emptySeconds = startChild(emptyProgram, {}, home, false);
         }
         shellFirst = !shellFirst;
-        if (shellSeconds < 0 || emptySeconds < 0) {
+        if (!put || shellSeconds < 0 || emptySeconds < 0) {
             state.SkipWithError("a child did not show its window (or the Accounts list was not filled)");
             break;
         }
@@ -133,24 +197,17 @@ void BM_StartUpProcess(benchmark::State &state)
     state.counters["shell_ms"] = BenchSupport::Median(shell) * 1e3;
     state.counters["ratio"] =
         BenchSupport::Median(empty) > 0 ? BenchSupport::Median(shell) / BenchSupport::Median(empty) : 0;
+    state.counters["load_1m"] = BenchSupport::Median(load);
+    state.counters["load_max"] = load.empty() ? 0 : *std::max_element(load.begin(), load.end());
+    state.counters["cpus"] = double(std::thread::hardware_concurrency());
+    state.counters["x_display"] = qEnvironmentVariableIsEmpty("DISPLAY") ? 0 : 1;
 }
 
-int runChild(int argc, char **argv, const QByteArray &mode)
+int runChild(int argc, char **argv, bool settle)
 {
     // As the application's main() does: the fonts are read while the application object starts.
-    std::optional<StartUpWarming::EarlyFonts> fonts;
-    if (mode == kShellChild)
-        fonts.emplace();
+    StartUpWarming::EarlyFonts fonts;
     QApplication application(argc, argv);
-    if (mode == kEmptyWindowChild) {
-        QMainWindow window;
-        window.resize(1034, 744);
-        window.show();
-        waitUntilExposed(window);
-        std::printf("shown\n");
-        std::fflush(stdout);
-        return 0;
-    }
     xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
     xFolders::SetResourcesOverride(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../resources")));
@@ -174,10 +231,12 @@ int runChild(int argc, char **argv, const QByteArray &mode)
         Main::Instance();
         return 0;
     });
-    steps.RunEventLoop = timed("shown", [] {
+    steps.RunEventLoop = timed("shown", [settle] {
         waitUntilExposed(Main::Instance());
         std::printf("shown %d\n", Main::Instance().Accounts()->Accts()->lbAccounts()->ListCount());
         std::fflush(stdout);
+        if (const auto sqlite = std::dynamic_pointer_cast<imDB_SQLITE>(imDB::db); settle && sqlite)
+            sqlite->WaitForCheck();
         return 0;
     });
     App app(steps);
@@ -186,14 +245,23 @@ int runChild(int argc, char **argv, const QByteArray &mode)
 
 } // namespace
 
-BENCHMARK(BM_StartUpProcess)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_StartUpProcess)
+    ->ArgNames({"transactions", "unclean"})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // A real display when there is one; the offscreen platform otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 2 && (qstrcmp(argv[1], kEmptyWindowChild) == 0 || qstrcmp(argv[1], kShellChild) == 0))
-        return runChild(argc, argv, QByteArray(argv[1]));
+    if (argc >= 2 && qstrcmp(argv[1], kShellChild) == 0)
+        return runChild(argc, argv, argc == 3 && qstrcmp(argv[2], kSettle) == 0);
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,10 @@
 #include "data/DBHandling.h"
 
 #include "platform/Format.h"
+#include "platform/SystemLog.h"
 #include "platform/TextUtil.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 #include <optional>
@@ -90,23 +93,27 @@ void DBHandling::Process(const nlohmann::ordered_json &body)
     const auto logins = body.find("Logins");
     if (logins == body.end() || !logins->is_array())
         return;
+    // What is wrong with each login, if anything: only the chosen one decides whether the file
+    // can be used; a fault in a login that is not used is logged and otherwise left alone.
+    QStringList faults;
     for (const auto &element : *logins) {
         if (element.is_null())
             continue;
         struct_db login;
+        QString fault;
         if (!element.is_object()) {
             dbStruct.append(login); // a login with none of the keys
+            faults.append(fault);
             continue;
         }
         if (const auto it = element.find("Type"); it != element.end())
             login.dbType(nodeText(*it));
         if (const auto it = element.find("DBName"); it != element.end()) {
             // Any other kind would silently name a new, empty database.
-            if (!it->is_string() && !it->is_null()) {
-                Refuse(QStringLiteral("has a DBName that is not a text in ") + loginName(login, dbStruct.size()));
-                return;
-            }
-            login.dbName(nodeText(*it));
+            if (!it->is_string() && !it->is_null())
+                fault = QStringLiteral("has a DBName that is not a text in ") + loginName(login, dbStruct.size());
+            else
+                login.dbName(nodeText(*it));
         }
         if (const auto it = element.find("Host"); it != element.end())
             login.dbHost(nodeText(*it));
@@ -116,22 +123,36 @@ void DBHandling::Process(const nlohmann::ordered_json &body)
             login.dbPassword(nodeText(*it));
         if (const auto it = element.find("Port"); it != element.end() && !it->is_null()) {
             const std::optional<qint64> port = nodePort(*it);
-            if (!port) {
-                Refuse(
+            if (!port && fault.isEmpty()) {
+                fault =
                     QStringLiteral("has a Port that is not a whole number from 0 to 65535 (") +
                     QString::fromStdString(it->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
                         .left(40) +
-                    QStringLiteral(") in ") + loginName(login, dbStruct.size()));
-                return;
+                    QStringLiteral(") in ") + loginName(login, dbStruct.size());
             }
-            login.dbPort = *port;
+            if (port)
+                login.dbPort = *port;
         }
         dbStruct.append(login);
+        faults.append(fault);
     }
-    for (const auto &login : dbStruct) {
-        if (TextEquals(login.dbType(), m_dbType)) {
-            DBUse = login;
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < dbStruct.size(); ++i) {
+        if (TextEquals(dbStruct[i].dbType(), m_dbType)) {
+            chosen = i;
             break;
         }
     }
+    for (qsizetype i = 0; i < dbStruct.size(); ++i) {
+        if (i != chosen && !faults[i].isEmpty())
+            SystemLog::Write(QStringLiteral("The settings file ") + QFileInfo(InFile()).fileName() + QLatin1Char(' ') +
+                             faults[i] + QStringLiteral(", which is not used."));
+    }
+    if (chosen < 0)
+        return;
+    if (!faults[chosen].isEmpty()) {
+        Refuse(faults[chosen]);
+        return;
+    }
+    DBUse = dbStruct[chosen];
 }

@@ -11,9 +11,11 @@
 #include "platform/TextUtil.h"
 #include "platform/xFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <optional>
@@ -30,6 +32,38 @@ QString Password;
 namespace {
 
 const QString kSettingsFile = QStringLiteral("DBHandling.json");
+
+// The check begun beside the window: what to do when it fails, and whether it has.
+std::function<void()> s_checkFailedHandler;
+bool s_checkFailed = false;
+
+QString notOpenedMessage(const QString &file, const QString &why)
+{
+    return QStringLiteral("The database ") + file + QStringLiteral(" could not be opened.\n") + why;
+}
+
+// On the main thread, once the check begun beside has ended.
+void checkEnded(const std::weak_ptr<imDB_SQLITE> &checked)
+{
+    const std::shared_ptr<imDB_SQLITE> sqlite = checked.lock();
+    if (!sqlite || sqlite != db || s_checkFailed)
+        return;
+    const QString problem = sqlite->WaitForCheck();
+    if (problem.isEmpty())
+        return;
+    s_checkFailed = true;
+    Modal::Get().MsgBox(notOpenedMessage(sqlite->dbFile(), problem));
+    if (s_checkFailedHandler)
+        s_checkFailedHandler();
+}
+
+qint64 storedGeneration()
+{
+    const RecordSetPtr rs =
+        db->SQLSelect(SQLStatement(QStringLiteral("SELECT DBInfo.GNumber FROM DBInfo WHERE DBInfo.mKey = 1")));
+    // No generation row: the oldest shape; the first update script creates what is missing.
+    return (rs && !rs->AfterLastRow()) ? rs->Field(QStringLiteral("GNumber")).IntegerValue() : 0;
+}
 
 bool isScriptName(const QString &name)
 {
@@ -166,10 +200,7 @@ void CheckForUpdates()
 {
     if (!db)
         return;
-    const RecordSetPtr rs =
-        db->SQLSelect(SQLStatement(QStringLiteral("SELECT DBInfo.GNumber FROM DBInfo WHERE DBInfo.mKey = 1")));
-    // No generation row: the oldest shape; the first update script creates what is missing.
-    const qint64 generation = (rs && !rs->AfterLastRow()) ? rs->Field(QStringLiteral("GNumber")).IntegerValue() : 0;
+    const qint64 generation = storedGeneration();
     if (generation >= CurrentSchemaGeneration)
         return;
     for (qint64 n = std::max<qint64>(generation, 0) + 1; n <= CurrentSchemaGeneration; ++n) {
@@ -182,10 +213,18 @@ void CheckForUpdates()
     }
 }
 
-bool OpenJSONDb()
+void WhenCheckFails(std::function<void()> failed)
+{
+    s_checkFailedHandler = std::move(failed);
+    if (s_checkFailed && s_checkFailedHandler)
+        s_checkFailedHandler();
+}
+
+bool OpenJSONDb(Check check)
 {
     if (db)
         db->Close();
+    s_checkFailed = false;
 
     xFolders folders;
     const QString dataFolder = folders.folderData();
@@ -246,17 +285,40 @@ bool OpenJSONDb()
     if (TextEquals(type, QStringLiteral("sqlite"))) {
         auto sqlite = std::make_shared<imDB_SQLITE>();
         db = sqlite;
+        if (check == Check::Beside) {
+            // The end of the check is taken to the main thread, where the database lives.
+            const std::weak_ptr<imDB_SQLITE> checked = sqlite;
+            QPointer<QCoreApplication> application = QCoreApplication::instance();
+            sqlite->CheckBeside([checked, application] {
+                if (application)
+                    QMetaObject::invokeMethod(
+                        application, [checked] { checkEnded(checked); }, Qt::QueuedConnection);
+            });
+        }
         if (!sqlite->Connect()) {
             // A failed creation has said so and left no file behind.
             if (!sqlite->dbFile().isEmpty() && QFileInfo::exists(sqlite->dbFile())) {
-                Modal::Get().MsgBox(QStringLiteral("The database ") + sqlite->dbFile() +
-                                    QStringLiteral(" could not be opened.\n") + sqlite->ErrorMessage());
+                Modal::Get().MsgBox(notOpenedMessage(sqlite->dbFile(), sqlite->ErrorMessage()));
             } else if (sqlite->dbFile().isEmpty()) {
                 Modal::Get().MsgBox(QStringLiteral("The data folder of the database could not be created."));
             }
             return false;
         }
-        CheckForUpdates();
+        // An upgrade writes: a file still being checked is first known to be sound.
+        if (sqlite->CheckPending() && storedGeneration() < CurrentSchemaGeneration) {
+            if (const QString problem = sqlite->WaitForCheck(); !problem.isEmpty()) {
+                s_checkFailed = true;
+                Modal::Get().MsgBox(notOpenedMessage(sqlite->dbFile(), problem));
+                return false;
+            }
+        }
+        if (sqlite->ReadOnly()) {
+            Modal::Get().MsgBox(QStringLiteral("The database ") + sqlite->dbFile() +
+                                QStringLiteral(" can be read but not changed: the file or its folder cannot be "
+                                               "written to. Nothing you change now is saved."));
+        } else {
+            CheckForUpdates();
+        }
         return true;
     }
     if (TextEquals(type, QStringLiteral("postgres"))) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The one database connection of the running application and its start-up.
@@ -19,9 +20,22 @@ extern qint64 Port;
 extern QString UserName;
 extern QString Password;
 
+// When the whole SQLite file is read for damage at opening (it was not closed cleanly): before
+// OpenJSONDb answers, or beside the main window, with every write waiting until it has passed.
+enum class Check
+{
+    Before,
+    Beside
+};
+
 // Reads the settings file, makes and connects the back end of the chosen login, creates or
 // upgrades the database. False, after a message saying why, when there is no usable connection.
-bool OpenJSONDb();
+// A SQLite file that can be read but not written opens with a notice saying so.
+bool OpenJSONDb(Check check = Check::Before);
+// After OpenJSONDb with Check::Beside: failed is called on the main thread once the check has
+// found damage, after the message that says the database could not be opened (at once when that
+// has happened already). Never called when the file passes.
+void WhenCheckFails(std::function<void()> failed);
 // Runs the update scripts the database's generation still lacks, each in one transaction that
 // also records the generation it reaches. Stops at a missing or failing script.
 void CheckForUpdates();

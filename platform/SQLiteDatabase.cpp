@@ -3,9 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/Processors.h"
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -199,7 +203,70 @@ bool unchangedSinceCheckedClose(const QString &path)
            qint64(pages) * pageSize == file.size();
 }
 
+bool isLockCode(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+bool isDamageCode(int code)
+{
+    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+}
+
+const QString kDamaged = QStringLiteral("The database is damaged: ");
+const QString kNothingSaved =
+    QStringLiteral(". Nothing more is saved in it: quit the program and put a copy of the file from before the "
+                   "damage in its place.");
+const QString kInUse = QStringLiteral("The database file is in use by another program (");
+const QString kReadOnly = QStringLiteral("The books can be read but not changed: the database file or its folder "
+                                         "cannot be written to.");
+
+QString inUseMessage(const QString &engineMessage)
+{
+    return kInUse + engineMessage + QStringLiteral(").");
+}
+
+// The whole file read for damage (PRAGMA quick_check): empty when none was found, else the first
+// findings. rc is what the engine ended with (SQLITE_DONE when it read to the end).
+QString quickCheck(sqlite3 *db, int *rc)
+{
+    sqlite3_stmt *stmt = nullptr;
+    QStringList lines;
+    *rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    if (*rc == SQLITE_OK) {
+        while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            // One row may hold many lines; the first two findings are enough to tell.
+            for (const QString &line : QString::fromUtf8(text != nullptr ? text : "").split(QLatin1Char('\n'))) {
+                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")) && lines.size() < 2)
+                    lines.append(line.trimmed());
+            }
+        }
+    }
+    QString problem;
+    if (*rc != SQLITE_DONE)
+        problem = QString::fromUtf8(sqlite3_errmsg(db));
+    else if (!lines.isEmpty())
+        problem = lines.join(QStringLiteral("; "));
+    sqlite3_finalize(stmt);
+    return problem;
+}
+
 } // namespace
+
+// The damage check begun beside the caller's work, on a read-only connection of its own.
+struct SQLiteDatabase::Checker
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    sqlite3 *db = nullptr; // while the check reads
+    bool done = false;
+    bool stopped = false;
+    QString problem;
+    std::thread thread;
+};
+
+SQLiteDatabase::SQLiteDatabase() = default;
 
 SQLiteDatabase::~SQLiteDatabase()
 {
@@ -224,6 +291,14 @@ bool SQLiteDatabase::Connect()
         setError(SQLITE_NOTADB, problem);
         return false;
     }
+    struct Connecting
+    {
+        bool &flag;
+        explicit Connecting(bool &f) : flag(f) { flag = true; }
+        ~Connecting() { flag = false; }
+    } connecting(m_connecting);
+    // Asked before the first read, which rolls back a journal a crash left behind.
+    const bool unchanged = unchangedSinceCheckedClose(DatabaseFile);
     const int rc = openConnection(QFile::encodeName(DatabaseFile), &m_db, SQLITE_OPEN_READWRITE);
     if (rc != SQLITE_OK) {
         setEngineError(rc);
@@ -231,20 +306,219 @@ bool SQLiteDatabase::Connect()
         return false;
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 2000);
-    // A damaged page would otherwise show only later, in the middle of some action. The whole file
-    // is read for that, so a file left exactly as a checked session closed it is not read again.
-    QString problem = unchangedSinceCheckedClose(DatabaseFile) ? QString() : checkIntegrity();
+    // Another program may be in the middle of a change: it is given a few seconds to end it.
+    sqlite3_busy_timeout(m_db, OpeningLockWaitMs);
+    // A file that cannot be opened for writing is opened for reading by the engine.
+    m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
+    QString problem = firstRead();
+    if (problem.isEmpty() && !m_readOnly)
+        problem = probeWrite();
     if (problem.isEmpty() && !RequiredTables.isEmpty())
         problem = missingTable();
-    m_checked = problem.isEmpty();
+    if (problem.isEmpty() && Recognise)
+        problem = Recognise(*this);
+    // A damaged page would otherwise show only later, in the middle of some action. The whole file
+    // is read for that, so a file left exactly as a checked session closed it is not read again.
+    if (problem.isEmpty() && !unchanged) {
+        if (CheckBeside)
+            startCheck();
+        else
+            problem = checkIntegrity();
+    }
     if (!problem.isEmpty()) {
         const qint64 code = m_errorCode != 0 ? m_errorCode : SQLITE_NOTADB;
         Close();
         setError(int(code), problem);
         return false;
     }
+    clearError();
+    sqlite3_busy_timeout(m_db, 2000);
+    m_checked = unchanged || !m_checker;
+    m_dataVersion = dataVersion();
     return true;
+}
+
+QString SQLiteDatabase::firstRead()
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return {};
+    const QString engine = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const int code = sqlite3_extended_errcode(m_db);
+    setError(code, engine);
+    if (isLockCode(code))
+        return inUseMessage(engine) + QStringLiteral(" Close that program, then start again.");
+    if (isDamageCode(code))
+        return kDamaged + engine;
+    return engine;
+}
+
+QString SQLiteDatabase::probeWrite()
+{
+    // A change begun and rolled back: the journal beside the file is made and removed again, and
+    // the file itself is not touched. Where the file or its folder cannot be written, the books
+    // open for reading only (the file's mode alone does not tell for every user).
+    int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(m_db, "PRAGMA user_version = user_version", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW) {
+                const QByteArray same = "PRAGMA user_version = " + QByteArray::number(sqlite3_column_int(stmt, 0));
+                sqlite3_finalize(stmt);
+                stmt = nullptr;
+                rc = sqlite3_exec(m_db, same.constData(), nullptr, nullptr, nullptr);
+            }
+            sqlite3_finalize(stmt);
+        }
+        const int failed = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(m_db);
+        const QString engine = QString::fromUtf8(sqlite3_errmsg(m_db));
+        if (sqlite3_get_autocommit(m_db) == 0)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rc = failed;
+        if (rc != SQLITE_OK && !isLockCode(rc) && !isDamageCode(rc)) {
+            m_readOnly = true;
+            return {};
+        }
+        if (rc != SQLITE_OK)
+            setError(rc, engine);
+    } else {
+        rc = sqlite3_extended_errcode(m_db);
+        setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if ((rc & 0xff) == SQLITE_READONLY) {
+            clearError();
+            m_readOnly = true;
+            return {};
+        }
+    }
+    if (rc == SQLITE_OK)
+        return {};
+    if (isLockCode(rc))
+        return inUseMessage(m_errorMessage) + QStringLiteral(" Close that program, then start again.");
+    return kDamaged + m_errorMessage;
+}
+
+void SQLiteDatabase::startCheck()
+{
+    m_checker = std::make_unique<Checker>();
+    Checker *checker = m_checker.get();
+    const QByteArray path = QFile::encodeName(DatabaseFile);
+    const std::function<void()> ended = CheckEnded;
+    checker->thread = std::thread([checker, path, ended] {
+        sqlite3 *db = nullptr;
+        const int opened = openConnection(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        {
+            const std::lock_guard<std::mutex> hold(checker->lock);
+            if (!checker->stopped)
+                checker->db = db;
+        }
+        QString problem;
+        int rc = SQLITE_DONE;
+        if (opened != SQLITE_OK) {
+            problem = QString::fromUtf8(sqlite3_errmsg(db));
+        } else if (checker->db != nullptr) {
+            sqlite3_busy_timeout(db, 5000);
+            problem = quickCheck(db, &rc);
+        }
+        bool stopped = false;
+        {
+            const std::lock_guard<std::mutex> hold(checker->lock);
+            checker->db = nullptr;
+            stopped = checker->stopped;
+            checker->done = true;
+            if (isLockCode(rc))
+                checker->problem = inUseMessage(problem);
+            else if (!problem.isEmpty())
+                checker->problem = kDamaged + problem;
+        }
+        sqlite3_close_v2(db);
+        checker->ended.notify_all();
+        if (!stopped && ended)
+            ended();
+    });
+    // Beside the caller, not on its processor.
+    Processors::KeepOff(checker->thread, Processors::Current());
+}
+
+void SQLiteDatabase::stopCheck()
+{
+    if (!m_checker)
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(m_checker->lock);
+        m_checker->stopped = true;
+        if (m_checker->db != nullptr)
+            sqlite3_interrupt(m_checker->db);
+    }
+    if (m_checker->thread.joinable())
+        m_checker->thread.join();
+}
+
+bool SQLiteDatabase::CheckPending() const
+{
+    if (!m_checker)
+        return false;
+    const std::lock_guard<std::mutex> hold(m_checker->lock);
+    return !m_checker->done;
+}
+
+QString SQLiteDatabase::WaitForCheck()
+{
+    if (!m_checker)
+        return {};
+    std::unique_lock<std::mutex> hold(m_checker->lock);
+    m_checker->ended.wait(hold, [this] { return m_checker->done; });
+    return m_checker->problem;
+}
+
+bool SQLiteDatabase::InUse() const
+{
+    return m_errorCode != 0 && isLockCode(int(m_errorCode));
+}
+
+bool SQLiteDatabase::mayWrite(sqlite3_stmt *stmt)
+{
+    if (sqlite3_stmt_readonly(stmt) != 0)
+        return true;
+    if (const QString problem = WaitForCheck(); !problem.isEmpty()) {
+        setError(SQLITE_CORRUPT, problem + kNothingSaved);
+        return false;
+    }
+    if (Damaged()) {
+        setError(SQLITE_CORRUPT, kDamaged + QStringLiteral("damage was found in it") + kNothingSaved);
+        return false;
+    }
+    if (m_readOnly) {
+        setError(SQLITE_READONLY, kReadOnly);
+        return false;
+    }
+    return true;
+}
+
+void SQLiteDatabase::noteDamage()
+{
+    m_damaged = true;
+    m_checked = false;
+    // The file is read whole again at the next opening: the mark of a checked close goes now, in
+    // case this run ends without closing.
+    if (m_db != nullptr && !m_connecting && !m_readOnly && sqlite3_get_autocommit(m_db) != 0)
+        sqlite3_exec(m_db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
+}
+
+qint64 SQLiteDatabase::dataVersion()
+{
+    sqlite3_stmt *stmt = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
 }
 
 QString SQLiteDatabase::headerProblem(const QString &path)
@@ -262,28 +536,14 @@ QString SQLiteDatabase::headerProblem(const QString &path)
 
 QString SQLiteDatabase::checkIntegrity()
 {
-    sqlite3_stmt *stmt = nullptr;
-    QString problem;
-    int rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        QStringList lines;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-            // One row may hold many lines; the first two findings are enough to tell.
-            for (const QString &line : QString::fromUtf8(text != nullptr ? text : "").split(QLatin1Char('\n'))) {
-                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")) && lines.size() < 2)
-                    lines.append(line.trimmed());
-            }
-        }
-        if (rc == SQLITE_DONE && !lines.isEmpty())
-            problem = QStringLiteral("The database is damaged: ") + lines.join(QStringLiteral("; "));
-    }
-    if (rc != SQLITE_DONE) {
-        setEngineError(rc);
-        problem = QStringLiteral("The database is damaged: ") + m_errorMessage;
-    }
-    sqlite3_finalize(stmt);
-    return problem;
+    int rc = SQLITE_DONE;
+    const QString problem = quickCheck(m_db, &rc);
+    if (rc != SQLITE_DONE)
+        setError(sqlite3_extended_errcode(m_db), problem);
+    if (problem.isEmpty())
+        return {};
+    return isLockCode(rc) ? inUseMessage(problem) + QStringLiteral(" Close that program, then start again.")
+                          : kDamaged + problem;
 }
 
 QString SQLiteDatabase::missingTable()
@@ -328,6 +588,7 @@ bool SQLiteDatabase::CreateDatabaseFile()
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 2000);
     m_checked = true; // made here
+    m_dataVersion = dataVersion();
     return true;
 }
 
@@ -421,7 +682,25 @@ SQLiteDatabase::FirstValuesInParallel(const QString &file, const QByteArray &sql
 void SQLiteDatabase::Close()
 {
     finalizeCache();
-    if (m_db != nullptr && m_checked && sqlite3_get_autocommit(m_db) != 0 && sqlite3_db_readonly(m_db, "main") == 0) {
+    if (m_checker) {
+        // Only a check that read the whole file and found nothing lets the close mark it; one
+        // still reading is stopped and counts for nothing.
+        {
+            const std::lock_guard<std::mutex> hold(m_checker->lock);
+            m_checked = m_checker->done && m_checker->problem.isEmpty();
+        }
+        stopCheck();
+        m_checker.reset();
+    }
+    if (m_db != nullptr && Damaged()) {
+        m_checked = false;
+        // A file refused while it opens is left exactly as it was.
+        if (!m_connecting && !m_readOnly && sqlite3_get_autocommit(m_db) != 0)
+            sqlite3_exec(m_db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
+    }
+    // What another program wrote while the file was open has not been checked: no mark then.
+    if (m_db != nullptr && m_checked && !m_readOnly && sqlite3_get_autocommit(m_db) != 0 &&
+        sqlite3_db_readonly(m_db, "main") == 0 && dataVersion() == m_dataVersion) {
         // The mark is itself a write: it names the counter that write leaves in the file.
         if (const auto counter = changeCounter(DatabaseFile)) {
             const QByteArray mark =
@@ -430,6 +709,9 @@ void SQLiteDatabase::Close()
         }
     }
     m_checked = false;
+    m_readOnly = false;
+    m_damaged = false;
+    m_damageSeen = std::make_shared<std::atomic<bool>>(false);
     if (m_db != nullptr) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -446,6 +728,8 @@ void SQLiteDatabase::SQLExecute(const SQLStatement &statement)
     }
     if (Prepared *prepared = cachedStatement(statement.Text())) {
         sqlite3_stmt *cached = prepared->stmt;
+        if (!mayWrite(cached))
+            return;
         if (!bindAll(cached, prepared->names, statement, m_texts, &prepared->places)) {
             sqlite3_clear_bindings(cached);
             return;
@@ -479,6 +763,10 @@ void SQLiteDatabase::SQLExecute(const SQLStatement &statement)
         p = tail;
         if (stmt == nullptr)
             continue; // blanks or a comment
+        if (!mayWrite(stmt)) {
+            sqlite3_finalize(stmt);
+            return;
+        }
         if (!bindAll(stmt, parameterNames(stmt), statement, m_texts)) {
             sqlite3_finalize(stmt);
             return;
@@ -733,8 +1021,9 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
         types.push_back(declared == SQLColumnType::Unknown ? SQLColumnType::Null : declared);
     }
     sqlite3 *db = m_db;
+    std::shared_ptr<std::atomic<bool>> damageSeen = m_damageSeen;
     auto rs = std::make_shared<RecordSet>(RecordSet::Streamed{}, columns, types,
-                                          [stream, count, db](std::vector<SQLValue> &row, QString &error) {
+                                          [stream, count, db, damageSeen](std::vector<SQLValue> &row, QString &error) {
                                               const int rc = sqlite3_step(stream->stmt);
                                               if (rc == SQLITE_ROW) {
                                                   row.resize(size_t(count));
@@ -745,6 +1034,12 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                                               if (rc == SQLITE_DONE)
                                                   return 0;
                                               error = QString::fromUtf8(sqlite3_errmsg(db));
+                                              if (isDamageCode(sqlite3_extended_errcode(db))) {
+                                                  damageSeen->store(true);
+                                                  error = kDamaged + error + kNothingSaved;
+                                              } else if (isLockCode(sqlite3_extended_errcode(db))) {
+                                                  error = inUseMessage(error);
+                                              }
                                               return -1;
                                           });
     if (rs->Failed() && rs->RecordCount() == 0) {
@@ -778,6 +1073,9 @@ void SQLiteDatabase::clearError()
 {
     m_errorCode = 0;
     m_errorMessage.clear();
+    // Damage met by a streamed set since: the mark goes as soon as the connection can write it.
+    if (!m_damaged && m_damageSeen->load())
+        noteDamage();
 }
 
 void SQLiteDatabase::setError(int code, const QString &message)
@@ -789,9 +1087,19 @@ void SQLiteDatabase::setError(int code, const QString &message)
 void SQLiteDatabase::setEngineError(int code)
 {
     const int extended = m_db != nullptr ? sqlite3_extended_errcode(m_db) : code;
-    const QString message =
+    QString message =
         m_db != nullptr ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
-    setError(extended != 0 ? extended : code, message);
+    const int reported = extended != 0 ? extended : code;
+    // Said plainly: the engine's own words name neither the cause nor what to do.
+    if (isDamageCode(reported) && m_db != nullptr) {
+        noteDamage();
+        message = kDamaged + message + kNothingSaved;
+    } else if (isLockCode(reported)) {
+        message = inUseMessage(message);
+    } else if ((reported & 0xff) == SQLITE_READONLY) {
+        message = kReadOnly + QStringLiteral(" (") + message + QStringLiteral(")");
+    }
+    setError(reported, message);
 }
 
 std::vector<QString> SQLiteDatabase::parameterNames(sqlite3_stmt *stmt)

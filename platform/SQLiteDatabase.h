@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,7 +20,7 @@ struct sqlite3_stmt;
 class SQLiteDatabase final
 {
 public:
-    SQLiteDatabase() = default;
+    SQLiteDatabase();
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase &) = delete;
     SQLiteDatabase &operator=(const SQLiteDatabase &) = delete;
@@ -26,14 +29,37 @@ public:
     QString DatabaseName; // informative only
     // Tables an existing file must hold to be opened by Connect; empty: any database will do.
     QStringList RequiredTables;
+    // Asked on the open connection before anything is written to an existing file: an empty answer
+    // accepts the file as one this program may use, any other text is why it is refused.
+    std::function<QString(SQLiteDatabase &)> Recognise;
+    // The whole-file damage check of Connect runs on a thread of its own beside the caller's work:
+    // Connect answers once the file is known to be readable, and a statement that would write waits
+    // until the check has passed (and is refused when it failed).
+    bool CheckBeside = false;
+    // Called on the checking thread when a check begun beside has ended (not when Close stopped it).
+    std::function<void()> CheckEnded;
+    // How long Connect waits for another program to let go of the file before it gives up.
+    int OpeningLockWaitMs = 5000;
 
-    // Opens DatabaseFile, which must exist.
+    // Opens DatabaseFile, which must exist. A file that this process may read but not write (the
+    // file or its folder is read-only) opens as ReadOnly: every write is then refused.
     bool Connect();
     // Creates DatabaseFile (readable by the user only) and leaves it open; false when it exists
     // already or cannot be created.
     bool CreateDatabaseFile();
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
+    // The books can be read but not changed: the file or its folder cannot be written.
+    bool ReadOnly() const { return m_readOnly; }
+    // The engine met damage in the file since it opened: writes are refused from then on, and the
+    // file is checked again at the next opening.
+    bool Damaged() const { return m_damaged || m_damageSeen->load(); }
+    // The last failure: another program holds the file.
+    bool InUse() const;
+    // A check begun beside (CheckBeside) has not ended yet.
+    bool CheckPending() const;
+    // Waits for a check begun beside; empty when it passed or none is running, else what it found.
+    QString WaitForCheck();
 
     // Runs every statement of the text in order; each takes the values bound to its placeholders.
     // Stops at the first failure.
@@ -72,9 +98,18 @@ public:
                                                                       int threads);
 
 private:
+    struct Checker;
     void clearError();
     static QString headerProblem(const QString &path);
     QString checkIntegrity();
+    QString firstRead();
+    QString probeWrite();
+    void startCheck();
+    void stopCheck();
+    // False, with the reason as the error, when a statement that writes may not run now.
+    bool mayWrite(sqlite3_stmt *stmt);
+    void noteDamage();
+    qint64 dataVersion();
     QString missingTable();
     void setError(int code, const QString &message);
     void setEngineError(int code);
@@ -100,6 +135,13 @@ private:
 
     sqlite3 *m_db = nullptr;
     bool m_checked = false; // opened after the check, or made here: Close marks the file
+    bool m_readOnly = false;
+    bool m_damaged = false;
+    bool m_connecting = false; // a file refused while it opens is not written to
+    // Set by a streamed record set that met damage after the call that made it returned.
+    std::shared_ptr<std::atomic<bool>> m_damageSeen = std::make_shared<std::atomic<bool>>(false);
+    qint64 m_dataVersion = 0; // moves when another connection commits
+    std::unique_ptr<Checker> m_checker;
     qint64 m_errorCode = 0;
     QString m_errorMessage;
     qint64 m_affectedRows = 0;

@@ -3,19 +3,27 @@
 #include "app/Main.h"
 #include "app/MainMenuBar.h"
 #include "app/Pages.h"
+#include "data/DBModule.h"
 #include "data/imDB.h"
+#include "data/imDB_SQLITE.h"
+#include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
+#include "platform/xFolders.h"
+#include "tests/support/DbTestEngines.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <optional>
 #include <stdexcept>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -91,6 +99,8 @@ private Q_SLOTS:
     void failingStepsDoNotStopTheOthers();
     void quitPassesItsExitCode();
     void quitWhileOpeningEndsTheRunOnceTheWindowIsUp();
+    void firstStartAfterAnUncleanExit_data();
+    void firstStartAfterAnUncleanExit();
 
 private:
     App::Steps recordingSteps(LoopEnd end, bool holdUpdate);
@@ -286,6 +296,92 @@ void tst_AppStartStop::quitWhileOpeningEndsTheRunOnceTheWindowIsUp()
     QCOMPARE(g_events, QStringList({QStringLiteral("open-db"), QStringLiteral("prefs"), QStringLiteral("window opened"),
                                     QStringLiteral("close-db after prefs written")}));
     QVERIFY(!Main::Existing());
+}
+
+void tst_AppStartStop::firstStartAfterAnUncleanExit_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("sound books") << false;
+    QTest::newRow("damaged books") << true;
+}
+
+// After an unclean exit the whole file is read for damage beside the window: the window comes up
+// first; damaged books are then refused as before (the message, the end of the run) and never
+// written to, sound ones are used and marked as checked at the close.
+void tst_AppStartStop::firstStartAfterAnUncleanExit()
+{
+    QFETCH(bool, damaged);
+    TestDataHome home;
+    QVERIFY(home.WithoutUpdateCheck());
+    xFolders::SetExecutableNameOverride(QStringLiteral("Ostrel"));
+    const auto restoreName = qScopeGuard([] { xFolders::SetExecutableNameOverride(QString()); });
+    ScriptedModal modal;
+    const QString file = QDir(home.Path()).filePath(QStringLiteral("Ostrel/Data/Ostrel.db"));
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    if (damaged) {
+        QVERIFY(QFile::copy(QStringLiteral(OSTREL_TEST_SAMPLES "/damaged/corrupt_page.db"), file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else {
+        QVERIFY(imDB::OpenJSONDb());
+        DBModule::CloseDatabase();
+        // A session that wrote and then ended without closing.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "UPDATE DBInfo SET GNumber = GNumber", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+    QFile original(file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    QStringList seen;
+    App::Steps steps = App::DefaultSteps();
+    steps.CreatePrefs = [this] { return std::make_unique<PellixPrefs>(QStringLiteral("Ostrel"), m_home->path()); };
+    steps.MakeDefaultView = [&] {
+        Main::Instance();
+        seen << QStringLiteral("window up after %1 message(s)").arg(modal.messages.size());
+    };
+    steps.RunEventLoop = [damaged] {
+        QTimer poll;
+        int waited = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const auto sqlite = std::dynamic_pointer_cast<imDB_SQLITE>(imDB::db);
+            // Sound books: the user closes the window once the check has ended. Damaged ones end
+            // the run by themselves; the wait has a bound so that a fault cannot hang the suite.
+            if ((!damaged && sqlite && !sqlite->CheckPending()) || ++waited > 1000)
+                Main::Existing()->close();
+        });
+        poll.start(10);
+        return QApplication::exec();
+    };
+    int exitCode = -1;
+    {
+        App app(steps);
+        exitCode = app.Run();
+    }
+    QCOMPARE(seen, QStringList{QStringLiteral("window up after 0 message(s)")});
+    QVERIFY(!imDB::db);
+    if (damaged) {
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(modal.messages.size(), 1);
+        QVERIFY2(modal.messages.first().startsWith(QStringLiteral("The database ") + file +
+                                                   QStringLiteral(" could not be opened.\nThe database is damaged: "
+                                                                  "On tree page 26")),
+                 qPrintable(modal.messages.first()));
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY2(after.readAll() == before, "nothing was written to the damaged file");
+    } else {
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
+        // Checked and closed cleanly: the next start has nothing to check.
+        QVERIFY(imDB::OpenJSONDb(imDB::Check::Beside));
+        const auto sqlite = std::dynamic_pointer_cast<imDB_SQLITE>(imDB::db);
+        QVERIFY(sqlite);
+        QVERIFY(!sqlite->CheckPending());
+        DBModule::CloseDatabase();
+    }
 }
 
 QTEST_MAIN(tst_AppStartStop)

@@ -1,6 +1,7 @@
 #include "data/DBHandling.h"
 
 #include "platform/ScriptedModal.h"
+#include "platform/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,11 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, "postgres", "", "", 5433, ""},
         SettingsCase{"PortNull", withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Port": null}]})"),
                      true, nullptr, "postgres", "", "", 0, ""},
+        // A bad login that is not the chosen one does not stand in the way (it is logged).
         SettingsCase{
             "PortHuge",
             withBody(R"({"DBType": "sqlite", "Logins": [{"Type": "sqlite"}, {"Type": "postgres", "Port": 1e30}]})"),
-            false, "has a Port that is not a whole number from 0 to 65535 (1e+30) in login 2 (\"postgres\")", "", "",
-            "", 0, ""},
+            true, nullptr, "sqlite", "", "", 0, ""},
         SettingsCase{"PortNegative",
                      withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Port": -5}]})"), false,
                      "(-5) in login 1 (\"postgres\")", "", "", "", 0, ""},
@@ -133,8 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                      withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Port": 5432.5}]})"), false,
                      "(5432.5) in login 1", "", "", "", 0, ""},
         SettingsCase{"PortTooHigh", withBody(R"({"DBType": "postgres", "Logins": [{"Port": 18446744073709551615}]})"),
-                     false, "(18446744073709551615) in login 1", "", "", "", 0, ""},
-        SettingsCase{"PortTextNotANumber", withBody(R"({"Logins": [{"Type": "postgres", "Port": "54x"}]})"), false,
+                     true, nullptr, "", "", "", 0, ""},
+        SettingsCase{"PortTooHighChosen", withBody(R"({"Logins": [{"Port": 18446744073709551615}]})"), false,
+                     "(18446744073709551615) in login 1", "", "", "", 0, ""},
+        SettingsCase{"PortTextNotANumber", withBody(R"({"Logins": [{"Type": "postgres", "Port": "54x"}]})"), true,
+                     nullptr, "", "", "", 0, ""},
+        SettingsCase{"PortTextNotANumberChosen",
+                     withBody(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", "Port": "54x"}]})"), false,
                      "(\"54x\") in login 1", "", "", "", 0, ""},
         SettingsCase{"PortOverflowsTheParser", withBody(R"({"Logins": [{"Type": "postgres", "Port": 1e4000}]})"), false,
                      "is not valid JSON (", "", "", "", 0, ""},
@@ -144,6 +150,78 @@ INSTANTIATE_TEST_SUITE_P(
                      withBody(R"({"DBType": "sqlite", "Logins": [{"DBName": {"a": 1}, "Type": "sqlite"}]})"), false,
                      "has a DBName that is not a text in login 1", "", "", "", 0, ""}),
     [](const ::testing::TestParamInfo<SettingsCase> &info) { return std::string(info.param.name); });
+
+// Only the chosen login decides what is opened: a login that is not used may be wrong in any way,
+// wherever it stands in the list; it is written to the system log and otherwise left alone.
+class UnusedLogin : public ::testing::TestWithParam<const char *>
+{
+protected:
+    QString write(const std::string &text)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("DBHandling.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.data(), qint64(text.size()));
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_P(UnusedLogin, IsLoggedAndDoesNotStopTheChosenOne)
+{
+    const std::string bad = GetParam();
+    for (const bool badFirst : {true, false}) {
+        SCOPED_TRACE(badFirst ? "bad login first" : "bad login last");
+        const std::string chosen = R"({"Type": "sqlite", "DBName": "Family"})";
+        const std::string unused = R"({"Type": "postgres", "Host": "h", )" + bad + "}";
+        const std::string logins = badFirst ? unused + ", " + chosen : chosen + ", " + unused;
+        ScriptedModal modal;
+        SystemLog::Capture log;
+        DBHandling handling;
+        handling.InFile(write(withBody(R"({"DBType": "sqlite", "Logins": [)" + logins + "]}")));
+
+        EXPECT_TRUE(handling.Accepted());
+        EXPECT_TRUE(modal.messages.isEmpty()) << modal.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(handling.DBUse.dbType(), QStringLiteral("sqlite"));
+        EXPECT_EQ(handling.DBUse.dbName(), QStringLiteral("Family"));
+        ASSERT_EQ(log.Lines().size(), 1);
+        EXPECT_TRUE(log.Lines().first().contains(QStringLiteral("DBHandling.json")));
+        EXPECT_TRUE(log.Lines().first().contains(QStringLiteral("(\"postgres\")")))
+            << log.Lines().first().toStdString();
+        EXPECT_TRUE(log.Lines().first().contains(QStringLiteral("not used")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusedLogin,
+                         ::testing::Values(R"("Port": "")", R"("Port": 70000)", R"("Port": -1)", R"("DBName": 5)",
+                                           R"("Port": {"a": 1})"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string("Case") + std::to_string(info.index);
+                         });
+
+// The same faults in the chosen login still refuse the file: it would name a wrong database.
+TEST(SettingsFileChosenLogin, BadPortOrNameIsRefused)
+{
+    for (const char *bad : {R"("Port": "")", R"("Port": 70000)", R"("Port": -1)", R"("DBName": 5)"}) {
+        SCOPED_TRACE(bad);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("DBHandling.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            withBody(std::string(R"({"DBType": "postgres", "Logins": [{"Type": "postgres", )") + bad + "}]}").c_str());
+        file.close();
+        ScriptedModal modal;
+        DBHandling handling;
+        handling.InFile(path);
+        EXPECT_FALSE(handling.Accepted());
+        ASSERT_EQ(modal.messages.size(), 1);
+        EXPECT_TRUE(modal.messages.first().contains(QStringLiteral("in login 1")))
+            << modal.messages.first().toStdString();
+        EXPECT_EQ(handling.DBUse.dbType(), QString());
+    }
+}
 
 TEST(SettingsFileHeader, FileDateTakesDateOrDateTimeByLength)
 {

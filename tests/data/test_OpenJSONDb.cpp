@@ -4,6 +4,7 @@
 #include "data/imDB_SQLITE.h"
 #include "platform/xFolders.h"
 
+#include "data/DBRecordSupport.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScriptedModal.h"
 #include "tests/support/DbTestEngines.h"
@@ -16,6 +17,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -560,5 +567,315 @@ TEST_F(Opener, MissingSettingsFileIsCopiedFromTheResources)
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), original.readAll());
 }
+
+QByteArray fileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The books of a household that has used the program a while: an account and enough
+// transactions that their table spans many pages. Closed cleanly, as at the end of a session.
+void writeBooksAndCloseCleanly()
+{
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    DBAccounts account;
+    account.AcctID = QStringLiteral("CHK-1");
+    account.AcName = QStringLiteral("Current");
+    account.SaveData();
+    ASSERT_FALSE(imDB::db->Error());
+    ASSERT_TRUE(imDB::db->BeginTransaction());
+    for (int i = 0; i < 3000; ++i) {
+        SQLStatement insert(QStringLiteral("INSERT INTO Trans (AcctID, DtPosted, Payee, TrnAmt, SecAc) "
+                                           "VALUES ('CHK-1', '2024-01-02', :p, -12.5, 0)"));
+        insert.Bind(QStringLiteral("p"), QStringLiteral("Payee number %1 with a longer name").arg(i));
+        imDB::db->SQLExecute(insert);
+    }
+    ASSERT_TRUE(imDB::db->CommitTransaction());
+    DBModule::CloseDatabase();
+}
+
+// Overwrites bytes inside the root page of a table, leaving the file's header as it is: the kind
+// of damage only reading that page finds.
+void damageTablePage(const QString &file, const char *table)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                 "WHERE name = ?1",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const qint64 root = sqlite3_column_int64(stmt, 0);
+    const qint64 pageSize = sqlite3_column_int64(stmt, 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    ASSERT_GT(root, 1);
+    const QByteArray header = fileBytes(file).left(100);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((root - 1) * pageSize));
+    f.write(QByteArray(24, '\xff'));
+    f.close();
+    ASSERT_EQ(fileBytes(file).left(100), header);
+}
+
+enum class DamageMet
+{
+    ByARead,
+    AfterAnotherProgramWrote
+};
+
+class OpenerDamage : public Opener, public ::testing::WithParamInterface<DamageMet>
+{
+};
+
+// A file closed cleanly is not read whole at the next opening. Damage found while it is open, or
+// a write of another program while it was open, sends the next opening back to the whole check.
+TEST_P(OpenerDamage, TheNextOpeningChecksTheWholeFileAgain)
+{
+    writeBooksAndCloseCleanly();
+    const QString file = path(QStringLiteral("Ostrel/Data/Ostrel.db"));
+    if (GetParam() == DamageMet::ByARead) {
+        damageTablePage(file, "Trans");
+        ASSERT_TRUE(imDB::OpenJSONDb()) << "unchanged since a clean close: not read whole";
+        EXPECT_TRUE(modal.messages.isEmpty());
+        // The register's listing of the account.
+        EXPECT_EQ(imDB::db->SQLSelect(SQLStatement(QStringLiteral(
+                      "SELECT mKey, DtPosted, RefNum, Payee FROM Trans WHERE AcctID = 'CHK-1' ORDER BY DtPosted"))),
+                  nullptr);
+        EXPECT_TRUE(imDB::db->ErrorMessage().startsWith(QStringLiteral("The database is damaged: ")))
+            << imDB::db->ErrorMessage().toStdString();
+        EXPECT_TRUE(imDB::db->ErrorMessage().contains(QStringLiteral("Nothing more is saved in it")));
+
+        // No write reaches a damaged file, also not to a sound table; the user is told why.
+        DBAccounts account;
+        account.mKey(DBModule::AccountKey(QStringLiteral("Current")));
+        ASSERT_TRUE(account.Loaded());
+        account.Notes = QStringLiteral("changed");
+        account.SaveData();
+        EXPECT_TRUE(imDB::db->Error());
+        ASSERT_EQ(modal.messages.size(), 1);
+        EXPECT_TRUE(modal.messages.first().startsWith(QStringLiteral("Database Error.\nThe database is damaged")))
+            << modal.messages.first().toStdString();
+        DBAccounts reread;
+        reread.mKey(account.mKey());
+        EXPECT_TRUE(reread.Notes.isEmpty());
+    } else {
+        ASSERT_TRUE(imDB::OpenJSONDb());
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "UPDATE Accounts SET Notes = 'elsewhere'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        damageTablePage(file, "Trans");
+    }
+    DBModule::CloseDatabase();
+    modal.messages.clear();
+
+    EXPECT_FALSE(imDB::OpenJSONDb());
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_TRUE(modal.messages.first().startsWith(QStringLiteral("The database ") + file +
+                                                  QStringLiteral(" could not be opened.\nThe database is damaged: ")))
+        << modal.messages.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OpenerDamage, ::testing::Values(DamageMet::ByARead, DamageMet::AfterAnotherProgramWrote),
+                         [](const ::testing::TestParamInfo<DamageMet> &info) {
+                             return std::string(info.param == DamageMet::ByARead ? "ByARead"
+                                                                                 : "AfterAnotherProgramWrote");
+                         });
+
+// Another program holding the file (an exclusive lock, as sqlite3's BEGIN EXCLUSIVE takes) is not
+// damage: the user is told the file is in use, at opening after a wait, and once per refused save.
+TEST_F(Opener, AFileHeldByAnotherProgramIsInUseNotDamaged)
+{
+    writeBooksAndCloseCleanly();
+    const QString file = path(QStringLiteral("Ostrel/Data/Ostrel.db"));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_FALSE(imDB::OpenJSONDb());
+    ASSERT_EQ(modal.messages.size(), 1);
+    EXPECT_TRUE(modal.messages.first().contains(QStringLiteral("is in use by another program")))
+        << modal.messages.first().toStdString();
+    EXPECT_FALSE(modal.messages.first().contains(QStringLiteral("damaged")));
+    DBModule::CloseDatabase();
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    modal.messages.clear();
+    ASSERT_TRUE(imDB::OpenJSONDb());
+    DBAccounts account;
+    account.mKey(DBModule::AccountKey(QStringLiteral("Current")));
+    ASSERT_TRUE(account.Loaded());
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // A save refused, then the list read again as the page does after every save.
+    account.Notes = QStringLiteral("changed");
+    const DBRecordSupport::LossWatch watch;
+    account.SaveData();
+    EXPECT_TRUE(imDB::db->Error());
+    const RecordSetPtr listing =
+        imDB::db->SQLSelect(SQLStatement(QStringLiteral("SELECT mKey, Payee FROM Trans ORDER BY DtPosted")));
+    if (!listing)
+        DBRecordSupport::ReportError(imDB::db->ErrorMessage());
+    EXPECT_TRUE(DBRecordSupport::KeepShownOnLoss(watch)) << "the list keeps what it shows";
+    ASSERT_EQ(modal.messages.size(), 1) << modal.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(modal.messages.first().contains(QStringLiteral("is in use by another program")))
+        << modal.messages.first().toStdString();
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    account.SaveData();
+    EXPECT_FALSE(imDB::db->Error()) << "the file let go, a save goes through";
+    EXPECT_EQ(modal.messages.size(), 1);
+}
+
+// Another program's SQLite file in the database's place, with tables of the same names: refused
+// before anything is written to it.
+TEST_F(Opener, AForeignFileWithTheSameTableNamesIsLeftUnwritten)
+{
+    const struct
+    {
+        const char *name;
+        const char *schema;
+        const char *cause;
+    } cases[] = {
+        {"other columns",
+         "CREATE TABLE Accounts (id INTEGER PRIMARY KEY, name TEXT);"
+         "CREATE TABLE Trans (id INTEGER PRIMARY KEY, amount REAL, memo TEXT);"
+         "INSERT INTO Accounts (name) VALUES ('theirs');",
+         "(its table Accounts has no column mKey)"},
+        {"some columns of ours",
+         "CREATE TABLE Accounts (mKey INTEGER PRIMARY KEY, AcctID TEXT, AcName TEXT, AcType TEXT, OpBal REAL, "
+         "LastBalDate TEXT, CreditLimit REAL, Notes TEXT);"
+         "CREATE TABLE Trans (mKey INTEGER PRIMARY KEY, AcctID TEXT, Payee TEXT);",
+         "(its table Trans has no column BankOrCredit)"},
+        {"a generation table of another kind",
+         "CREATE TABLE Accounts (mKey INTEGER PRIMARY KEY, AcctID TEXT, AcName TEXT, AcType TEXT, OpBal REAL, "
+         "LastBalDate TEXT, CreditLimit REAL, Notes TEXT);"
+         "CREATE TABLE Trans (mKey INTEGER PRIMARY KEY, BankOrCredit TEXT, AcctID TEXT, FITID TEXT, TrnType TEXT, "
+         "DtPosted TEXT, RefNum TEXT, Payee TEXT, TrnAmt REAL, SecAc INTEGER);"
+         "CREATE TABLE DBInfo (version TEXT);",
+         "(its table DBInfo has no column mKey)"},
+    };
+    const QString file = path(QStringLiteral("Ostrel/Data/Ostrel.db"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(path(QStringLiteral("Ostrel/Data")));
+        QFile::remove(file);
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.schema, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        const QByteArray before = fileBytes(file);
+        modal.messages.clear();
+
+        EXPECT_FALSE(imDB::OpenJSONDb());
+        DBModule::CloseDatabase();
+        ASSERT_EQ(modal.messages.size(), 1);
+        EXPECT_TRUE(modal.messages.first().contains(
+            QStringLiteral("The file is a SQLite database, but not one of this program ") + QLatin1String(c.cause)))
+            << modal.messages.first().toStdString();
+        EXPECT_EQ(fileBytes(file), before) << "byte for byte as it was";
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+    }
+}
+
+// Makes a file or folder unwritable for this process. Root ignores a file's mode, so for root it
+// is the immutable flag, which the kernel enforces for every user.
+class Unwritable final
+{
+public:
+    explicit Unwritable(const QString &path) : m_path(path)
+    {
+        if (geteuid() == 0)
+            m_set = setImmutable(true);
+        else
+            m_set = QFile::setPermissions(path, QFileInfo(path).isDir() ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                                        : QFileDevice::ReadOwner);
+    }
+    ~Unwritable()
+    {
+        if (!m_set)
+            return;
+        if (geteuid() == 0)
+            setImmutable(false);
+        else
+            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    Unwritable(const Unwritable &) = delete;
+    Unwritable &operator=(const Unwritable &) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QString m_path;
+    bool m_set = false;
+};
+
+class OpenerReadOnly : public Opener, public ::testing::WithParamInterface<bool>
+{
+};
+
+// Books in a file or folder that cannot be written open for reading, with one notice saying so;
+// a change is refused with the same words and the file stays as it was.
+TEST_P(OpenerReadOnly, OpensForReadingWithOneNotice)
+{
+    writeBooksAndCloseCleanly();
+    const QString file = path(QStringLiteral("Ostrel/Data/Ostrel.db"));
+    const QByteArray before = fileBytes(file);
+    const bool folder = GetParam();
+    {
+        Unwritable unwritable(folder ? path(QStringLiteral("Ostrel/Data")) : file);
+        if (!unwritable.Set())
+            GTEST_SKIP() << "this file system cannot make a file unwritable for this user";
+
+        ASSERT_TRUE(imDB::OpenJSONDb());
+        ASSERT_EQ(modal.messages.size(), 1);
+        EXPECT_EQ(modal.messages.first(),
+                  QStringLiteral("The database ") + file +
+                      QStringLiteral(" can be read but not changed: the file or its folder cannot be written to. "
+                                     "Nothing you change now is saved."));
+        const qint64 key = DBModule::AccountKey(QStringLiteral("Current"));
+        EXPECT_GT(key, 0) << "the books are read";
+
+        DBAccounts account;
+        account.mKey(key);
+        account.Notes = QStringLiteral("changed");
+        account.SaveData();
+        EXPECT_TRUE(imDB::db->Error());
+        ASSERT_EQ(modal.messages.size(), 2);
+        EXPECT_TRUE(
+            modal.messages.last().startsWith(QStringLiteral("Database Error.\nThe books can be read but not changed")))
+            << modal.messages.last().toStdString();
+        DBModule::CloseDatabase();
+    }
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+    EXPECT_EQ(modal.messages.size(), 2) << "the notice is given once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, OpenerReadOnly, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Folder" : "File");
+                         });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <string>
@@ -296,8 +297,9 @@ TEST_F(SQLiteDriver, StreamedTextsAreSharedAndStayExact)
             const SQLValue &theirs = whole->IdxValue(c);
             ASSERT_EQ(mine.index(), theirs.index()) << "row " << rows << " column " << c;
             ASSERT_EQ(mine, theirs) << "row " << rows << " column " << c;
-            if (const auto *text = std::get_if<QString>(&mine))
+            if (const auto *text = std::get_if<QString>(&mine)) {
                 ASSERT_EQ(text->isNull(), std::get<QString>(theirs).isNull()) << "row " << rows;
+            }
         }
         if (rows < 300) {
             if (const auto *text = std::get_if<QString>(&stream->IdxValue(1)); text && !text->isEmpty()) {
@@ -420,6 +422,81 @@ INSTANTIATE_TEST_SUITE_P(Ways, SQLiteOpeningCheck, ::testing::Values("written el
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
                              return name;
+                         });
+
+// A file not closed cleanly is read whole beside the caller's work: Connect answers before the
+// check has ended, and no write reaches the file until the check has passed.
+class SQLiteCheckBeside : public SQLiteDriver, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SQLiteCheckBeside, WritesWaitForTheCheckAndADamagedFileIsNeverWritten)
+{
+    const bool damaged = GetParam();
+    ASSERT_TRUE(m_db.Begin());
+    for (int i = 0; i < 4000; ++i) {
+        SQLStatement insert(QStringLiteral("INSERT INTO T (Txt, N) VALUES (:t, :n)"));
+        insert.Bind(QStringLiteral("t"), QStringLiteral("row %1 of the table, long enough to fill pages").arg(i));
+        insert.Bind(QStringLiteral("n"), qint64(i));
+        m_db.SQLExecute(insert);
+    }
+    m_db.SQLExecute(SQLStatement(QStringLiteral("CREATE TABLE Other (x INTEGER)")));
+    ASSERT_TRUE(m_db.Commit());
+    m_db.Close();
+    const QByteArray path = QFile::encodeName(m_db.DatabaseFile);
+    {
+        // The last session wrote and never closed: the file carries no mark of a checked close.
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA user_version = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+    if (damaged) {
+        QFile file(m_db.DatabaseFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(4096)); // the table's root page, behind the file's header
+        file.write(QByteArray(16, '\xff'));
+    }
+    QFile before(m_db.DatabaseFile);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+
+    std::atomic<int> ended{0};
+    SQLiteDatabase beside;
+    beside.DatabaseFile = m_db.DatabaseFile;
+    beside.CheckBeside = true;
+    beside.CheckEnded = [&ended] { ++ended; };
+    ASSERT_TRUE(beside.Connect()) << beside.ErrorMessage().toStdString();
+    beside.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO Other (x) VALUES (1)")));
+    EXPECT_FALSE(beside.CheckPending()) << "the write waited for the check";
+    EXPECT_EQ(ended.load(), 1);
+    if (damaged) {
+        EXPECT_TRUE(beside.Error());
+        EXPECT_TRUE(beside.ErrorMessage().startsWith(QStringLiteral("The database is damaged: ")))
+            << beside.ErrorMessage().toStdString();
+        EXPECT_FALSE(beside.WaitForCheck().isEmpty());
+        beside.Close();
+        QFile after(m_db.DatabaseFile);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes) << "nothing reached the damaged file, not even a mark";
+    } else {
+        EXPECT_FALSE(beside.Error()) << beside.ErrorMessage().toStdString();
+        EXPECT_TRUE(beside.WaitForCheck().isEmpty());
+        beside.Close();
+        // Checked and closed cleanly: the next opening has nothing to check.
+        SQLiteDatabase next;
+        next.DatabaseFile = m_db.DatabaseFile;
+        next.CheckBeside = true;
+        ASSERT_TRUE(next.Connect());
+        EXPECT_FALSE(next.CheckPending());
+        EXPECT_EQ(ended.load(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SQLiteCheckBeside, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Damaged" : "Sound");
                          });
 
 } // namespace
