@@ -1,11 +1,11 @@
 #include "import/ccImportData.h"
 
+#include "platform/widgets/Shell.h"
 #include "data/DBImportTrans.h"
 #include "import/AcSelect.h"
 #include "import/TQIFIn.h"
 #include "platform/Modal.h"
 #include "platform/TextUtil.h"
-#include "platform/widgets/Shell.h"
 
 #include <algorithm>
 
