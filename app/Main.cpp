@@ -94,7 +94,7 @@ void Main::UseFontsThatFit()
     FittedFont::InstallStandIns();
     // The lists and fields use the same condensed face, at the size the layouts were drawn for.
     if (FittedFont::Installed(QLatin1String(FittedFont::kStandIn))) {
-        QFont font(QLatin1String(FittedFont::kStandIn));
+        QFont font{QLatin1String(FittedFont::kStandIn)};
         font.setPixelSize(kTextPixels);
         QApplication::setFont(font);
     }

@@ -92,8 +92,20 @@ EarlyFonts::~EarlyFonts()
 {
     if (!s_earlyFonts.joinable())
         return;
+    bool neverBegun = false;
+    {
+        const std::lock_guard<std::mutex> lock(s_gateLock);
+        neverBegun = s_gate == Gate::Closed;
+    }
     setGate(Gate::Shut);
     s_earlyFonts.join();
+    // The run ends before the application began: nothing else holds the configuration the thread
+    // read, so it is released here rather than left to the end of the process.
+    if (neverBegun) {
+        using FcFiniFunction = void (*)();
+        if (const auto release = reinterpret_cast<FcFiniFunction>(dlsym(RTLD_DEFAULT, "FcFini")))
+            release();
+    }
 }
 
 void Begin()

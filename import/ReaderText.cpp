@@ -1,9 +1,11 @@
 #include "import/ReaderText.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 
 namespace ReaderText {
 
@@ -37,26 +39,146 @@ bool ReadBounded(QFile &file, qint64 maxBytes, QByteArray &bytes)
     }
 }
 
-bool ReadWholeFile(const QString &path, QString &text, QString &error)
+QString TooLargeText(qint64 bytes)
 {
-    text.clear();
+    constexpr qint64 kMB = 1024 * 1024;
+    QString text = QStringLiteral("The file is too large");
+    if (bytes > kMaxFileBytes) {
+        // In tenths of a megabyte, rounded up, so that a file just over the limit does not read as at it.
+        const qint64 tenths = (bytes * 10 + kMB - 1) / kMB;
+        text += QStringLiteral(" (") + QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10) +
+                QStringLiteral(" MB)");
+    }
+    return text + QStringLiteral(": a statement file may hold at most ") + QString::number(kMaxFileBytes / kMB) +
+           QStringLiteral(" MB.");
+}
+
+QString TooManyLinesText()
+{
+    return QStringLiteral("The file holds too many lines: a statement file may hold at most ") +
+           QLocale(QLocale::English, QLocale::UnitedStates).toString(kMaxLines) + QStringLiteral(" lines.");
+}
+
+bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &error)
+{
+    bytes.clear();
     error.clear();
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("The file cannot be opened.");
         return false;
     }
-    QByteArray bytes;
+    // Refused by its size before anything is read.
+    if (!file.isSequential() && file.size() > kMaxFileBytes) {
+        error = TooLargeText(file.size());
+        return false;
+    }
     if (!ReadBounded(file, kMaxFileBytes, bytes)) {
         error = QStringLiteral("The file cannot be read.");
         return false;
     }
     if (bytes.size() > kMaxFileBytes) {
-        error = QStringLiteral("The file is too large.");
+        bytes.clear();
+        error = TooLargeText(-1);
         return false;
     }
+    return true;
+}
+
+bool ReadWholeFile(const QString &path, QString &text, QString &error)
+{
+    text.clear();
+    QByteArray bytes;
+    if (!ReadFileBytes(path, bytes, error))
+        return false;
     text = Decode(bytes);
     return true;
+}
+
+QString FromWindows1252(QByteArrayView bytes)
+{
+    // 0x80-0x9F; 0 where Windows-1252 assigns nothing (the byte then stays its Latin-1 control).
+    static constexpr std::array<char16_t, 32> kHigh{0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    QString text = QString::fromLatin1(bytes);
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 && u <= 0x9F && kHigh[u - 0x80] != 0)
+            c = QChar(kHigh[u - 0x80]);
+    }
+    return text;
+}
+
+bool IsUnwritable(char32_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF ||
+           (c >= 0xD800 && c <= 0xDFFF);
+}
+
+void DropUnwritable(QString &text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // Most texts hold none: nothing is copied then.
+    for (; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x20 || u >= 0xD800) {
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (IsUnwritable(u))
+                break;
+        }
+    }
+    if (i == n)
+        return;
+    QChar *data = text.data();
+    qsizetype out = i;
+    for (; i < n; ++i) {
+        const char16_t u = data[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && data[i + 1].isLowSurrogate()) {
+            data[out++] = data[i++];
+            data[out++] = data[i];
+            continue;
+        }
+        if (!IsUnwritable(u))
+            data[out++] = data[i];
+    }
+    text.truncate(out);
+}
+
+void DropUnwritableUtf8(QByteArray &bytes)
+{
+    // Valid UTF-8 holds no surrogates; what can stand there is a C0 control (one byte) or U+FFFE
+    // and U+FFFF (EF BF BE, EF BF BF).
+    const auto unwritableAt = [&bytes](qsizetype i) -> int {
+        const quint8 b = quint8(bytes.at(i));
+        if (b < 0x20)
+            return b == '\t' || b == '\n' || b == '\r' ? 0 : 1;
+        if (b == 0xEF && i + 2 < bytes.size() && quint8(bytes.at(i + 1)) == 0xBF &&
+            (quint8(bytes.at(i + 2)) == 0xBE || quint8(bytes.at(i + 2)) == 0xBF))
+            return 3;
+        return 0;
+    };
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n && unwritableAt(i) == 0)
+        ++i;
+    if (i == n)
+        return;
+    char *data = bytes.data();
+    qsizetype out = i;
+    while (i < n) {
+        if (const int skip = unwritableAt(i); skip > 0) {
+            i += skip;
+            continue;
+        }
+        data[out++] = data[i++];
+    }
+    bytes.truncate(out);
 }
 
 QString Utf8Text(QByteArrayView bytes)
@@ -70,7 +192,7 @@ QString Utf8Text(QByteArrayView bytes)
 
 QString Decode(const QByteArray &bytes)
 {
-    // A byte-order mark names the encoding (some exports write UTF-16); otherwise UTF-8 or Latin-1.
+    // A byte-order mark names the encoding (some exports write UTF-16); otherwise UTF-8 or Windows-1252.
     const auto marked = QStringConverter::encodingForData(bytes);
     QString decoded;
     if (marked && *marked != QStringConverter::Utf8) {
@@ -80,10 +202,11 @@ QString Decode(const QByteArray &bytes)
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         decoded = utf8.decode(bytes);
         if (utf8.hasError())
-            decoded = QString::fromLatin1(bytes);
+            decoded = FromWindows1252(bytes);
     }
     if (decoded.startsWith(QChar(0xFEFF)))
         decoded.remove(0, 1);
+    DropUnwritable(decoded);
     return decoded;
 }
 
@@ -95,6 +218,35 @@ QString DecimalPoint(const QString &text)
         ++start;
     if (start < n && (text.at(start) == QLatin1Char('-') || text.at(start) == QLatin1Char('+')))
         ++start;
+    const auto asciiDigit = [&text](qsizetype i) {
+        return text.at(i).unicode() >= u'0' && text.at(i).unicode() <= u'9';
+    };
+    {
+        // Groups of three digits after a blank ("-1 234,56", "1 234 567"): the blanks go first.
+        qsizetype p = start;
+        while (p < n && asciiDigit(p))
+            ++p;
+        if (p - start >= 1 && p - start <= 3) {
+            const auto groupBlank = [](QChar c) {
+                return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F);
+            };
+            QString joined = text.left(p);
+            bool grouped = false;
+            while (p < n && groupBlank(text.at(p))) {
+                qsizetype q = p + 1;
+                while (q < n && asciiDigit(q))
+                    ++q;
+                if (q - p - 1 != 3)
+                    break;
+                joined += QStringView(text).mid(p + 1, 3);
+                grouped = true;
+                p = q;
+            }
+            // The joined number has four digits or more before anything else: no second round.
+            if (grouped)
+                return DecimalPoint(joined + QStringView(text).mid(p));
+        }
+    }
     // The number: digits, commas and points.
     qsizetype end = start;
     qsizetype commas = 0;
@@ -115,7 +267,7 @@ QString DecimalPoint(const QString &text)
     }
     if (commas == 0)
         return text;
-    const auto isDigit = [&](qsizetype i) { return text.at(i).unicode() >= u'0' && text.at(i).unicode() <= u'9'; };
+    const auto &isDigit = asciiDigit;
     // Separators of thousands: 1 to 3 digits first, then exactly 3 after each separator up to
     // the last (decimal) separator.
     const auto grouped = [&](QChar separator, qsizetype decimal) {

@@ -27,7 +27,7 @@ bool TCSVIn::OpenFile()
     if (!ReaderText::ReadWholeFile(mFileName, text, error))
         return fail(error);
     if (!InputFile(text))
-        return fail(QStringLiteral("The file holds too many lines."));
+        return fail(ReaderText::TooManyLinesText());
 
     if (mHeader) {
         if (InputFileLines.isEmpty())

@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 
 #include <QByteArrayView>
+#include <QDate>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -75,20 +76,25 @@ std::optional<QString> takeElement(QString &text, const QString &tag)
     return value;
 }
 
-// The whole part of the leading number of a date group; 0 when there is none.
-int dateGroup(const QString &group, bool &hasDigits)
+// The date of the eight digits at the start of an OFX date (year, month, day) at the given time
+// of day, as seconds since 1904; 0 when there are not eight digits or they make no calendar date
+// from 1904 to 9999.
+double dateOfDigits(QByteArrayView text, const DateTime &now)
 {
-    hasDigits = false;
-    for (const QChar c : group) {
-        if (c.isDigit()) {
-            hasDigits = true;
-            break;
-        }
-    }
-    const double value = Val(group);
-    if (!std::isfinite(value) || std::fabs(value) > 100000)
+    if (text.size() < 8 || !std::all_of(text.begin(), text.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
-    return int(std::trunc(value));
+    const auto digits = [text](int at, int count) {
+        int value = 0;
+        for (int k = 0; k < count; ++k)
+            value = value * 10 + (text[at + k] - '0');
+        return value;
+    };
+    const int year = digits(0, 4);
+    const int month = digits(4, 2);
+    const int day = digits(6, 2);
+    if (year < 1904 || month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+        return 0;
+    return double(DateTime(year, month, day, now.Hour(), now.Minute(), now.Second()).TotalSeconds());
 }
 
 // ---- the byte scanner ----
@@ -360,7 +366,9 @@ QString utf8Value(const std::optional<QByteArray> &raw)
 
 } // namespace
 
-OFXReadError::OFXReadError(const QString &file) : std::runtime_error("cannot read " + file.toStdString()), m_file(file)
+OFXReadError::OFXReadError(const QString &file, const QString &reason)
+    : std::runtime_error("cannot read " + file.toStdString() + ": " + reason.toStdString()), m_file(file),
+      m_reason(reason)
 {
 }
 
@@ -375,22 +383,22 @@ void TOFXIn::Filename(const QString &file)
     Reset();
     QByteArray text;
     if (!file.isEmpty()) {
-        QFile stream(file);
-        if (!stream.open(QIODevice::ReadOnly))
-            throw OFXReadError(file);
         QByteArray content;
-        const bool failed = !ReaderText::ReadBounded(stream, kMaxFileBytes, content) || content.size() > kMaxFileBytes;
-        stream.close();
-        if (failed)
-            throw OFXReadError(file);
-        // A byte-order mark names the encoding (UTF-16 exports); else UTF-8, or Latin-1 when
-        // the bytes are not UTF-8 (older exports in a single-byte character set). Read as UTF-8.
-        if (content.startsWith("\xEF\xBB\xBF") && QByteArrayView(content).sliced(3).isValidUtf8())
+        QString reason;
+        if (!ReaderText::ReadFileBytes(file, content, reason))
+            throw OFXReadError(file, reason);
+        // A byte-order mark names the encoding (UTF-16 exports); else UTF-8, or Windows-1252 when
+        // the bytes are not UTF-8 (older exports in a single-byte character set). Read as UTF-8,
+        // without the characters the books could not write out again.
+        if (content.startsWith("\xEF\xBB\xBF") && QByteArrayView(content).sliced(3).isValidUtf8()) {
             text = content.mid(3);
-        else if (!QStringConverter::encodingForData(content) && QByteArrayView(content).isValidUtf8())
+            ReaderText::DropUnwritableUtf8(text);
+        } else if (!QStringConverter::encodingForData(content) && QByteArrayView(content).isValidUtf8()) {
             text = std::move(content);
-        else
+            ReaderText::DropUnwritableUtf8(text);
+        } else {
             text = ReaderText::Decode(content).toUtf8();
+        }
     }
     // Reserved at once: a growing list would hold two copies of itself at its peak.
     Transactions.reserve(size_t(countTag(text, "<STMTTRN>")));
@@ -592,19 +600,9 @@ double TOFXIn::OFXDateOut(const QString &text)
 double TOFXIn::OFXDateAt(const QString &text, const DateTime &now)
 {
     const QString t = text.trimmed();
-    bool yearDigits = false;
-    bool monthDigits = false;
-    bool dayDigits = false;
-    const int year = dateGroup(t.mid(0, 4), yearDigits);
-    const int month = dateGroup(t.mid(4, 2), monthDigits);
-    const int day = dateGroup(t.mid(6, 2), dayDigits);
-    // No usable year: the date is missing. Month and day out of range carry as the calendar does.
-    if (!yearDigits || year < 1)
+    if (t.size() < 8)
         return 0;
-    const DateTime date(year, month, day, now.Hour(), now.Minute(), now.Second());
-    if (date.Year() < 1904 || date.Year() > 9999)
-        return 0;
-    return double(date.TotalSeconds());
+    return dateOfDigits(t.left(8).toLatin1(), now);
 }
 
 void TOFXIn::ProcessBank()
@@ -909,19 +907,8 @@ bool TOFXIn::ParseBytes(QByteArray &text)
             return 0.0;
         // The usual form, eight digits first, read directly; any other the text way.
         const char *d = raw->constData();
-        if (raw->size() >= 8 && std::all_of(d, d + 8, [](char c) { return c >= '0' && c <= '9'; })) {
-            const auto digits = [d](int at, int count) {
-                int value = 0;
-                for (int k = 0; k < count; ++k)
-                    value = value * 10 + (d[at + k] - '0');
-                return value;
-            };
-            const int year = digits(0, 4);
-            if (year < 1)
-                return 0.0;
-            const DateTime at(year, digits(4, 2), digits(6, 2), now.Hour(), now.Minute(), now.Second());
-            return at.Year() < 1904 || at.Year() > 9999 ? 0.0 : double(at.TotalSeconds());
-        }
+        if (raw->size() >= 8 && std::all_of(d, d + 8, [](char c) { return c >= '0' && c <= '9'; }))
+            return dateOfDigits(*raw, now);
         return OFXDateAt(ReaderText::Utf8Text(*raw).trimmed(), now);
     };
     const auto number = [](const std::optional<QByteArray> &raw) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/OFXModule.h"
+#include "import/ReaderText.h"
 #include "platform/DateTime.h"
 
 #include <QString>
@@ -13,11 +14,14 @@
 class OFXReadError final : public std::runtime_error
 {
 public:
-    explicit OFXReadError(const QString &file);
+    OFXReadError(const QString &file, const QString &reason);
     const QString &File() const { return m_file; }
+    // Why, in words for the user ("The file is too large ...").
+    const QString &Reason() const { return m_reason; }
 
 private:
     QString m_file;
+    QString m_reason;
 };
 
 // Reads one OFX statement file (the line-per-tag form or the XML form) into transactions.
@@ -27,8 +31,8 @@ private:
 class TOFXIn final
 {
 public:
-    // Larger files are refused: no statement comes near this, and it bounds the memory used.
-    static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
+    // Larger files are refused, as by every reader: it bounds the memory used.
+    static constexpr qint64 kMaxFileBytes = ReaderText::kMaxFileBytes;
 
     TOFXIn();
 
@@ -65,7 +69,8 @@ public:
     // From the first opening tag through its closing tag; the opening tag alone without one.
     static QString GetSection(const QString &text, const QString &name);
     // The calendar date of an OFX date text (YYYYMMDD...) at the clock's time of day, as seconds
-    // since 1904; 0 when the text holds no usable date.
+    // since 1904; 0 when the text does not begin with eight digits that make a calendar date from
+    // 1904 to 9999 (the date is then unreadable, not carried over into another month or year).
     static double OFXDateOut(const QString &text);
     // The same with the time of day of the given moment.
     static double OFXDateAt(const QString &text, const DateTime &now);

@@ -57,6 +57,62 @@ bool lineViews(const QString &text, std::vector<QStringView> &lines)
     return true;
 }
 
+// A line as the parse reads it: trimmed, with every pound sign dropped (rare: only then is the
+// line copied into buffer).
+QStringView cleanLine(QStringView line, QString &buffer)
+{
+    line = line.trimmed();
+    if (line.contains(QChar(0x00A3))) {
+        buffer = line.toString().remove(QChar(0x00A3));
+        line = buffer;
+    }
+    return line;
+}
+
+// The numbers of a date line; any other characters ("/", "-", ".", "'", blanks) separate them.
+struct DateNumbers
+{
+    std::array<int, 3> parts{};
+    std::array<int, 3> digits{};
+    bool apostropheYear = false; // "'" stands between the second number and the year
+};
+
+std::optional<DateNumbers> dateNumbers(QStringView text)
+{
+    DateNumbers n;
+    int count = 0;
+    bool inNumber = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            if (!inNumber) {
+                if (count == 3)
+                    return std::nullopt;
+                inNumber = true;
+                ++count;
+            }
+            const auto k = size_t(count - 1);
+            if (++n.digits[k] > 4)
+                return std::nullopt;
+            n.parts[k] = n.parts[k] * 10 + (u - u'0');
+        } else {
+            inNumber = false;
+            if (u == u'\'' && count == 2)
+                n.apostropheYear = true;
+        }
+    }
+    if (count != 3)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<DateTime> calendarDate(int year, int month, int day)
+{
+    if (year < 1904 || year > 9999 || month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+        return std::nullopt;
+    return DateTime(year, month, day);
+}
+
 // Appends value (not negative) in decimal with at least width digits, zeros in front.
 void appendPadded(QString &out, qint64 value, int width)
 {
@@ -87,7 +143,7 @@ void TQIFIn::FileName(const QString &path)
     std::vector<QStringView> lines;
     if (!lineViews(m_text, lines)) {
         m_text.clear();
-        m_readError = QStringLiteral("The file holds too many lines.");
+        m_readError = ReaderText::TooManyLinesText();
         return;
     }
     parse(lines);
@@ -119,6 +175,8 @@ void TQIFIn::Reset()
     FileType.clear();
     m_readError.clear();
     m_undated = 0;
+    m_order = DateOrder::DayFirst;
+    m_mixed = false;
 }
 
 TQIFIn::TFinTran TQIFIn::openRecord() const
@@ -142,15 +200,37 @@ void TQIFIn::parse(const std::vector<QStringView> &lines)
         return;
     FileType = lines.front().toString().mid(6);
 
+    // The order of day and month, from every date of the file: a first number above 12 can only
+    // be a day, a second one only a day too. Neither: day first.
+    QString buffer;
+    qsizetype dayFirstLine = -1;
+    qsizetype monthFirstLine = -1;
+    for (size_t i = 1; i < lines.size() && (dayFirstLine < 0 || monthFirstLine < 0); ++i) {
+        const QStringView line = cleanLine(lines[i], buffer);
+        if (line.isEmpty() || line.at(0).toUpper() != QLatin1Char('D'))
+            continue;
+        const auto n = dateNumbers(line.mid(1));
+        if (!n || n->digits[0] == 4)
+            continue;
+        if (dayFirstLine < 0 && n->parts[0] > 12 && ParseDate(line.mid(1), DateOrder::DayFirst))
+            dayFirstLine = qsizetype(i);
+        if (monthFirstLine < 0 && n->parts[1] > 12 && ParseDate(line.mid(1), DateOrder::MonthFirst))
+            monthFirstLine = qsizetype(i);
+    }
+    if (dayFirstLine >= 0 && monthFirstLine >= 0) {
+        m_mixed = true;
+        m_readError = QStringLiteral("The file mixes date forms: line ") + QString::number(dayFirstLine + 1) +
+                      QStringLiteral(" (") + lines[size_t(dayFirstLine)].trimmed().toString() +
+                      QStringLiteral(") writes the day first, line ") + QString::number(monthFirstLine + 1) +
+                      QStringLiteral(" (") + lines[size_t(monthFirstLine)].trimmed().toString() +
+                      QStringLiteral(") the month first.");
+        return;
+    }
+    m_order = monthFirstLine >= 0 ? DateOrder::MonthFirst : DateOrder::DayFirst;
+
     TFinTran current = openRecord();
-    QString withoutPound;
     for (size_t i = 1; i < lines.size(); ++i) {
-        QStringView line = lines[i].trimmed();
-        // A pound sign is dropped wherever it stands (rare: only then is the line copied).
-        if (line.contains(QChar(0x00A3))) {
-            withoutPound = line.toString().remove(QChar(0x00A3));
-            line = withoutPound;
-        }
+        const QStringView line = cleanLine(lines[i], buffer);
         if (line.isEmpty())
             continue;
         switch (line.at(0).toUpper().unicode()) {
@@ -159,7 +239,7 @@ void TQIFIn::parse(const std::vector<QStringView> &lines)
             current = openRecord();
             break;
         case 'D': {
-            const auto date = ParseDate(line.mid(1));
+            const auto date = ParseDate(line.mid(1), m_order);
             current.DTPOSTED = date ? double(date->TotalSeconds()) : 0;
             break;
         }
@@ -195,58 +275,20 @@ void TQIFIn::parse(const std::vector<QStringView> &lines)
     }
 }
 
-std::optional<DateTime> TQIFIn::ParseDate(const QString &text)
+std::optional<DateTime> TQIFIn::ParseDate(QStringView text, DateOrder order)
 {
-    return ParseDate(QStringView(text));
-}
-
-std::optional<DateTime> TQIFIn::ParseDate(QStringView text)
-{
-    // The numbers of the line; any other characters ("/", "-", ".", "'", blanks) separate them.
-    std::array<int, 3> parts{};
-    std::array<int, 3> digits{};
-    int count = 0;
-    bool inNumber = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9') {
-            if (!inNumber) {
-                if (count == 3)
-                    return std::nullopt;
-                inNumber = true;
-                ++count;
-            }
-            int &part = parts[size_t(count - 1)];
-            if (++digits[size_t(count - 1)] > 4)
-                return std::nullopt;
-            part = part * 10 + (u - u'0');
-        } else {
-            inNumber = false;
-        }
-    }
-    if (count != 3)
+    const auto n = dateNumbers(text);
+    if (!n)
         return std::nullopt;
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    if (digits[0] == 4) {
-        // 2024-03-05
-        year = parts[0];
-        month = parts[1];
-        day = parts[2];
-    } else {
-        // Day/month/year, unless only month/day/year makes sense (03/25/2024).
-        day = parts[0];
-        month = parts[1];
-        if (parts[1] > 12 && parts[0] <= 12)
-            std::swap(day, month);
-        year = parts[2];
-        if (digits[2] <= 2)
-            year += 2000;
-    }
-    if (year < 1904 || year > 9999 || month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
-        return std::nullopt;
-    return DateTime(year, month, day);
+    if (n->digits[0] == 4) // 2024-03-05
+        return calendarDate(n->parts[0], n->parts[1], n->parts[2]);
+    const bool dayFirst = order == DateOrder::DayFirst;
+    const int day = dayFirst ? n->parts[0] : n->parts[1];
+    const int month = dayFirst ? n->parts[1] : n->parts[0];
+    int year = n->parts[2];
+    if (n->digits[2] <= 2)
+        year += n->apostropheYear || year <= 69 ? 2000 : 1900;
+    return calendarDate(year, month, day);
 }
 
 QString TQIFIn::MakeFITID(const DateTime &date, qint64 count)

@@ -53,12 +53,24 @@ public:
     // Records whose date is missing or cannot be read; they carry the zero date.
     qint64 UndatedCount() const { return m_undated; }
 
-    // The date of a "D" line (the text after the code): day/month/year, or month/day/year when
-    // the second number is above 12 and the first is not, or year-month-day with a four-digit
-    // year first; any non-digits separate the numbers ("/", "-", ".", "'") and a year of one or
-    // two digits is in the 2000s. nullopt when the numbers make no calendar date from 1904 to 9999.
-    static std::optional<DateTime> ParseDate(const QString &text);
-    static std::optional<DateTime> ParseDate(QStringView text);
+    // Which number of a date line comes first, day or month. A file writes every date one way:
+    // the reader decides it once from all the file's dates.
+    enum class DateOrder
+    {
+        DayFirst,
+        MonthFirst
+    };
+    DateOrder FileDateOrder() const { return m_order; }
+    // The file writes some dates day first and others month first (a first number above 12 in
+    // one line, a second above 12 in another): nothing of it is taken, and ReadError says so.
+    bool MixesDateForms() const { return m_mixed; }
+
+    // The date of a "D" line (the text after the code): day/month/year or month/day/year as order
+    // says, or year-month-day with a four-digit year first; any non-digits separate the numbers
+    // ("/", "-", ".", "'"). A year of one or two digits after "'" is in the 2000s; otherwise up to
+    // 69 it is in the 2000s and from 70 in the 1900s. nullopt when the numbers make no calendar
+    // date from 1904 to 9999.
+    static std::optional<DateTime> ParseDate(QStringView text, DateOrder order = DateOrder::DayFirst);
 
     // The transaction id of the count-th record of a date: year, month and day (8 digits for
     // years 1000 to 9999), then the count with at least 5 digits.
@@ -76,4 +88,6 @@ private:
     mutable bool m_linesMade = false;
     QString m_readError;
     qint64 m_undated = 0;
+    DateOrder m_order = DateOrder::DayFirst;
+    bool m_mixed = false;
 };

@@ -328,19 +328,21 @@ void ccImportData::btnDDM_Action()
 void ccImportData::ImportOFX(const QStringList &files)
 {
     QHash<QString, qint64> stagedPerAccount;
+    QStringList notes;
     for (const QString &file : files)
-        importOFXFile(file, stagedPerAccount);
-    ReportImport(stagedPerAccount, {});
+        importOFXFile(file, stagedPerAccount, notes);
+    ReportImport(stagedPerAccount, notes);
     UpdateInput();
 }
 
 bool ccImportData::StageOFXFile(const QString &file)
 {
     QHash<QString, qint64> stagedPerAccount;
-    return importOFXFile(file, stagedPerAccount);
+    QStringList notes;
+    return importOFXFile(file, stagedPerAccount, notes);
 }
 
-bool ccImportData::importOFXFile(const QString &file, QHash<QString, qint64> &stagedPerAccount)
+bool ccImportData::importOFXFile(const QString &file, QHash<QString, qint64> &stagedPerAccount, QStringList &notes)
 {
     std::vector<DBImportTrans> lines;
     try {
@@ -383,13 +385,20 @@ bool ccImportData::importOFXFile(const QString &file, QHash<QString, qint64> &st
             staged.TrnAmt = tran.TRNAMT;
             staged.TrnType = sharedText('T', {tran.Texts.Utf8(Texts::kTRNTYPE)}, [&] { return tran.TRNTYPE(); });
         }
+    } catch (const OFXReadError &e) {
+        // The other files are still imported; what was staged before stays staged.
+        Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file + QLatin1Char('\n') + e.Reason());
+        return false;
     } catch (const std::exception &) {
-        // Unreadable (OFXReadError) or beyond the memory at hand (std::bad_alloc). The other
-        // files are still imported; what was staged before stays staged.
+        // Beyond the memory at hand (std::bad_alloc).
         Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file);
         return false;
     }
-    return StageFile(file, lines, stagedPerAccount);
+    if (!StageFile(file, lines, stagedPerAccount))
+        return false;
+    if (QString note = UndatedNote(file, lines); !note.isEmpty())
+        notes << note;
+    return true;
 }
 
 namespace {

@@ -53,7 +53,7 @@ protected:
 
 private:
     void ImportOFX(const QStringList &files);
-    bool importOFXFile(const QString &file, QHash<QString, qint64> &stagedPerAccount);
+    bool importOFXFile(const QString &file, QHash<QString, qint64> &stagedPerAccount, QStringList &notes);
     bool importQIFFile(const QString &file, const QString &acctID, QHash<QString, qint64> &stagedPerAccount,
                        QStringList &notes);
     void UpdateInput();
@@ -72,6 +72,8 @@ private:
     // After an import: tells how many of the lines it staged belong to account ids that no
     // account has, naming the ids, plus the notes the readers left; nothing when all is well.
     void ReportImport(const QHash<QString, qint64> &perAccount, QStringList notes);
+    // The note for the lines of a staged file that were stored without a date; empty when none was.
+    static QString UndatedNote(const QString &file, const std::vector<DBImportTrans> &lines);
 
     int m_updates = 0;
     QLabel *m_label1 = nullptr;

@@ -7,6 +7,8 @@
 #include "platform/Modal.h"
 #include "platform/TextUtil.h"
 
+#include <algorithm>
+
 namespace {
 
 // The width of the reader's account id field.
@@ -73,10 +75,20 @@ bool ccImportData::importQIFFile(const QString &file, const QString &acctID, QHa
     }
     if (!StageFile(file, lines, stagedPerAccount))
         return false;
-    if (const qint64 n = reader.UndatedCount(); n > 0) {
-        notes << QString::number(n) + (n == 1 ? QStringLiteral(" transaction") : QStringLiteral(" transactions")) +
-                     QStringLiteral(" of ") + file + (n == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) +
-                     QStringLiteral(" a date that could not be read; staged without a date.");
-    }
+    if (QString note = UndatedNote(file, lines); !note.isEmpty())
+        notes << note;
     return true;
+}
+
+QString ccImportData::UndatedNote(const QString &file, const std::vector<DBImportTrans> &lines)
+{
+    // Only the lines staged count: not those already known, nor those of amount 0 (never staged).
+    const auto n = qint64(std::count_if(lines.cbegin(), lines.cend(), [](const DBImportTrans &line) {
+        return line.TrnAmt != 0 && !line.DoesExist && line.DtPosted.TotalSeconds() == 0;
+    }));
+    if (n == 0)
+        return QString();
+    return QString::number(n) + (n == 1 ? QStringLiteral(" transaction") : QStringLiteral(" transactions")) +
+           QStringLiteral(" of ") + file + (n == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) +
+           QStringLiteral(" a date that could not be read; staged without a date.");
 }

@@ -149,11 +149,39 @@ TEST(CSVIn, HeadingsAndFailures)
         csv.Header(true);
         csv.FileName(f.Write("a,b\n" + QByteArray("1,2\n").repeated(ReaderText::kMaxLines)));
         EXPECT_FALSE(csv.OpenFile());
-        EXPECT_EQ(csv.ErrorText(), QStringLiteral("The file holds too many lines."));
+        EXPECT_EQ(csv.ErrorText(),
+                  QStringLiteral("The file holds too many lines: a statement file may hold at most 1,000,000 lines."));
     }
     TCSVIn missing;
     missing.FileName(QStringLiteral("/nonexistent/x.csv"));
     EXPECT_FALSE(missing.OpenFile());
+}
+
+// Not UTF-8: Windows-1252. Characters a spreadsheet (XML) cannot hold are dropped either way.
+TEST(CSVIn, Windows1252AndCharactersXMLCannotHold)
+{
+    EXPECT_EQ(fieldsOf("\x80 Gas \x96 \x93"
+                       "Fix\x94,Caf\xE9"),
+              (QStringList{QStringLiteral("\u20AC Gas \u2013 \u201CFix\u201D"), QStringLiteral("Caf\u00E9")}));
+    EXPECT_EQ(fieldsOf("A\x01"
+                       "B\x1B,\"C" +
+                       QByteArray(1, '\0') +
+                       "D\",E\xEF\xBF\xBE"
+                       "F\xEF\xBF\xBF"),
+              (QStringList{QStringLiteral("AB"), QStringLiteral("CD"), QStringLiteral("EF")}));
+    EXPECT_EQ(fieldsOf("\x80\x07,x"), (QStringList{QStringLiteral("\u20AC"), QStringLiteral("x")}));
+    // A file too large for any reader is refused with the same words.
+    CSVFile f;
+    const QString big = f.Write(QByteArray());
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(116LL * 1024 * 1024));
+    }
+    csvDDM reader;
+    EXPECT_FALSE(reader.DDMFile(big));
+    EXPECT_EQ(reader.ErrorText(),
+              QStringLiteral("The file is too large (116.0 MB): a statement file may hold at most 64 MB."));
 }
 
 TEST(CSVIn, LongFieldsAreCut)

@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"ambiguousCommaEndsNumber", "<TRNAMT>12,500", "TRNAMT", 'n', "", 12, ""},
         ElementCase{"twoCommasEndNumber", "<TRNAMT>1,2,3", "TRNAMT", 'n', "", 1, ""},
         ElementCase{"noNumber", "<TRNAMT>N/A", "TRNAMT", 'n', "", 0, ""},
+        ElementCase{"blankGroupedDecimalComma", "<TRNAMT>-1 234,56", "TRNAMT", 'n', "", -1234.56, ""},
+        ElementCase{"blankGroupedPoint", "<TRNAMT>1 234 567.5</TRNAMT>", "TRNAMT", 'n', "", 1234567.5, ""},
+        ElementCase{"noBreakBlankGrouped", QStringLiteral("<TRNAMT>-12\u00A0345,5"), "TRNAMT", 'n', "", -12345.5, ""},
+        ElementCase{"blankNotBeforeThree", "<TRNAMT>12 50", "TRNAMT", 'n', "", 12, ""},
         ElementCase{"blanksAround", "<TRNAMT> 7 <X>", "TRNAMT", 'n', "", 7, "<X>"},
         ElementCase{"overflowReadsZero", "<TRNAMT>1e999", "TRNAMT", 'n', "", 0, ""},
         ElementCase{"missingNumber", "<X>1", "TRNAMT", 'n', "", 0, "<X>1"},
@@ -133,7 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"dateWithTimeAndZone", "<DTPOSTED>20190215235959.123[-5:EST]", "DTPOSTED", 'd', "",
                     at(2019, 2, 15, 10, 11, 12), ""},
         ElementCase{"dateBlanks", "<DTPOSTED> 20190215 ", "DTPOSTED", 'd', "", at(2019, 2, 15, 10, 11, 12), ""},
-        ElementCase{"dateMonthCarries", "<DTPOSTED>20191340", "DTPOSTED", 'd', "", at(2020, 2, 9, 10, 11, 12), ""},
+        // Not a whole calendar date: unreadable, never carried into another month or year.
+        ElementCase{"dateMonthOutOfRange", "<DTPOSTED>20191340", "DTPOSTED", 'd', "", 0, ""},
+        ElementCase{"dateYearOnly", "<DTPOSTED>2024", "DTPOSTED", 'd', "", 0, ""},
+        ElementCase{"dateMonth13", "<DTPOSTED>20241332", "DTPOSTED", 'd', "", 0, ""},
+        ElementCase{"dateDay30February", "<DTPOSTED>20240230120000", "DTPOSTED", 'd', "", 0, ""},
+        ElementCase{"dateDay0", "<DTPOSTED>20240100", "DTPOSTED", 'd', "", 0, ""},
+        ElementCase{"dateSevenDigits", "<DTPOSTED>2024031<X>", "DTPOSTED", 'd', "", 0, "<X>"},
+        ElementCase{"dateWithDashes", "<DTPOSTED>2024-03-05", "DTPOSTED", 'd', "", 0, ""},
+        ElementCase{"dateLeapDay", "<DTPOSTED>20240229", "DTPOSTED", 'd', "", at(2024, 2, 29, 10, 11, 12), ""},
+        ElementCase{"dateBefore1904", "<DTPOSTED>19031231", "DTPOSTED", 'd', "", 0, ""},
         ElementCase{"dateNoDigits", "<DTPOSTED>abcdefgh", "DTPOSTED", 'd', "", 0, ""},
         ElementCase{"dateEmpty", "<DTPOSTED><X>", "DTPOSTED", 'd', "", 0, "<X>"},
         ElementCase{"dateMissing", "<X>", "DTPOSTED", 'd', "", 0, "<X>"}),
@@ -471,8 +484,8 @@ TEST(OFXFiles, OddEncodingsMalformedAndTruncated)
     EXPECT_EQ(s(f[0].ACCTID()), "777");
     EXPECT_EQ(f[0].TRNAMT, 0.0);
     EXPECT_EQ(f[0].DTPOSTED, 0.0);
-    EXPECT_EQ(f[1].TRNAMT, 12.5); // "12,50": a decimal comma
-    EXPECT_EQ(DateTime::FromTotalSeconds(qint64(f[1].DTPOSTED)).SQLDate(), "2020-02-09");
+    EXPECT_EQ(f[1].TRNAMT, 12.5);  // "12,50": a decimal comma
+    EXPECT_EQ(f[1].DTPOSTED, 0.0); // month 13: no date
     EXPECT_EQ(f[2].TRNAMT, 0.0);
     EXPECT_EQ(s(f[3].FITID()), "M4");
     EXPECT_EQ(f[3].TRNAMT, 0.0);
@@ -574,8 +587,22 @@ TEST(OFXFiles, UnreadableFilesThrowAndLeaveNothing)
     // Larger than any statement: refused before it is held in memory (the file is sparse).
     const QString huge = files.write(QByteArray("<OFX>"));
     QFile f(huge);
-    ASSERT_TRUE(f.resize(TOFXIn::kMaxFileBytes + 1));
-    EXPECT_THROW(reader.Filename(huge), OFXReadError);
+    // The reason says so, with the limit, in the words every reader uses.
+    for (const auto &[size, reason] :
+         {std::pair{TOFXIn::kMaxFileBytes + 1,
+                    "The file is too large (64.1 MB): a statement file may hold at most 64 MB."},
+          std::pair{116LL * 1024 * 1024,
+                    "The file is too large (116.0 MB): a statement file may hold at most 64 MB."}}) {
+        ASSERT_TRUE(f.resize(size));
+        try {
+            reader.Filename(huge);
+            ADD_FAILURE() << "no error for " << size;
+        } catch (const OFXReadError &e) {
+            EXPECT_EQ(s(e.Reason()), reason);
+            EXPECT_EQ(s(e.File()), s(huge));
+        }
+        EXPECT_TRUE(reader.FinancialTransactions.empty());
+    }
 
     // No file at all is no error.
     EXPECT_NO_THROW(reader.Filename(QString()));
@@ -638,6 +665,74 @@ TEST(OFXFiles, LargeFilesReadInOnePass)
     EXPECT_EQ(s(reader.FinancialTransactions.back().FITID()), "T19999");
     EXPECT_EQ(reader.FinancialTransactions.back().TRNAMT, -19999.25);
     EXPECT_EQ(s(reader.BankStatement[0].ACCTID), "1");
+}
+
+// A statement of 100,000 transactions, written as banks write the XML form (indented, CR LF), is
+// read whole by both ways of reading.
+TEST(OFXFiles, HundredThousandTransactionsAreRead)
+{
+    QByteArray text(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<?OFX OFXHEADER=\"200\" VERSION=\"220\"?>\r\n"
+        "<OFX>\r\n  <BANKMSGSRSV1>\r\n    <STMTTRNRS>\r\n      <STMTRS>\r\n        <CURDEF>GBP</CURDEF>\r\n"
+        "        <BANKACCTFROM>\r\n          <BANKID>123456</BANKID>\r\n          <ACCTID>12345678</ACCTID>\r\n"
+        "        </BANKACCTFROM>\r\n        <BANKTRANLIST>\r\n");
+    const int count = 100'000;
+    for (int i = 0; i < count; ++i)
+        text += "          <STMTTRN>\r\n            <TRNTYPE>DEBIT</TRNTYPE>\r\n"
+                "            <DTPOSTED>20240131120000.000[-5:EST]</DTPOSTED>\r\n            <TRNAMT>-" +
+                QByteArray::number(i) + ".25</TRNAMT>\r\n            <FITID>202401310000" + QByteArray::number(i) +
+                "</FITID>\r\n            <NAME>CORNER SHOP LONDON " + QByteArray::number(i) +
+                "</NAME>\r\n            <MEMO>CARD PAYMENT TO CORNER SHOP ON 30 JAN</MEMO>\r\n"
+                "          </STMTTRN>\r\n";
+    text += "        </BANKTRANLIST>\r\n      </STMTRS>\r\n    </STMTTRNRS>\r\n  </BANKMSGSRSV1>\r\n</OFX>\r\n";
+    // Larger than the limit the readers once had.
+    ASSERT_GT(text.size(), 32LL * 1024 * 1024);
+    Files files;
+    const QString path = files.write(text);
+    text = QByteArray();
+    for (const bool bytes : {true, false}) {
+        TOFXIn::UseByteScanner = bytes;
+        TOFXIn reader;
+        EXPECT_NO_THROW(reader.Filename(path));
+        TOFXIn::UseByteScanner = true;
+        ASSERT_EQ(reader.FinancialTransactions.size(), size_t(count)) << bytes;
+        const auto &last = reader.FinancialTransactions.back();
+        EXPECT_EQ(s(last.FITID()), "20240131000099999");
+        EXPECT_EQ(last.TRNAMT, -99999.25);
+        EXPECT_EQ(DateTime::FromTotalSeconds(qint64(last.DTPOSTED)).SQLDate(), "2024-01-31");
+    }
+}
+
+// Text that is not UTF-8 is Windows-1252; characters a spreadsheet (XML) cannot hold are dropped,
+// in values and in tags alike, by both ways of reading.
+TEST(OFXFiles, Windows1252AndCharactersXMLCannotHold)
+{
+    Files files;
+    const std::pair<QByteArray, const char *> cases[] = {
+        {"<NAME>\x80 5 \x93OFF\x94<MEMO>Caf\xE9", "\xE2\x82\xAC 5 \xE2\x80\x9C"
+                                                  "OFF\xE2\x80\x9D Caf\xC3\xA9"},
+        {"<NAME>A\x01"
+         "B\x1F\xEF\xBF\xBE"
+         "C\xEF\xBF\xBF<MEMO>" +
+             QByteArray(1, '\0') + "M",
+         "ABC M"},
+        {"<NA\x02ME>SPLIT TAG<MEMO>\x80\x0B", "SPLIT TAG \xE2\x82\xAC"},
+    };
+    for (const auto &[transaction, payee] : cases) {
+        const QByteArray text = bankFile(QStringLiteral("<BANKID>1<ACCTID>2"), QString())
+                                    .toUtf8()
+                                    .replace("<BANKTRANLIST>", QByteArray("<BANKTRANLIST><STMTTRN><FITID>F<TRNAMT>-1" +
+                                                                          transaction + "</STMTTRN>"));
+        const QString path = files.write(text);
+        for (const bool bytes : {true, false}) {
+            TOFXIn::UseByteScanner = bytes;
+            TOFXIn reader;
+            reader.Filename(path);
+            TOFXIn::UseByteScanner = true;
+            ASSERT_EQ(reader.FinancialTransactions.size(), 1u) << payee;
+            EXPECT_EQ(s(reader.FinancialTransactions[0].PAYEE()), payee) << bytes;
+        }
+    }
 }
 
 // The byte scanner (the usual way) and the text steps read every file alike: the samples, their

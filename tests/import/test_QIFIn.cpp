@@ -137,6 +137,69 @@ INSTANTIATE_TEST_SUITE_P(Lines, QIFDateLine,
                                            LineCase{"D29/02/2023", 0, 0, 0}, LineCase{"D01/01/1776", 0, 0, 0},
                                            LineCase{"D1/2/3/4", 0, 0, 0}));
 
+// Every "D" line of one file is read the same way: day or month first is decided from all of them.
+struct FileDatesCase
+{
+    const char *name;
+    std::vector<const char *> lines; // the dates after "D"
+    std::vector<const char *> dates; // as SQL dates, "" for none
+    bool mixed;
+};
+
+class QIFFileDates : public ::testing::TestWithParam<FileDatesCase>
+{
+};
+
+TEST_P(QIFFileDates, OneReadingPerFile)
+{
+    QIFFile f;
+    const FileDatesCase &c = GetParam();
+    QByteArray text("!Type:Bank\n");
+    for (const char *line : c.lines)
+        text += QByteArray("D") + line + "\nT1\n^\n";
+    TQIFIn reader;
+    const auto trans = f.Read(text, &reader);
+    EXPECT_EQ(reader.MixesDateForms(), c.mixed);
+    if (c.mixed) {
+        // Nothing of such a file is taken, and the reason names a line of each form.
+        EXPECT_TRUE(trans.empty());
+        EXPECT_TRUE(reader.ReadError().startsWith(QStringLiteral("The file mixes date forms: line ")))
+            << reader.ReadError().toStdString();
+        return;
+    }
+    EXPECT_TRUE(reader.ReadError().isEmpty());
+    std::vector<std::string> dates;
+    for (const auto &t : trans)
+        dates.push_back(t.DTPOSTED == 0 ? std::string() : dateOf(t).SQLDate().toStdString());
+    EXPECT_EQ(dates, std::vector<std::string>(c.dates.begin(), c.dates.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QIFFileDates,
+    ::testing::Values(
+        FileDatesCase{"monthFirstFile",
+                      {"03/05/2024", "03/12/2024", "03/25/2024"},
+                      {"2024-03-05", "2024-03-12", "2024-03-25"},
+                      false},
+        FileDatesCase{"dayFirstFile", {"03/05/2024", "25/03/2024"}, {"2024-05-03", "2024-03-25"}, false},
+        FileDatesCase{"neitherIsDayFirst", {"03/05/2024", "12/01/2024"}, {"2024-05-03", "2024-01-12"}, false},
+        FileDatesCase{"bothFormsMixed", {"25/03/2024", "03/05/2024", "03/25/2024"}, {}, true},
+        // Year-first lines and lines that make no date either way do not decide.
+        FileDatesCase{"yearFirstDoesNotDecide",
+                      {"2024-03-05", "04/01/2024", "04/13/2024"},
+                      {"2024-03-05", "2024-04-01", "2024-04-13"},
+                      false},
+        FileDatesCase{"impossibleLineDoesNotDecide", {"13/13/2024", "03/25/2024"}, {"", "2024-03-25"}, false},
+        FileDatesCase{"monthFirstBadDay", {"02/30/2024", "01/31/2024"}, {"", "2024-01-31"}, false},
+        // Two-digit years: "'" before the year puts it in the 2000s; otherwise up to 69 in the
+        // 2000s, from 70 in the 1900s.
+        FileDatesCase{"pivotYears",
+                      {"12/31/99", "12/30'99", "1/2/69", "1/2/70", "05/03/24"},
+                      {"1999-12-31", "2099-12-30", "2069-01-02", "1970-01-02", "2024-05-03"},
+                      false},
+        FileDatesCase{"pivotDayFirst", {"31/12/99", "1/2'05"}, {"1999-12-31", "2005-02-01"}, false}),
+    [](const ::testing::TestParamInfo<FileDatesCase> &info) { return std::string(info.param.name); });
+
 struct AmountCase
 {
     const char *line;
@@ -171,6 +234,17 @@ INSTANTIATE_TEST_SUITE_P(Lines, QIFAmountLine,
                                            AmountCase{"T1.234,56", 12345600}, AmountCase{"T-1,234,567.8", -12345678000},
                                            // Ambiguous: commas dropped as before.
                                            AmountCase{"T1,234", 12340000}, AmountCase{"T1,2,3", 1230000},
+                                           // Blanks (plain, no-break, narrow no-break) between groups of three.
+                                           AmountCase{"T-1 234,56", -12345600},
+                                           AmountCase{"T1 234 567.89", 12345678900},
+                                           AmountCase{"T1\xC2\xA0"
+                                                      "234,56",
+                                                      12345600},
+                                           AmountCase{"T-12\xE2\x80\xAF"
+                                                      "345",
+                                                      -123450000},
+                                           // Not groups of three: the number ends at the blank.
+                                           AmountCase{"T12 50", 120000}, AmountCase{"T1 2345", 10000},
                                            // Beyond what money holds: no number.
                                            AmountCase{"T99999999999999999999999", 0}));
 
@@ -204,6 +278,41 @@ TEST(QIFIn, Latin1FileIsDecoded)
     ASSERT_EQ(trans.size(), 1u);
     EXPECT_EQ(trans[0].PAYEE.Text(), QStringLiteral("Caf\u00E9 3"));
     EXPECT_EQ(trans[0].TRNAMT, Currency::FromRaw(31000));
+    // Not UTF-8: read as Windows-1252, whose 0x80-0x9F are printable ("€", quotes, dashes); its
+    // unassigned 0x81 stays the control Latin-1 makes of it.
+    const auto cp1252 = f.Read("!Type:Bank\nP\x80 5 \x93"
+                               "Caf\xE9\x94 \x96 \x8A\x81\nM\x85\x99\n^\n");
+    ASSERT_EQ(cp1252.size(), 1u);
+    EXPECT_EQ(cp1252[0].PAYEE.Text(), QStringLiteral("\u20AC 5 \u201CCaf\u00E9\u201D \u2013 \u0160\u0081"));
+    EXPECT_EQ(cp1252[0].MEMO.Text(), QStringLiteral("\u2026\u2122"));
+}
+
+// Characters a spreadsheet (XML) cannot hold never reach the books, whatever the file's encoding.
+TEST(QIFIn, CharactersXMLCannotHoldAreDropped)
+{
+    QIFFile f;
+    // UTF-8: C0 controls (not tab), U+FFFE and U+FFFF.
+    auto trans = f.Read("!Type:Bank\nPA\x01"
+                        "B\x0B\x1F"
+                        "C\tD\xEF\xBF\xBE"
+                        "E\xEF\xBF\xBF\nM" +
+                        QByteArray(1, '\0') + "X\n^\n");
+    ASSERT_EQ(trans.size(), 1u);
+    EXPECT_EQ(trans[0].PAYEE.Text(), QStringLiteral("ABC\tDE"));
+    EXPECT_EQ(trans[0].MEMO.Text(), QStringLiteral("X"));
+    // UTF-16: a surrogate without its partner goes, a pair stays.
+    const QString text = QStringLiteral("!Type:Bank\nPA") + QChar(0xD800) + QStringLiteral("B") + QChar(0xDC00) +
+                         QStringLiteral("C\U0001F600\u0002\nT1\n^\n");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    trans = f.Read(utf16);
+    ASSERT_EQ(trans.size(), 1u);
+    EXPECT_EQ(trans[0].PAYEE.Text(), QStringLiteral("ABC\U0001F600"));
+    // Windows-1252 (not UTF-8): its controls go too.
+    trans = f.Read("!Type:Bank\nP\x80\x07"
+                   "1\n^\n");
+    ASSERT_EQ(trans.size(), 1u);
+    EXPECT_EQ(trans[0].PAYEE.Text(), QStringLiteral("\u20AC1"));
 }
 
 TEST(QIFIn, ByteOrderMarksAreHonoured)
@@ -307,11 +416,29 @@ TEST(QIFIn, BadFilesEndQuietly)
     }
     reader.FileName(big);
     EXPECT_TRUE(reader.FinancialTrans.empty());
-    EXPECT_EQ(reader.ReadError(), QStringLiteral("The file is too large."));
+    EXPECT_EQ(reader.ReadError(),
+              QStringLiteral("The file is too large (64.1 MB): a statement file may hold at most 64 MB."));
     // Small but with more lines than any statement: refused as well.
     reader.FileName(f.Write("!Type:Bank\n" + QByteArray("^\n").repeated(ReaderText::kMaxLines)));
     EXPECT_TRUE(reader.FinancialTrans.empty());
-    EXPECT_EQ(reader.ReadError(), QStringLiteral("The file holds too many lines."));
+    EXPECT_EQ(reader.ReadError(),
+              QStringLiteral("The file holds too many lines: a statement file may hold at most 1,000,000 lines."));
     reader.FileName(f.Write("!Type:Bank\n" + QByteArray("^\n").repeated(ReaderText::kMaxLines - 1)));
     EXPECT_EQ(reader.FinancialTrans.size(), size_t(ReaderText::kMaxLines - 1));
+}
+
+// A statement of 100,000 transactions (half a million lines) is read whole.
+TEST(QIFIn, HundredThousandTransactionsAreRead)
+{
+    QIFFile f;
+    QByteArray text("!Type:Bank\r\n");
+    for (int i = 0; i < 100'000; ++i)
+        text += "D" + QByteArray::number(1 + i % 28) + "/" + QByteArray::number(1 + i % 12) + "/2024\r\nPCORNER SHOP " +
+                QByteArray::number(i) + "\r\nT-" + QByteArray::number(i) + ".25\r\nMCard payment\r\n^\r\n";
+    TQIFIn reader;
+    const auto trans = f.Read(text, &reader);
+    EXPECT_TRUE(reader.ReadError().isEmpty()) << reader.ReadError().toStdString();
+    ASSERT_EQ(trans.size(), 100'000u);
+    EXPECT_EQ(trans.back().PAYEE.Text(), QStringLiteral("CORNER SHOP 99999"));
+    EXPECT_EQ(dateOf(trans.back()), DateTime(2024, 4, 12));
 }

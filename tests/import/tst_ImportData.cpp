@@ -214,7 +214,7 @@ void tst_ImportData::importStagesEachTransactionOnce()
     // The same transaction id under two account ids is two transactions.
     const auto statement = [](const QString &account) -> QString {
         return QStringLiteral("<STMTRS><BANKACCTFROM><BANKID>9<ACCTID>") + account +
-               QStringLiteral("</BANKACCTFROM><STMTTRN><TRNAMT>-1<FITID>SAME</STMTTRN></STMTRS>");
+               QStringLiteral("</BANKACCTFROM><STMTTRN><DTPOSTED>20240301<TRNAMT>-1<FITID>SAME</STMTTRN></STMTRS>");
     };
     clickOFX({writeFile(QStringLiteral("<OFX><BANKMSGSRSV1>") + statement(QStringLiteral("X")) +
                         statement(QStringLiteral("Y")) + QStringLiteral("</BANKMSGSRSV1></OFX>"))});
@@ -251,7 +251,8 @@ void tst_ImportData::unreadableFileIsReportedAndOthersImported()
     addAccount(QStringLiteral("Bank"), QStringLiteral("12345600012345"));
     const QString missing = m_dir->filePath(QStringLiteral("gone.ofx"));
     clickOFX({missing, sample("ofx_garbage.ofx"), sample("ofx_bank_sgml.ofx")});
-    QCOMPARE(m_modal->messages, QStringList{QStringLiteral("The file could not be read:\n") + missing});
+    QCOMPARE(m_modal->messages, QStringList{QStringLiteral("The file could not be read:\n") + missing +
+                                            QStringLiteral("\nThe file cannot be opened.")});
     QCOMPARE(count(QStringLiteral("ImportTrans")), 3);
     QCOMPARE(m_page->lbImp()->ListCount(), 3);
 }
@@ -298,7 +299,9 @@ void tst_ImportData::stagingIsAllOrNothingPerFile()
         QString trns;
         int i = 0;
         for (const QString &payee : payees.split(QLatin1Char(',')))
-            trns += QStringLiteral("<STMTTRN><TRNAMT>-1<FITID>%1%2<NAME>%1</STMTTRN>").arg(payee).arg(++i);
+            trns += QStringLiteral("<STMTTRN><DTPOSTED>20240301<TRNAMT>-1<FITID>%1%2<NAME>%1</STMTTRN>")
+                        .arg(payee)
+                        .arg(++i);
         return writeFile(QStringLiteral("<OFX><BANKMSGSRSV1><STMTRS><BANKACCTFROM><BANKID>1<ACCTID>A</BANKACCTFROM>"
                                         "<BANKTRANLIST>") +
                          trns + QStringLiteral("</BANKTRANLIST></STMTRS></BANKMSGSRSV1></OFX>"));
