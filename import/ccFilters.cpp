@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,10 +30,6 @@ const QString kNewFilter = QStringLiteral("NEW-FILTER");
 const QString kFilterList = QStringLiteral("SELECT Filters.mKey, Filters.Contains, PostAcs.AcName FROM Filters "
                                            "INNER JOIN PostAcs ON (PostAcs.mKey=Filters.SecAc) "
                                            "ORDER BY lower(Filters.Contains) NULLS FIRST, Filters.mKey");
-// Every transaction's payee; the filter text is matched against it as at posting
-// (DBModule::FilterMatches: literally, letter case folded).
-const QString kMatchingTrans = QStringLiteral("SELECT Trans.mKey, Trans.Payee FROM Trans ORDER BY Trans.mKey");
-
 void databaseError(const QString &message)
 {
     DBRecordSupport::ReportError(message);
@@ -178,17 +175,13 @@ void ccFilters::doDBUpdate(const QString &text, qint64 categoryKey)
         databaseError(connectionError());
         return;
     }
-    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kMatchingTrans));
-    if (!rs) {
+    // Matched as at posting (DBModule::FilterMatches: LIKE wildcards, letter case folded).
+    const std::optional<std::vector<qint64>> matching = DBModule::TransMatchingFilter(text);
+    if (!matching) {
         databaseError(connectionError());
         return;
     }
-    std::vector<qint64> keys;
-    const QString folded = DBModule::FoldForMatch(text);
-    for (; !rs->AfterLastRow(); rs->MoveNext()) {
-        if (DBModule::FoldForMatch(rs->Field(QStringLiteral("Payee")).StringValue()).contains(folded))
-            keys.push_back(rs->Field(QStringLiteral("mKey")).IntegerValue());
-    }
+    const std::vector<qint64> &keys = *matching;
     if (keys.empty())
         return;
 
@@ -254,12 +247,24 @@ void ccFilters::lbFil_DropDownChanged(qint64 row, qint64 column, const QString &
     Q_UNUSED(oldValue);
     if (row < 0 || row >= m_lbFil->ListCount())
         return;
-    Q_UNUSED(newValue);
     // The chosen entry's key, never its name: names may repeat or hold commas.
     const QVariant chosen = m_lbFil->DropDownChosenKey();
     if (!chosen.isValid())
         return;
     const qint64 categoryKey = chosen.toLongLong();
+    // The choices were read when the list was built: the category may have been removed since.
+    const std::optional<bool> stored = DBModule::CategoryExists(categoryKey);
+    if (!stored) {
+        databaseError(connectionError());
+        UpdateLB(-1);
+        return;
+    }
+    if (!*stored) {
+        Modal::Get().MsgBox(QStringLiteral("The category \"") + newValue +
+                            QStringLiteral("\" no longer exists; the filter keeps its category. Choose another."));
+        UpdateLB(rowKey(row));
+        return;
+    }
     DBFilters filter;
     filter.mKey(rowKey(row));
     if (!filter.Loaded()) {
