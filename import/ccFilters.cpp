@@ -255,8 +255,8 @@ void ccFilters::lbFil_DropDownChanged(qint64 row, qint64 column, const QString &
     // The choices were read when the list was built: the category may have been removed since.
     const std::optional<bool> stored = DBModule::CategoryExists(categoryKey);
     if (!stored) {
+        // Nothing is written; the cell shows the choice until the next rebuild.
         databaseError(connectionError());
-        UpdateLB(-1);
         return;
     }
     if (!*stored) {
