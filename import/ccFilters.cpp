@@ -9,7 +9,6 @@
 #include "data/DBFilters.h"
 #include "data/DBModule.h"
 #include "data/DBRecordSupport.h"
-#include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "import/FiltersPalette.h"
 #include "platform/Modal.h"
@@ -19,6 +18,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -30,6 +30,27 @@ const QString kNewFilter = QStringLiteral("NEW-FILTER");
 const QString kFilterList = QStringLiteral("SELECT Filters.mKey, Filters.Contains, PostAcs.AcName FROM Filters "
                                            "INNER JOIN PostAcs ON (PostAcs.mKey=Filters.SecAc) "
                                            "ORDER BY lower(Filters.Contains) NULLS FIRST, Filters.mKey");
+constexpr int kKeyBatch = 64;
+
+QString setCategoryText()
+{
+    QString keys;
+    for (int i = 0; i < kKeyBatch; ++i)
+        keys += (i == 0 ? QStringLiteral(":k") : QStringLiteral(", :k")) + QString::number(i);
+    return QStringLiteral("UPDATE Trans SET SecAc = :secac WHERE Trans.mKey IN (") + keys + QLatin1Char(')');
+}
+
+const QStringList &keyNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 0; i < kKeyBatch; ++i)
+            list << QStringLiteral("k") + QString::number(i);
+        return list;
+    }();
+    return names;
+}
+
 void databaseError(const QString &message)
 {
     DBRecordSupport::ReportError(message);
@@ -190,22 +211,20 @@ void ccFilters::doDBUpdate(const QString &text, qint64 categoryKey)
         databaseError(connectionError());
         return;
     }
-    for (const qint64 key : keys) {
-        DBTrans trans;
-        trans.mKey(key);
-        if (!trans.Loaded()) {
-            const QString message = imDB::db->Error() ? imDB::db->ErrorMessage()
-                                                      : QStringLiteral("No row of Trans has the key ") +
-                                                            QString::number(key) + QLatin1Char('.');
+    // The category is given a batch of rows at a time; a short batch repeats its last key, so
+    // that every batch runs the same prepared statement.
+    static const QString updateText = setCategoryText();
+    SQLStatement update(updateText);
+    update.Bind(QStringLiteral("secac"), categoryKey);
+    for (size_t from = 0; from < keys.size(); from += kKeyBatch) {
+        const size_t count = std::min<size_t>(kKeyBatch, keys.size() - from);
+        for (int i = 0; i < kKeyBatch; ++i)
+            update.Bind(keyNames().at(i), keys[from + std::min<size_t>(size_t(i), count - 1)]);
+        imDB::db->SQLExecute(update);
+        if (imDB::db->Error()) {
+            const QString message = imDB::db->ErrorMessage();
             imDB::db->RollbackTransaction();
             databaseError(message);
-            return;
-        }
-        trans.SecAc = categoryKey;
-        trans.SaveData();
-        if (imDB::db->Error()) {
-            // SaveData has shown "Database Error." already.
-            imDB::db->RollbackTransaction();
             return;
         }
     }
