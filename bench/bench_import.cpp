@@ -7,13 +7,27 @@
 //  - the OFX reader alone is at least 100 times faster than `ofxdump` on the same file (the
 //    Debian package "ofx", installed by scripts/bench.sh), with a peak memory of at most 3 times
 //    the file's size.
-// Each benchmark runs both sides in every iteration, one after the other, with the set-up outside
-// the timed part; the counters give the medians of the per-iteration times and of their ratio.
+//  - in realistic books (bench/BookGenerator: empty, 100,000 and 1,000,000 transactions), staging
+//    a 1,000-transaction statement of the busiest account (20 of its lines already posted) costs
+//    at most 3 times a raw prepared insert of the rows it stages into the same book;
+//  - in books of 100,000 and 1,000,000 transactions, applying an edited filter (the Filters
+//    page's own handler: the filter saved, the matching transactions selected and given its
+//    category, the list rebuilt) costs at most 2 times the single LIKE selection of the
+//    register's payees; also compared: the selections alone, and the whole edit against the
+//    same steps done with that selection and a record saved per matching transaction.
+// Each benchmark runs both sides in every iteration, one after the other (alternating which goes
+// first where both sides leave the book as they found it), with the set-up outside the timed
+// part; the counters give the medians of the per-iteration times and of their ratio.
 #include "bench/BenchSupport.h"
+#include "bench/BookGenerator.h"
+#include "data/DBFilters.h"
+#include "data/DBModule.h"
+#include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
 #include "import/TOFXIn.h"
 #include "import/TQIFIn.h"
+#include "import/ccFilters.h"
 #include "import/ccImportData.h"
 #include "platform/ScriptedModal.h"
 #include "platform/xFolders.h"
@@ -34,6 +48,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,10 +188,10 @@ std::vector<RawRow> stagedRows()
 }
 
 // A raw prepared insert of the rows in one transaction, on a connection of its own.
-double rawInsert(const std::vector<RawRow> &rows, bool intoTrans)
+double rawInsert(const QString &path, const std::vector<RawRow> &rows, bool intoTrans)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open(fixture().dbPath.toUtf8().constData(), &db);
+    sqlite3_open(path.toUtf8().constData(), &db);
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -240,7 +255,7 @@ void stageBenchmark(benchmark::State &state, bool ofx)
             return;
         }
         clearTables();
-        raw.push_back(rawInsert(rows, false));
+        raw.push_back(rawInsert(f.dbPath, rows, false));
         ours.push_back(seconds);
         state.SetIterationTime(seconds);
     }
@@ -271,7 +286,7 @@ void BM_PostStaged(benchmark::State &state)
     for (auto _ : state) {
         clearTables();
         // The same staged rows each time, put back outside the timed part.
-        rawInsert(rows, false);
+        rawInsert(f.dbPath, rows, false);
         page.Update();
         QElapsedTimer timer;
         timer.start();
@@ -283,7 +298,7 @@ void BM_PostStaged(benchmark::State &state)
             return;
         }
         clearTables();
-        raw.push_back(rawInsert(rows, true));
+        raw.push_back(rawInsert(f.dbPath, rows, true));
         ours.push_back(seconds);
         state.SetIterationTime(seconds);
     }
@@ -362,12 +377,254 @@ void BM_OFXReaderVsOfxdump(benchmark::State &state)
     state.counters["peak_per_file"] = double(peak) / double(f.ofxBytes);
 }
 
+// A generated book opened as the program opens it; one at a time.
+struct OpenBook
+{
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path;
+    BookGenerator::Book book;
+};
+
+std::map<qint64, std::unique_ptr<OpenBook>> &books()
+{
+    static std::map<qint64, std::unique_ptr<OpenBook>> open;
+    return open;
+}
+
+OpenBook &bookOf(qint64 transactions)
+{
+    auto &slot = books()[transactions];
+    if (slot)
+        return *slot;
+    imDB::db.reset();
+    books().clear();
+    auto open = std::make_unique<OpenBook>();
+    open->dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", open->dir->path().toUtf8());
+    imDB::DBName = QStringLiteral("Bench.db");
+    // Where the program looks for its database file.
+    open->path = QDir(imDB::fData()).filePath(imDB::DBName);
+    QString error;
+    if (!BookGenerator::Write(open->path, BookGenerator::Transactions(transactions), &open->book, &error))
+        std::fprintf(stderr, "the book could not be written: %s\n", qPrintable(error));
+    auto connection = std::make_shared<imDB_SQLITE>();
+    imDB::db = connection;
+    if (!connection->Connect())
+        std::fprintf(stderr, "the book could not be opened\n");
+    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(QStringLiteral("PRAGMA database_list")));
+    if (!rs || rs->AfterLastRow() ||
+        QFileInfo(rs->Field(QStringLiteral("file")).StringValue()) != QFileInfo(open->path))
+        std::fprintf(stderr, "the program opened another file than the book\n");
+    books()[transactions] = std::move(open);
+    return *books()[transactions];
+}
+
+qint64 scalar(const QString &sql, const QString &text = QString())
+{
+    SQLStatement statement(sql);
+    if (!text.isNull())
+        statement.Bind(QStringLiteral("t"), text);
+    const RecordSetPtr rs = imDB::db->SQLSelect(statement);
+    return rs && !rs->AfterLastRow() ? rs->IdxField(1).IntegerValue() : -1;
+}
+
+constexpr int kStatementLines = 1000;
+constexpr int kOverlap = 20; // lines of the statement the book holds already
+
+// A card statement of the book's busiest account: the ids go on from the highest it has, the
+// first kOverlap of them repeating its last ones, as overlapping statement periods do.
+QByteArray bookStatement(const QString &acctID, qint64 firstID)
+{
+    QByteArray out = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX>\r\n<CREDITCARDMSGSRSV1>\r\n"
+                     "<CCSTMTTRNRS>\r\n<CCSTMTRS>\r\n<CURDEF>GBP\r\n<CCACCTFROM>\r\n<ACCTID>" +
+                     acctID.toUtf8() + "\r\n</CCACCTFROM>\r\n<BANKTRANLIST>\r\n";
+    for (int i = 0; i < kStatementLines; ++i) {
+        const QDate date = QDate::currentDate().addDays(i / 12 - kStatementLines / 12);
+        out += "<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>" + date.toString(QStringLiteral("yyyyMMdd")).toUtf8() +
+               "\r\n<TRNAMT>" + amountText(i + 1).toUtf8() + "\r\n<FITID>" + QByteArray::number(firstID + i) +
+               "\r\n<NAME>" + kPayees[i % 16] + "\r\n</STMTTRN>\r\n";
+    }
+    return out + "</BANKTRANLIST>\r\n</CCSTMTRS>\r\n</CCSTMTTRNRS>\r\n</CREDITCARDMSGSRSV1>\r\n</OFX>\r\n";
+}
+
+// Stages a 1,000-transaction statement into a book of the given size, against the raw insert of
+// the rows it stages into the same book.
+void BM_StageIntoBook(benchmark::State &state)
+{
+    OpenBook &b = bookOf(state.range(0));
+    const QString acctID = b.book.accountIDs.value(0);
+    const qint64 top = std::max<qint64>(
+        0, scalar(QStringLiteral("SELECT max(CAST(FITID AS INTEGER)) FROM Trans WHERE AcctID = :t"), acctID));
+    const qint64 overlap = std::min<qint64>(kOverlap, top);
+    const QString file = b.dir->filePath(QStringLiteral("statement.ofx"));
+    {
+        QFile f(file);
+        const QByteArray bytes = bookStatement(acctID, top - overlap + 1);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+            state.SkipWithError("the statement could not be written");
+            return;
+        }
+    }
+    ScriptedModal modal;
+    ccImportData page;
+    const auto clear = [] { Fixture::exec(QStringLiteral("DELETE FROM ImportTrans")); };
+    clear();
+    page.StageOFXFile(file);
+    const std::vector<RawRow> rows = stagedRows();
+    clear();
+    if (rows.size() != size_t(kStatementLines - overlap)) {
+        state.SkipWithError("the statement's new lines were not staged, or its known ones were");
+        return;
+    }
+    std::vector<double> ours, raw;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double seconds = 0;
+        const auto stage = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const bool staged = page.StageOFXFile(file);
+            seconds = double(timer.nsecsElapsed()) / 1e9;
+            return staged && stagedRows().size() == rows.size();
+        };
+        if (!oursFirst) {
+            raw.push_back(rawInsert(b.path, rows, false));
+            clear();
+        }
+        if (!stage()) {
+            state.SkipWithError("the statement was not staged as before");
+            return;
+        }
+        clear();
+        ours.push_back(seconds);
+        if (oursFirst) {
+            raw.push_back(rawInsert(b.path, rows, false));
+            clear();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(seconds);
+    }
+    report(state, ours, raw);
+    state.counters["book_rows"] = double(b.book.transactions);
+    state.counters["staged"] = double(rows.size());
+}
+
+// Edits a filter's text on the Filters page, against the same steps with the single LIKE
+// selection; and the two selections alone.
+void BM_ApplyFilter(benchmark::State &state)
+{
+    OpenBook &b = bookOf(state.range(0));
+    ScriptedModal modal;
+    const qint64 category = scalar(QStringLiteral("SELECT min(mKey) FROM PostAcs WHERE mKey > 0"));
+    DBFilters filter;
+    filter.Contains = QStringLiteral("NEW-FILTER");
+    filter.SecAc = category;
+    filter.SaveData();
+    ccFilters page;
+    page.Update();
+    // One payee of the sixty or so the book has, at every town: about 1.6 % of the rows.
+    const QString text = QStringLiteral("PIZZA EXPRESS");
+    const qint64 matching =
+        scalar(QStringLiteral("SELECT count(*) FROM Trans WHERE Payee LIKE :t"), QStringLiteral("%PIZZA EXPRESS%"));
+    const SQLStatement like = [] {
+        SQLStatement statement(QStringLiteral("SELECT Trans.mKey FROM Trans WHERE Trans.Payee LIKE :pattern"));
+        statement.Bind(QStringLiteral("pattern"), QStringLiteral("%PIZZA EXPRESS%"));
+        return statement;
+    }();
+    const auto likeKeys = [&like] {
+        std::vector<qint64> keys;
+        const RecordSetPtr rs = imDB::db->SQLSelect(like);
+        for (; rs && !rs->AfterLastRow(); rs->MoveNext())
+            keys.push_back(rs->IdxField(1).IntegerValue());
+        return keys;
+    };
+    // The Part's steps: the filter saved, the selection, each match given the category in one
+    // transaction, the list rebuilt.
+    const auto partEdit = [&] {
+        DBFilters edited;
+        edited.mKey(filter.mKey());
+        edited.Contains = text;
+        edited.SaveData();
+        const std::vector<qint64> keys = likeKeys();
+        imDB::db->BeginTransaction();
+        for (const qint64 key : keys) {
+            DBTrans trans;
+            trans.mKey(key);
+            trans.SecAc = edited.SecAc;
+            trans.SaveData();
+        }
+        imDB::db->CommitTransaction();
+        page.Update();
+    };
+    const auto timed = [](const auto &fn) {
+        QElapsedTimer timer;
+        timer.start();
+        fn();
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    if (DBModule::TransMatchingFilter(text).value_or(std::vector<qint64>{}) != likeKeys() ||
+        qint64(likeKeys().size()) != matching || matching == 0) {
+        state.SkipWithError("the two selections differ");
+        return;
+    }
+    std::vector<double> ours, part, ourSelection, likeSelection;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const auto ourEdit = [&] { page.lbFil_TextChanged(0, 0, QStringLiteral("NEW-FILTER"), text); };
+        const auto ourSelect = [&] { benchmark::DoNotOptimize(DBModule::TransMatchingFilter(text)); };
+        const auto likeSelect = [&] { benchmark::DoNotOptimize(likeKeys()); };
+        if (oursFirst) {
+            ours.push_back(timed(ourEdit));
+            part.push_back(timed(partEdit));
+            ourSelection.push_back(timed(ourSelect));
+            likeSelection.push_back(timed(likeSelect));
+        } else {
+            part.push_back(timed(partEdit));
+            ours.push_back(timed(ourEdit));
+            likeSelection.push_back(timed(likeSelect));
+            ourSelection.push_back(timed(ourSelect));
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(ours.back());
+    }
+    if (scalar(QStringLiteral("SELECT count(*) FROM Trans WHERE Payee LIKE :t AND SecAc = ") +
+                   QString::number(category),
+               QStringLiteral("%PIZZA EXPRESS%")) != matching) {
+        state.SkipWithError("the filter's category was not given to every match");
+        return;
+    }
+    std::vector<double> editRatios, selectionRatios, editToSelection;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        editRatios.push_back(ours[i] / part[i]);
+        selectionRatios.push_back(ourSelection[i] / likeSelection[i]);
+        editToSelection.push_back(ours[i] / likeSelection[i]);
+    }
+    state.counters["book_rows"] = double(b.book.transactions);
+    state.counters["matched"] = double(matching);
+    state.counters["edit_ours_ms"] = BenchSupport::Median(ours) * 1000;
+    state.counters["edit_like_ms"] = BenchSupport::Median(part) * 1000;
+    state.counters["edit_ratio"] = BenchSupport::Median(editRatios);
+    // The whole edit against the single LIKE selection alone.
+    state.counters["edit_per_like_select"] = BenchSupport::Median(editToSelection);
+    state.counters["select_ours_ms"] = BenchSupport::Median(ourSelection) * 1000;
+    state.counters["select_like_ms"] = BenchSupport::Median(likeSelection) * 1000;
+    state.counters["select_ratio"] = BenchSupport::Median(selectionRatios);
+}
+
 } // namespace
 
 BENCHMARK(BM_StageOFX)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_StageQIF)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_PostStaged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_OFXReaderVsOfxdump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StageIntoBook)
+    ->Arg(0)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK(BM_ApplyFilter)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 int main(int argc, char **argv)
 {

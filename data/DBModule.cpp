@@ -21,7 +21,7 @@ namespace {
 
 // The statements keep to what SQLite and PostgreSQL both run with the same result.
 
-// The filters in key order; they are matched here (see FilterMatches).
+// The filters in key order; they are matched here (see FilterMatches), once per payee.
 const QString kFilters = QStringLiteral("SELECT Filters.Contains, Filters.SecAc FROM Filters ORDER BY Filters.mKey");
 const QString kCatKey =
     QStringLiteral("SELECT PostAcs.mKey FROM PostAcs WHERE PostAcs.AcName = :name ORDER BY PostAcs.mKey");
@@ -155,9 +155,122 @@ QString FoldForMatch(const QString &text)
     return text.normalized(QString::NormalizationForm_C).toUpper().toCaseFolded();
 }
 
+namespace {
+
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// LIKE over characters that the caller has folded: "%" any run, "_" any one character. The last
+// "%" seen is the only point to go back to, which is enough for LIKE (no character classes).
+template <typename Text, typename Fold>
+bool likeMatches(const Text &text, const std::vector<char32_t> &pattern, Fold fold)
+{
+    const size_t n = size_t(text.size());
+    const size_t m = pattern.size();
+    size_t t = 0;
+    size_t p = 0;
+    size_t starP = m; // none yet
+    size_t starT = 0;
+    while (t < n) {
+        if (p < m && pattern[p] == U'%') {
+            starP = p++;
+            starT = t;
+        } else if (p < m && (pattern[p] == U'_' || pattern[p] == fold(text[t]))) {
+            ++t;
+            ++p;
+        } else if (starP < m) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < m && pattern[p] == U'%')
+        ++p;
+    return p == m;
+}
+
+// Plain ASCII folds to its small letters (upper case, then folded).
+char32_t asciiFold(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') ? char32_t(u + 32) : char32_t(u);
+}
+
+} // namespace
+
+FilterPattern::FilterPattern(const QString &filterText)
+{
+    const QList<uint> folded = FoldForMatch(filterText).toUcs4();
+    m_pattern.reserve(size_t(folded.size()) + 2);
+    m_pattern.push_back(U'%');
+    for (const uint c : folded) {
+        m_pattern.push_back(char32_t(c));
+        m_ascii = m_ascii && c < 0x80;
+    }
+    m_pattern.push_back(U'%');
+}
+
+bool FilterPattern::Matches(QStringView payee) const
+{
+    // A payee in plain ASCII (most are) is folded as it is read, with nothing made.
+    if (isAscii(payee))
+        return likeMatches(payee, m_pattern, asciiFold);
+    const QList<uint> folded = FoldForMatch(payee.toString()).toUcs4();
+    return likeMatches(folded, m_pattern, [](uint c) { return char32_t(c); });
+}
+
 bool FilterMatches(const QString &payee, const QString &filterText)
 {
-    return FoldForMatch(payee).contains(FoldForMatch(filterText));
+    return FilterPattern(filterText).Matches(payee);
+}
+
+namespace {
+
+const QString kAsciiSmall = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+const QString kAsciiCapitals = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
+// The rows that may match: those whose payee LIKE matches the folded pattern with ASCII letters
+// compared without case (exactly the fold for a payee in plain ASCII), and every payee with a
+// character beyond ASCII, which is folded and matched here. SQLite's LIKE ignores the case of
+// ASCII letters and knows no escape; PostgreSQL's is made to do the same.
+const QString kCandidatesSQLite =
+    QStringLiteral("SELECT Trans.mKey, Trans.Payee FROM Trans WHERE Trans.Payee LIKE :pattern "
+                   "OR length(CAST(Trans.Payee AS BLOB)) <> length(Trans.Payee) ORDER BY Trans.mKey");
+const QString kCandidatesPostgreSQL =
+    QStringLiteral("SELECT Trans.mKey, Trans.Payee FROM Trans WHERE translate(Trans.Payee, '") + kAsciiCapitals +
+    QStringLiteral("', '") + kAsciiSmall +
+    QStringLiteral("') LIKE :pattern ESCAPE '' "
+                   "OR octet_length(Trans.Payee) <> char_length(Trans.Payee) ORDER BY Trans.mKey");
+
+} // namespace
+
+std::optional<std::vector<qint64>> TransMatchingFilter(const QString &filterText)
+{
+    if (!imDB::db)
+        return std::nullopt;
+    // The cubeSQL server runs SQLite's dialect.
+    const bool postgres = imDB::db->GetTypeName() == QLatin1String("P");
+    SQLStatement statement(postgres ? kCandidatesPostgreSQL : kCandidatesSQLite);
+    ParamByName(statement, QStringLiteral("pattern"), QLatin1Char('%') + FoldForMatch(filterText) + QLatin1Char('%'));
+    const RecordSetPtr rs = imDB::db->SQLSelect(statement);
+    if (!rs)
+        return std::nullopt;
+    const FilterPattern pattern(filterText);
+    std::vector<qint64> keys;
+    for (; !rs->AfterLastRow(); rs->MoveNext()) {
+        const SQLValue &payee = rs->IdxValue(2);
+        const auto *text = std::get_if<QString>(&payee);
+        if (text != nullptr ? pattern.Matches(*text) : pattern.Matches(DatabaseField(QString(), payee).StringValue()))
+            keys.push_back(rs->IdxField(1).IntegerValue());
+    }
+    return keys;
 }
 
 bool FilterSet::Load()
@@ -170,7 +283,7 @@ bool FilterSet::Load()
     for (; !rs->AfterLastRow(); rs->MoveNext()) {
         // A filter without a text (NULL, not empty) matches nothing.
         if (const DatabaseField text = rs->IdxField(1); !text.IsNull())
-            m_filters.push_back({FoldForMatch(text.StringValue()), rs->IdxField(2).IntegerValue()});
+            m_filters.push_back({FilterPattern(text.StringValue()), rs->IdxField(2).IntegerValue()});
     }
     return true;
 }
@@ -181,10 +294,9 @@ qint64 FilterSet::Category(const QString &payee) const
         return UnpostedCategoryKey;
     if (const auto known = m_known.constFind(payee); known != m_known.constEnd())
         return known.value();
-    const QString folded = FoldForMatch(payee);
     qint64 category = UnpostedCategoryKey;
     for (const Filter &filter : m_filters) {
-        if (folded.contains(filter.folded)) {
+        if (filter.pattern.Matches(payee)) {
             category = filter.category;
             break;
         }

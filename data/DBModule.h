@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -29,12 +30,31 @@ void CloseDatabase();
 // The category of the first filter (by key) whose text occurs in the payee, or UnpostedCategoryKey.
 qint64 PostAcFromFilters(const QString &payee);
 
-// A filter's text matches a payee when it occurs in it literally ("%" and "_" are characters
-// like any other), letter case ignored by full Unicode case folding ("café" matches "CAFÉ",
-// "STRASSE" matches "Straße"). The comparison runs here, not in SQL, so that it is the same on
-// every database engine. An empty filter text matches every payee.
+// A filter's text matches a payee as SQL LIKE matches the pattern "%" + text + "%": a "%" in the
+// text stands for any run of characters, a "_" for any one character, every other character for
+// itself (no escape character; a backslash is a character like any other). Letter case is
+// ignored by full Unicode case folding of both texts ("café" matches "CAFÉ", "STRASSE" matches
+// "Straße"); the same on every database engine. An empty filter text matches every payee.
 QString FoldForMatch(const QString &text);
 bool FilterMatches(const QString &payee, const QString &filterText);
+
+// One filter text made ready for matching many payees.
+class FilterPattern final
+{
+public:
+    explicit FilterPattern(const QString &filterText);
+    bool Matches(QStringView payee) const;
+
+private:
+    std::vector<char32_t> m_pattern; // folded, with the "%" at both ends
+    bool m_ascii = true;             // no character beyond ASCII once folded
+};
+
+// The keys, in key order, of the Trans rows whose payee the filter text matches (a row without a
+// payee never does); nullopt when there is no connection or the query is rejected. The engine
+// selects the rows (payees in plain ASCII are matched there whole); only payees with other
+// letters are folded and matched here.
+std::optional<std::vector<qint64>> TransMatchingFilter(const QString &filterText);
 
 // The filters read once, in key order, for matching many payees (posting a whole import).
 class FilterSet final
@@ -48,7 +68,7 @@ public:
 private:
     struct Filter
     {
-        QString folded;
+        FilterPattern pattern;
         qint64 category = 0;
     };
     std::vector<Filter> m_filters;

@@ -1,11 +1,12 @@
 #include "import/AcSelect.h"
 
-#include "platform/widgets/Shell.h"
+#include "data/DBModule.h"
 #include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "import/FiltersPalette.h"
 #include "platform/Modal.h"
 #include "platform/widgets/ListBox.h"
+#include "platform/widgets/Shell.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,10 +14,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 const QString kAccounts =
-    QStringLiteral("SELECT Accounts.AcctID, Accounts.AcName FROM Accounts ORDER BY Accounts.AcName");
+    QStringLiteral("SELECT Accounts.AcctID, Accounts.AcName, Accounts.mKey FROM Accounts ORDER BY Accounts.AcName");
+
+QString connectionError()
+{
+    return imDB::db ? imDB::db->ErrorMessage() : QStringLiteral("There is no database connection.");
+}
 
 QWidget *PickerParent(QWidget *parent)
 {
@@ -83,26 +91,33 @@ AcSelect::AcSelect(QWidget *parent) : QDialog(PickerParent(parent))
 
 AcSelect::~AcSelect() = default;
 
-QString AcSelect::GetAccountID()
+bool AcSelect::fillList()
 {
-    retID.clear();
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccounts)) : nullptr;
     if (!rs) {
         // Nothing to choose from: say why (once while the connection is lost) instead of showing
         // an empty list; what the list held stays.
-        DBRecordSupport::ReportError(
-            (imDB::db ? imDB::db->ErrorMessage() : QStringLiteral("There is no database connection.")));
-        return retID;
+        DBRecordSupport::ReportError(connectionError());
+        return false;
     }
     m_lbAc->DeleteAllRows();
+    m_keys.clear();
     while (!rs->AfterLastRow()) {
         m_lbAc->AddRow(QStringList{rs->Field(QStringLiteral("AcName")).StringValue()});
         m_lbAc->RowTag(m_lbAc->LastIndex(), rs->Field(QStringLiteral("AcctID")).StringValue());
+        m_keys.push_back(rs->Field(QStringLiteral("mKey")).IntegerValue());
         rs->MoveNext();
     }
     m_lbAc->ColumnWidths(QStringLiteral("*"));
     m_lbAc->ListIndex(-1);
+    return true;
+}
 
+QString AcSelect::GetAccountID()
+{
+    retID.clear();
+    if (!fillList())
+        return retID;
     Modal::Get().RunPicker(this);
     return retID;
 }
@@ -111,8 +126,21 @@ void AcSelect::btnOK_Action()
 {
     retID.clear();
     const int row = m_lbAc->ListIndex();
-    if (row >= 0)
+    if (row >= 0 && size_t(row) < m_keys.size()) {
+        // The list was read when the picker opened: the account may have been removed since.
+        const std::optional<bool> stored = DBModule::AccountExists(m_keys[size_t(row)]);
+        if (!stored) {
+            DBRecordSupport::ReportError(connectionError());
+            return;
+        }
+        if (!*stored) {
+            Modal::Get().MsgBox(QStringLiteral("The account \"") + m_lbAc->Cell(row, 0) +
+                                QStringLiteral("\" no longer exists. Choose another account."));
+            fillList();
+            return;
+        }
         retID = m_lbAc->RowTag(row).toString();
+    }
     accept();
 }
 

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <vector>
+
 class ListBox;
 class QLabel;
 class QPushButton;
@@ -40,6 +42,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Reads the accounts into the list; false (message shown, list kept) when they cannot be read.
+    bool fillList();
+
+    std::vector<qint64> m_keys; // each row's account key
     QLabel *m_label1 = nullptr;
     ListBox *m_lbAc = nullptr;
     QPushButton *m_btnOK = nullptr;

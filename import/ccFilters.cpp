@@ -8,7 +8,6 @@
 #include "data/DBFilters.h"
 #include "data/DBModule.h"
 #include "data/DBRecordSupport.h"
-#include "data/DBTrans.h"
 #include "data/imDB.h"
 #include "import/FiltersPalette.h"
 #include "platform/Modal.h"
@@ -19,6 +18,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,9 +30,26 @@ const QString kNewFilter = QStringLiteral("NEW-FILTER");
 const QString kFilterList = QStringLiteral("SELECT Filters.mKey, Filters.Contains, PostAcs.AcName FROM Filters "
                                            "INNER JOIN PostAcs ON (PostAcs.mKey=Filters.SecAc) "
                                            "ORDER BY lower(Filters.Contains) NULLS FIRST, Filters.mKey");
-// Every transaction's payee; the filter text is matched against it as at posting
-// (DBModule::FilterMatches: literally, letter case folded).
-const QString kMatchingTrans = QStringLiteral("SELECT Trans.mKey, Trans.Payee FROM Trans ORDER BY Trans.mKey");
+constexpr int kKeyBatch = 64;
+
+QString setCategoryText()
+{
+    QString keys;
+    for (int i = 0; i < kKeyBatch; ++i)
+        keys += (i == 0 ? QStringLiteral(":k") : QStringLiteral(", :k")) + QString::number(i);
+    return QStringLiteral("UPDATE Trans SET SecAc = :secac WHERE Trans.mKey IN (") + keys + QLatin1Char(')');
+}
+
+const QStringList &keyNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 0; i < kKeyBatch; ++i)
+            list << QStringLiteral("k") + QString::number(i);
+        return list;
+    }();
+    return names;
+}
 
 void databaseError(const QString &message)
 {
@@ -178,17 +196,13 @@ void ccFilters::doDBUpdate(const QString &text, qint64 categoryKey)
         databaseError(connectionError());
         return;
     }
-    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kMatchingTrans));
-    if (!rs) {
+    // Matched as at posting (DBModule::FilterMatches: LIKE wildcards, letter case folded).
+    const std::optional<std::vector<qint64>> matching = DBModule::TransMatchingFilter(text);
+    if (!matching) {
         databaseError(connectionError());
         return;
     }
-    std::vector<qint64> keys;
-    const QString folded = DBModule::FoldForMatch(text);
-    for (; !rs->AfterLastRow(); rs->MoveNext()) {
-        if (DBModule::FoldForMatch(rs->Field(QStringLiteral("Payee")).StringValue()).contains(folded))
-            keys.push_back(rs->Field(QStringLiteral("mKey")).IntegerValue());
-    }
+    const std::vector<qint64> &keys = *matching;
     if (keys.empty())
         return;
 
@@ -197,22 +211,20 @@ void ccFilters::doDBUpdate(const QString &text, qint64 categoryKey)
         databaseError(connectionError());
         return;
     }
-    for (const qint64 key : keys) {
-        DBTrans trans;
-        trans.mKey(key);
-        if (!trans.Loaded()) {
-            const QString message = imDB::db->Error() ? imDB::db->ErrorMessage()
-                                                      : QStringLiteral("No row of Trans has the key ") +
-                                                            QString::number(key) + QLatin1Char('.');
+    // The category is given a batch of rows at a time; a short batch repeats its last key, so
+    // that every batch runs the same prepared statement.
+    static const QString updateText = setCategoryText();
+    SQLStatement update(updateText);
+    update.Bind(QStringLiteral("secac"), categoryKey);
+    for (size_t from = 0; from < keys.size(); from += kKeyBatch) {
+        const size_t count = std::min<size_t>(kKeyBatch, keys.size() - from);
+        for (int i = 0; i < kKeyBatch; ++i)
+            update.Bind(keyNames().at(i), keys[from + std::min<size_t>(size_t(i), count - 1)]);
+        imDB::db->SQLExecute(update);
+        if (imDB::db->Error()) {
+            const QString message = imDB::db->ErrorMessage();
             imDB::db->RollbackTransaction();
             databaseError(message);
-            return;
-        }
-        trans.SecAc = categoryKey;
-        trans.SaveData();
-        if (imDB::db->Error()) {
-            // SaveData has shown "Database Error." already.
-            imDB::db->RollbackTransaction();
             return;
         }
     }
@@ -254,12 +266,24 @@ void ccFilters::lbFil_DropDownChanged(qint64 row, qint64 column, const QString &
     Q_UNUSED(oldValue);
     if (row < 0 || row >= m_lbFil->ListCount())
         return;
-    Q_UNUSED(newValue);
     // The chosen entry's key, never its name: names may repeat or hold commas.
     const QVariant chosen = m_lbFil->DropDownChosenKey();
     if (!chosen.isValid())
         return;
     const qint64 categoryKey = chosen.toLongLong();
+    // The choices were read when the list was built: the category may have been removed since.
+    const std::optional<bool> stored = DBModule::CategoryExists(categoryKey);
+    if (!stored) {
+        // Nothing is written; the cell shows the choice until the next rebuild.
+        databaseError(connectionError());
+        return;
+    }
+    if (!*stored) {
+        Modal::Get().MsgBox(QStringLiteral("The category \"") + newValue +
+                            QStringLiteral("\" no longer exists; the filter keeps its category. Choose another."));
+        UpdateLB(rowKey(row));
+        return;
+    }
     DBFilters filter;
     filter.mKey(rowKey(row));
     if (!filter.Loaded()) {

@@ -325,24 +325,45 @@ void ccImportData::btnDDM_Action()
         ImportDDM(file);
 }
 
+ccImportData::ImportRun::ImportRun(ccImportData &page, qsizetype fileCount) : files(std::max<qsizetype>(fileCount, 1))
+{
+    // One window for the whole import, its bar a thousand steps per file; it shows once the work
+    // has taken the page's delay, and the window keeps being drawn meanwhile.
+    progress = std::make_unique<QProgressDialog>(QStringLiteral("Staging…"), QStringLiteral("Cancel"), 0,
+                                                 int(std::min<qsizetype>(files, INT_MAX / 1000) * 1000), page.window());
+    progress->setWindowTitle(QStringLiteral("Import"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(page.m_progressDelay);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    // The window starts its own clock when it is made: it would show itself over a message box
+    // shown before the first file is staged.
+    progress->reset();
+}
+
+ccImportData::ImportRun::~ImportRun() = default;
+
 void ccImportData::ImportOFX(const QStringList &files)
 {
-    QHash<QString, qint64> stagedPerAccount;
-    QStringList notes;
-    for (const QString &file : files)
-        importOFXFile(file, stagedPerAccount, notes);
-    ReportImport(stagedPerAccount, notes);
+    ImportRun run(*this, files.size());
+    for (const QString &file : files) {
+        importOFXFile(file, run);
+        if (!run.cancelledFile.isEmpty())
+            break;
+        ++run.fileIndex;
+    }
+    run.progress.reset();
+    ReportImport(run);
     UpdateInput();
 }
 
 bool ccImportData::StageOFXFile(const QString &file)
 {
-    QHash<QString, qint64> stagedPerAccount;
-    QStringList notes;
-    return importOFXFile(file, stagedPerAccount, notes);
+    ImportRun run(*this, 1);
+    return importOFXFile(file, run);
 }
 
-bool ccImportData::importOFXFile(const QString &file, QHash<QString, qint64> &stagedPerAccount, QStringList &notes)
+bool ccImportData::importOFXFile(const QString &file, ImportRun &run)
 {
     std::vector<DBImportTrans> lines;
     try {
@@ -394,49 +415,74 @@ bool ccImportData::importOFXFile(const QString &file, QHash<QString, qint64> &st
         Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file);
         return false;
     }
-    if (!StageFile(file, lines, stagedPerAccount))
+    if (!StageFile(file, lines, run))
         return false;
     if (QString note = UndatedNote(file, lines); !note.isEmpty())
-        notes << note;
+        run.notes << note;
     return true;
 }
 
 namespace {
 
-const QString kTransIds = QStringLiteral("SELECT Trans.FITID FROM Trans WHERE Trans.AcctID = :acctid");
-const QString kImportIds =
-    QStringLiteral("SELECT ImportTrans.FITID FROM ImportTrans WHERE ImportTrans.AcctID = :acctid");
+// The ids of a file that Trans or ImportTrans already hold under its account id, looked up a
+// batch at a time through the (AcctID, FITID) indexes: the cost follows the file, not the book.
+// A short batch repeats its last id, so that every batch runs the same prepared statement.
+constexpr int kIdBatch = 64;
+
+QString idLookupText()
+{
+    QString ids;
+    for (int i = 0; i < kIdBatch; ++i)
+        ids += (i == 0 ? QStringLiteral(":f") : QStringLiteral(", :f")) + QString::number(i);
+    return QStringLiteral("SELECT Trans.FITID FROM Trans WHERE Trans.AcctID = :acctid AND Trans.FITID IN (") + ids +
+           QStringLiteral(") UNION ALL SELECT ImportTrans.FITID FROM ImportTrans WHERE ImportTrans.AcctID = :acctid "
+                          "AND ImportTrans.FITID IN (") +
+           ids + QLatin1Char(')');
+}
+
 const QString kAccountIds = QStringLiteral("SELECT Accounts.AcctID FROM Accounts");
 const QString kInsertStaged =
     QStringLiteral("insert into ImportTrans(BankOrCredit, AcctID, FITID, TrnType, DtPosted, RefNum, "
                    "Payee, TrnAmt, DoesExist) values (:BankOrCredit, :AcctID, :FITID, :TrnType, "
                    ":DtPosted, :RefNum, :Payee, :TrnAmt, :DoesExist);");
 
-// Adds the transaction ids of one account id in Trans and in ImportTrans to ids; false when a
-// query is rejected.
 using IdSet = std::unordered_set<QString, QuickStringHash>;
 
-bool loadKnownIds(imDBInterface &db, const QString &acctID, IdSet &ids)
+// What the duplicate test knows of one account id of the file: the file's ids that the tables
+// hold already, the ids of the file met so far, and how many lines were staged or found known.
+struct KnownIds
 {
-    for (const QString *text : {&kTransIds, &kImportIds}) {
-        SQLStatement statement(*text);
-        statement.Bind(QStringLiteral("acctid"), acctID);
+    IdSet stored;
+    IdSet seen;
+    std::vector<QString> asked; // the file's ids under this account id, each once
+    qint64 staged = 0;
+    qint64 known = 0;
+};
+
+// Fills stored with those of asked that the tables hold; false when a query is rejected.
+bool lookUpStoredIds(imDBInterface &db, const QString &acctID, KnownIds &ids)
+{
+    static const QString text = idLookupText();
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 0; i < kIdBatch; ++i)
+            list << QStringLiteral("f") + QString::number(i);
+        return list;
+    }();
+    SQLStatement statement(text);
+    statement.Bind(QStringLiteral("acctid"), acctID);
+    for (size_t from = 0; from < ids.asked.size(); from += kIdBatch) {
+        const size_t count = std::min<size_t>(kIdBatch, ids.asked.size() - from);
+        for (int i = 0; i < kIdBatch; ++i)
+            statement.Bind(names.at(i), ids.asked[from + std::min<size_t>(size_t(i), count - 1)]);
         const RecordSetPtr rs = db.SQLSelect(statement);
         if (!rs)
             return false;
         for (; !rs->AfterLastRow(); rs->MoveNext())
-            ids.insert(rs->IdxField(1).StringValue());
+            ids.stored.insert(rs->IdxField(1).StringValue());
     }
     return true;
 }
-
-// The transaction ids an account id has in the tables and in the file so far, and the lines
-// of the file staged under it.
-struct KnownIds
-{
-    IdSet ids;
-    qint64 staged = 0;
-};
 
 QString fileFailure(const QString &file, const QString &reason)
 {
@@ -446,38 +492,89 @@ QString fileFailure(const QString &file, const QString &reason)
 
 } // namespace
 
-bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &lines,
-                             QHash<QString, qint64> &stagedPerAccount)
+bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &lines, ImportRun &run)
 {
     const std::shared_ptr<imDBInterface> db = imDB::db;
     if (!db) {
         Modal::Get().MsgBox(fileFailure(file, kNoConnection));
         return false;
     }
-    // A long file shows its progress; the window keeps being drawn meanwhile.
-    QProgressDialog progress(QStringLiteral("Staging ") + QFileInfo(file).fileName() + QStringLiteral("…"),
-                             QStringLiteral("Cancel"), 0, int(std::min<size_t>(lines.size(), INT_MAX)), window());
-    progress.setWindowTitle(QStringLiteral("Import"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
+    QProgressDialog &progress = *run.progress;
+    const QString name = QFileInfo(file).fileName();
+    const QString ofFiles = run.files > 1
+                                ? QStringLiteral(" (file ") + QString::number(run.fileIndex + 1) +
+                                      QStringLiteral(" of ") + QString::number(run.files) + QStringLiteral(")")
+                                : QString();
+    const int firstStep = int(std::min<qsizetype>(run.fileIndex, INT_MAX / 1000) * 1000);
+    // Shows where the file stands, lets the window be drawn and the Cancel button be clicked;
+    // true when the user cancelled.
+    const auto tick = [&](size_t done) {
+        progress.setLabelText(QStringLiteral("Staging ") + name + ofFiles + QStringLiteral(": ") +
+                              QString::number(done) + QStringLiteral(" of ") + QString::number(lines.size()) +
+                              QStringLiteral(" transactions"));
+        progress.setValue(firstStep + (lines.empty() ? 0 : int(qint64(done) * 999 / qint64(lines.size()))));
+        // While the window is not shown, the page's own buttons must not be pressed meanwhile.
+        if (progress.isVisible())
+            QCoreApplication::processEvents();
+        return progress.wasCanceled();
+    };
+    const auto cancelled = [&] {
+        run.cancelledFile = file;
+        return false;
+    };
+    // Between files, and under a message box, a window not shown yet stops its clock.
+    struct Settle
+    {
+        QProgressDialog &progress;
+        ~Settle()
+        {
+            if (!progress.isVisible())
+                progress.reset();
+        }
+    } settle{progress};
+    if (tick(0))
+        return cancelled();
 
     if (!db->BeginTransaction()) {
+        if (!progress.isVisible())
+            progress.reset();
         Modal::Get().MsgBox(fileFailure(file, db->ErrorMessage()));
         return false;
     }
     const auto fail = [&](const QString &reason) {
         db->RollbackTransaction();
-        progress.close();
+        if (!progress.isVisible())
+            progress.reset();
         Modal::Get().MsgBox(fileFailure(file, reason));
         return false;
     };
 
-    // The duplicate test asks the tables once per account id of the file; each stored line
-    // counts at once for the lines after it. A file's lines mostly share one account id: the
-    // last one's set is kept at hand.
+    // The duplicate test asks the tables about the file's own ids only, once per account id;
+    // each stored line counts at once for the lines after it. A file's lines mostly share one
+    // account id: the last one's entry is kept at hand.
     std::unordered_map<QString, KnownIds, QuickStringHash> known;
+    {
+        KnownIds *ids = nullptr;
+        const QString *idsAccount = nullptr;
+        for (const DBImportTrans &line : lines) {
+            if (line.TrnAmt == 0)
+                continue;
+            if (ids == nullptr || line.AcctID != *idsAccount) {
+                const auto it = known.try_emplace(line.AcctID).first;
+                ids = &it->second;
+                idsAccount = &it->first;
+            }
+            if (ids->seen.insert(line.FITID).second)
+                ids->asked.push_back(line.FITID);
+        }
+        for (auto &[account, ids] : known) {
+            if (!lookUpStoredIds(*db, account, ids))
+                return fail(db->ErrorMessage());
+            ids.seen.clear();
+            ids.asked = {};
+        }
+    }
+
     KnownIds *ids = nullptr;
     QString idsAccount;
     SQLStatement insert(kInsertStaged);
@@ -487,16 +584,12 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
     QElapsedTimer sinceShown;
     sinceShown.start();
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i % 256 == 0 && (i == 0 || sinceShown.elapsed() >= 50)) {
+        if (i % 256 == 0 && i > 0 && sinceShown.elapsed() >= 50) {
             sinceShown.restart();
-            progress.setValue(int(i));
-            progress.setLabelText(QStringLiteral("Staging ") + QFileInfo(file).fileName() + QStringLiteral(": ") +
-                                  QString::number(i) + QStringLiteral(" of ") + QString::number(lines.size()) +
-                                  QStringLiteral(" transactions"));
-            if (progress.isVisible())
-                QCoreApplication::processEvents();
-            if (progress.wasCanceled())
-                return fail(QStringLiteral("The import was cancelled."));
+            if (tick(i)) {
+                db->RollbackTransaction();
+                return cancelled();
+            }
         }
         DBImportTrans &line = lines[i];
         // Tested on the amount as read, before the record rounds it to two decimals.
@@ -504,22 +597,15 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
             continue;
         qxExtendsDate::RemoveHMS(line.DtPosted);
         if (ids == nullptr || line.AcctID != idsAccount) {
-            const bool first = known.empty();
-            const auto [it, added] = known.try_emplace(line.AcctID);
-            ids = &it->second;
+            ids = &known[line.AcctID];
             idsAccount = line.AcctID;
-            if (added) {
-                // Room for the rest of the file under the first account id (most files have one).
-                if (first)
-                    ids->ids.reserve(lines.size() - i);
-                if (!loadKnownIds(*db, line.AcctID, ids->ids))
-                    return fail(db->ErrorMessage());
-            }
         }
-        // Known already, or now known (one look-up for both).
-        line.DoesExist = !ids->ids.insert(line.FITID).second;
-        if (line.DoesExist)
+        // Stored already, or met before in the file.
+        line.DoesExist = ids->stored.contains(line.FITID) || !ids->seen.insert(line.FITID).second;
+        if (line.DoesExist) {
+            ++ids->known;
             continue;
+        }
         ParamByName(insert, QStringLiteral("bankorcredit"), line.BankOrCredit);
         ParamByName(insert, QStringLiteral("acctid"), line.AcctID);
         ParamByName(insert, QStringLiteral("fitid"), line.FITID);
@@ -538,19 +624,44 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
             return fail(db->ErrorMessage());
         ++ids->staged;
     }
+    // A click on Cancel while the last lines were stored still counts.
+    if (tick(lines.size())) {
+        db->RollbackTransaction();
+        return cancelled();
+    }
     if (!db->CommitTransaction())
         return fail(db->ErrorMessage());
-    progress.close();
+    run.stagedFiles << file;
+    qint64 staged = 0;
+    qint64 knownLines = 0;
     for (const auto &[account, counted] : known) {
         if (counted.staged > 0)
-            stagedPerAccount[account] += counted.staged;
+            run.stagedPerAccount[account] += counted.staged;
+        staged += counted.staged;
+        knownLines += counted.known;
     }
+    // Without a word the user could not tell a statement already in from one that failed.
+    if (staged == 0 && knownLines > 0)
+        run.notes << QStringLiteral("No new transactions: ") + QString::number(knownLines) + QStringLiteral(" of ") +
+                         file + (knownLines == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
+                         QStringLiteral(" already imported.");
     return true;
 }
 
-void ccImportData::ReportImport(const QHash<QString, qint64> &perAccount, QStringList notes)
+void ccImportData::ReportImport(ImportRun &run)
 {
-    // Lines of account ids that no account has are not listed, yet "Process Input" posts them.
+    QStringList notes;
+    if (!run.cancelledFile.isEmpty()) {
+        notes << QStringLiteral("The import was cancelled. Nothing of this file was staged, nor of the files after "
+                                "it:\n") +
+                     run.cancelledFile + QStringLiteral("\n") +
+                     (run.stagedFiles.isEmpty()
+                          ? QStringLiteral("No file was staged before the cancel.")
+                          : QStringLiteral("Staged before the cancel:\n") + run.stagedFiles.join(QLatin1Char('\n')));
+    }
+    notes << run.notes;
+    const QHash<QString, qint64> &perAccount = run.stagedPerAccount;
+    // Lines of account ids that no account has are not listed until an account has the id.
     if (!perAccount.isEmpty() && imDB::db) {
         QSet<QString> accounts;
         const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kAccountIds));
@@ -574,7 +685,9 @@ void ccImportData::ReportImport(const QHash<QString, qint64> &perAccount, QStrin
                                          : QStringLiteral(" staged transactions belong")) +
                              QStringLiteral(" to account ids that no account has: ") +
                              unknown.join(QStringLiteral(", ")) +
-                             QStringLiteral(".\nThey are not listed; \"Process Input\" posts them with the others.");
+                             QStringLiteral(".\nThey are not listed until an account has that id: give an account that "
+                                            "id on the Accounts page to see and post them. (\"Process Input\" "
+                                            "posts every staged transaction, listed or not.)");
             }
         }
     }

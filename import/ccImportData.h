@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class DBImportTrans;
 class QLabel;
+class QProgressDialog;
 class QToolButton;
 class SpecialLB;
 class ListBoxHeading;
@@ -42,6 +44,9 @@ public:
     bool StageOFXFile(const QString &file);
     bool StageQIFFile(const QString &file, const QString &acctID);
 
+    // How long an import works before its progress window shows (500 ms; tests take 0).
+    void ProgressDelay(int ms) { m_progressDelay = ms; }
+
     void btnOFX_Action();
     void btnQIF_Action();
     void btnProcess_Action();
@@ -52,10 +57,26 @@ protected:
     void CreateControls();
 
 private:
+    // What one import (one choice of files) carries from file to file: one progress window for
+    // all of them, what was staged, and whether the user cancelled.
+    struct ImportRun
+    {
+        ImportRun(ccImportData &page, qsizetype files);
+        ~ImportRun();
+        Q_DISABLE_COPY_MOVE(ImportRun)
+
+        QHash<QString, qint64> stagedPerAccount;
+        QStringList notes;
+        QStringList stagedFiles; // staged whole, in order
+        QString cancelledFile;   // the file being staged when the user cancelled
+        qsizetype files = 1;
+        qsizetype fileIndex = 0; // of the file being staged
+        std::unique_ptr<QProgressDialog> progress;
+    };
+
     void ImportOFX(const QStringList &files);
-    bool importOFXFile(const QString &file, QHash<QString, qint64> &stagedPerAccount, QStringList &notes);
-    bool importQIFFile(const QString &file, const QString &acctID, QHash<QString, qint64> &stagedPerAccount,
-                       QStringList &notes);
+    bool importOFXFile(const QString &file, ImportRun &run);
+    bool importQIFFile(const QString &file, const QString &acctID, ImportRun &run);
     void UpdateInput();
     void processInput();
     // The QIF import and the direct-debit import live in their own source files.
@@ -66,16 +87,18 @@ private:
     // day is kept without its time, DoesExist is set by the duplicate test, and only a line whose
     // account id and transaction id are in neither Trans nor ImportTrans (nor staged before it)
     // is stored. The file is staged in one database transaction, whole or not at all; a failure
-    // (or a cancel in the progress window) shows one message naming the file and the reason.
-    // Each stored line is counted under its account id in stagedPerAccount.
-    bool StageFile(const QString &file, std::vector<DBImportTrans> &lines, QHash<QString, qint64> &stagedPerAccount);
-    // After an import: tells how many of the lines it staged belong to account ids that no
-    // account has, naming the ids, plus the notes the readers left; nothing when all is well.
-    void ReportImport(const QHash<QString, qint64> &perAccount, QStringList notes);
+    // shows one message naming the file and the reason. A cancel in the progress window leaves
+    // the file unstaged and marks the run cancelled: the caller stages no further file.
+    bool StageFile(const QString &file, std::vector<DBImportTrans> &lines, ImportRun &run);
+    // After an import: says what a cancel left staged, how many of the lines staged belong to
+    // account ids that no account has (naming the ids), plus the other notes; nothing when all
+    // is well.
+    void ReportImport(ImportRun &run);
     // The note for the lines of a staged file that were stored without a date; empty when none was.
     static QString UndatedNote(const QString &file, const std::vector<DBImportTrans> &lines);
 
     int m_updates = 0;
+    int m_progressDelay = 500;
     QLabel *m_label1 = nullptr;
     QLabel *m_label2 = nullptr;
     QToolButton *m_btnOFX = nullptr;

@@ -26,9 +26,13 @@ void ccImportData::ImportDDM(const QString &file)
 {
     // The whole file is read and checked before the table is touched.
     csvDDM reader;
-    if (!reader.DDMFile(file)) {
+    // A file whose data lines are all blank (",,,,," as spreadsheets write an empty row) holds no
+    // direct debit, as one with the heading only: replacing the list with it would empty it.
+    const bool read = reader.DDMFile(file);
+    if (!read || reader.Field.empty()) {
         Modal::Get().MsgBox(QStringLiteral("The direct debits could not be imported from the file:\n") + file +
-                            QLatin1Char('\n') + reader.ErrorText());
+                            QLatin1Char('\n') +
+                            (read ? QStringLiteral("The file holds no data line.") : reader.ErrorText()));
         return;
     }
     if (!imDB::db) {

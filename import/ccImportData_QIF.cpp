@@ -1,11 +1,13 @@
 #include "import/ccImportData.h"
 
-#include "platform/widgets/Shell.h"
 #include "data/DBImportTrans.h"
 #include "import/AcSelect.h"
 #include "import/TQIFIn.h"
 #include "platform/Modal.h"
 #include "platform/TextUtil.h"
+#include "platform/widgets/Shell.h"
+
+#include <QProgressDialog>
 
 #include <algorithm>
 
@@ -32,23 +34,25 @@ void ccImportData::ImportQIF(const QStringList &files)
         return;
     }
 
-    QHash<QString, qint64> stagedPerAccount;
-    QStringList notes;
-    for (const QString &file : files)
-        importQIFFile(file, acctID, stagedPerAccount, notes);
-    ReportImport(stagedPerAccount, notes);
+    ImportRun run(*this, files.size());
+    for (const QString &file : files) {
+        importQIFFile(file, acctID, run);
+        if (!run.cancelledFile.isEmpty())
+            break;
+        ++run.fileIndex;
+    }
+    run.progress.reset();
+    ReportImport(run);
     UpdateInput();
 }
 
 bool ccImportData::StageQIFFile(const QString &file, const QString &acctID)
 {
-    QHash<QString, qint64> stagedPerAccount;
-    QStringList notes;
-    return importQIFFile(file, acctID, stagedPerAccount, notes);
+    ImportRun run(*this, 1);
+    return importQIFFile(file, acctID, run);
 }
 
-bool ccImportData::importQIFFile(const QString &file, const QString &acctID, QHash<QString, qint64> &stagedPerAccount,
-                                 QStringList &notes)
+bool ccImportData::importQIFFile(const QString &file, const QString &acctID, ImportRun &run)
 {
     TQIFIn reader;
     reader.FileName(file);
@@ -73,10 +77,10 @@ bool ccImportData::importQIFFile(const QString &file, const QString &acctID, QHa
         staged.Payee = tran.PAYEE;
         staged.TrnAmt = tran.TRNAMT.ToDouble();
     }
-    if (!StageFile(file, lines, stagedPerAccount))
+    if (!StageFile(file, lines, run))
         return false;
     if (QString note = UndatedNote(file, lines); !note.isEmpty())
-        notes << note;
+        run.notes << note;
     return true;
 }
 

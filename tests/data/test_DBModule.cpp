@@ -12,6 +12,9 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,17 +271,17 @@ TEST_P(SharedQueries, FilterLookupTakesTheFirstFilterThatOccursInThePayee)
     } cases[] = {
         {"Tesco Stores 123", 7}, // both occur: the first filter wins
         {"tesco express", 5},
-        // "%" and "_" are characters like any other.
-        {"xx abcz yy", UnpostedCategoryKey},
+        // "%" and "_" are LIKE wildcards; the backslash is an ordinary character (no escape).
+        {"xx abcz yy", 8},
         {"xx a%z yy", 8},
-        {"BxD", UnpostedCategoryKey},
+        {"BxD", 9},
         {"pay b_d", 9},
         {"BD", UnpostedCategoryKey},
         {"o'brien & sons", 10},
         {"PAY C:\\X NOW", 11},
         {"PAY C:X NOW", UnpostedCategoryKey},
-        {"100\\ percent", UnpostedCategoryKey},
-        {"100\\% juice", 12}, // the backslash is an ordinary character too
+        {"100\\ percent", 12},
+        {"100 percent", UnpostedCategoryKey},
         {"nothing here", UnpostedCategoryKey},
         {"", UnpostedCategoryKey},
     };
@@ -296,6 +299,68 @@ TEST_P(SharedQueries, FilterLookupTakesTheFirstFilterThatOccursInThePayee)
 
     filter(QString(), 13); // an empty filter matches every payee
     EXPECT_EQ(DBModule::PostAcFromFilters(QStringLiteral("nothing here")), 13);
+}
+
+// The page that applies an edited filter lets the engine select the rows; posting matches in
+// the program. Both give the same answer for every case.
+TEST_P(SharedQueries, FilterTextMatchesAsLikeOverFoldedText)
+{
+    const struct
+    {
+        const char *payee;
+        const char *filter;
+        bool matches;
+    } cases[] = {
+        {"xABCx", "A_C", true},
+        {"AC", "A_C", false},
+        {"TESCO METRO EXPRESS", "TESCO%EXPRESS", true},
+        {"EXPRESS TESCO", "TESCO%EXPRESS", false},
+        {"tesco stores", "TESCO", true},
+        {"SHOP", "SHOP%", true},
+        {"any payee", "%%", true},
+        {"Café Nero", "CAFÉ", true},
+        {"CAFE NERO", "CAFÉ", false},
+        {"Cafe\xcc\x81 Nero", "CAFÉ", true}, // the accent written as a mark of its own
+        {"Hauptstraße 5", "STRASSE", true},
+        {"HAUPTSTRASSE 5", "straße", true},
+        {"ÉCOLE", "_COLE", true},
+        {"naïve", "NA_VE", true},
+        {"naïve", "NA_E", false},
+        {"BACK\\SLASH", "K\\S", true},
+        {"KS", "K\\S", false},
+        {"100% JUICE", "100%", true},
+        {"O'Neil's", "O'NEIL", true},
+        {"anything", "", true},
+        {"", "", true},
+        {"", "A", false},
+        {"ÀÉÎ", "àéî", true},
+        {"KELVIN \xe2\x84\xaa", "kelvin k", true}, // the Kelvin sign folds to k
+    };
+    std::vector<qint64> keys;
+    for (const auto &c : cases) {
+        DBTrans t;
+        t.AcctID = QStringLiteral("A1");
+        t.DtPosted = DateTime(2024, 1, 1);
+        t.Payee = QString::fromUtf8(c.payee);
+        t.TrnAmt = -1;
+        t.SecAc = UnpostedCategoryKey;
+        t.SaveData();
+        keys.push_back(t.mKey());
+    }
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral(
+        "insert into Trans(AcctID, DtPosted, Payee, TrnAmt, SecAc) values ('A1', '2024-01-01', NULL, 1, 5)")));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(std::string(c.payee) + " / " + c.filter);
+        EXPECT_EQ(DBModule::FilterMatches(QString::fromUtf8(c.payee), QString::fromUtf8(c.filter)), c.matches);
+        const auto selected = DBModule::TransMatchingFilter(QString::fromUtf8(c.filter));
+        ASSERT_TRUE(selected.has_value());
+        EXPECT_EQ(std::count(selected->begin(), selected->end(), keys[i]), c.matches ? 1 : 0);
+        // In key order; the row without a payee never matches, not even the empty filter.
+        EXPECT_TRUE(std::is_sorted(selected->begin(), selected->end()));
+        EXPECT_LE(selected->size(), keys.size());
+    }
+    EXPECT_EQ(DBModule::TransMatchingFilter(QString())->size(), keys.size());
 }
 
 TEST_P(SharedQueries, ExistenceTests)

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void answers();
     void listsByName();
     void noConnection();
+    void removedAccountIsRefused();
     void layout();
 };
 
@@ -176,6 +177,38 @@ void tst_AcSelect::noConnection()
     QCOMPARE(picker.GetAccountID(), QString());
     QCOMPARE(modal.messages.size(), 1);
     QVERIFY(modal.messages.first().startsWith(QStringLiteral("Database Error.\n")));
+}
+
+// An account removed on the Accounts page while the picker offers it is refused; the list is
+// read again and another account can be chosen.
+void tst_AcSelect::removedAccountIsRefused()
+{
+    addAccount(QStringLiteral("ID-A"), QStringLiteral("Alpha"));
+    addAccount(QStringLiteral("ID-B"), QStringLiteral("Beta"));
+    ScriptedModal modal;
+    bool openAfterRefusal = false;
+    QStringList listedAfterRefusal;
+    modal.pickerActions.push_back([&](QObject *window) {
+        auto *picker = qobject_cast<AcSelect *>(window);
+        QVERIFY(picker);
+        picker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        imDB::db->SQLExecute(SQLStatement(QStringLiteral("DELETE FROM Accounts WHERE AcctID = 'ID-A'")));
+        ListBox &list = *picker->lbAc();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.CellRect(0, 0).center());
+        QCOMPARE(list.ListIndex(), 0);
+        QTest::mouseClick(picker->btnOK(), Qt::LeftButton);
+        openAfterRefusal = picker->isVisible();
+        listedAfterRefusal = names(list);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.CellRect(0, 0).center());
+        QTest::mouseClick(picker->btnOK(), Qt::LeftButton);
+    });
+    AcSelect picker;
+    QCOMPARE(picker.GetAccountID(), QStringLiteral("ID-B"));
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(listedAfterRefusal, QStringList{QStringLiteral("Beta")});
+    QCOMPARE(modal.messages,
+             QStringList{QStringLiteral("The account \"Alpha\" no longer exists. Choose another account.")});
 }
 
 void tst_AcSelect::layout()

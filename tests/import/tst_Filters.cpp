@@ -103,6 +103,8 @@ private Q_SLOTS:
     void emptyTextIsRefused();
     void chooseCategory();
     void unknownCategoryChangesNothing();
+    void removedCategoryIsNotWritten_data();
+    void removedCategoryIsNotWritten();
     void plusAddsNewFilter();
     void plusWithoutReservedCategory();
     void minusRemoves_data();
@@ -221,11 +223,13 @@ void tst_Filters::editTextAppliesFilter_data()
 
     QTest::newRow("words") << "corner shop"
                            << "CORNER SHOP" << QList<int>{0, 1};
-    // "_" and "%" are characters like any other.
-    QTest::newRow("underscore literal") << "a_c"
-                                        << "A_C" << QList<int>{7};
-    QTest::newRow("percent literal") << "city%12"
-                                     << "CITY%12" << QList<int>{8};
+    // "_" stands for any one character and "%" for any run of them, as in SQL LIKE.
+    QTest::newRow("underscore wildcard") << "a_c"
+                                         << "A_C" << QList<int>{3, 7};
+    QTest::newRow("percent wildcard") << "city%12"
+                                      << "CITY%12" << QList<int>{4, 8};
+    QTest::newRow("stored wildcard") << "tesco%express"
+                                     << "TESCO%EXPRESS" << QList<int>{11};
     // Letter case folded in full, the same on every engine.
     QTest::newRow("accented letters") << "café"
                                       << "CAFÉ" << QList<int>{9};
@@ -245,14 +249,23 @@ void tst_Filters::editTextAppliesFilter()
     QFETCH(QString, stored);
     QFETCH(QList<int>, matched);
 
-    const QStringList payees{"CORNER SHOP 12", "Corner Shop Deli", "CITY GARAGE",  "xABCx",
-                             "CITY HALL 12",   "BACK\\SLASH",      "O'Neil's",     "PAY A_C LTD",
-                             "CITY%12 SALE",   "Café Nero",        "Hauptstraße 5"};
+    const QStringList payees{"CORNER SHOP 12", "Corner Shop Deli", "CITY GARAGE",   "xABCx",
+                             "CITY HALL 12",   "BACK\\SLASH",      "O'Neil's",      "PAY A_C LTD",
+                             "CITY%12 SALE",   "Café Nero",        "Hauptstraße 5", "TESCO METRO EXPRESS"};
     QList<qint64> keys;
     // Unposted, another category, the reserved key: all take the filter's category.
-    const qint64 starts[] = {
-        UnpostedCategoryKey, m_fuel, UnpostedCategoryKey, 0,     m_fuel, UnpostedCategoryKey, m_fuel,
-        UnpostedCategoryKey, m_fuel, UnpostedCategoryKey, m_fuel};
+    const qint64 starts[] = {UnpostedCategoryKey,
+                             m_fuel,
+                             UnpostedCategoryKey,
+                             0,
+                             m_fuel,
+                             UnpostedCategoryKey,
+                             m_fuel,
+                             UnpostedCategoryKey,
+                             m_fuel,
+                             UnpostedCategoryKey,
+                             m_fuel,
+                             UnpostedCategoryKey};
     for (int i = 0; i < payees.size(); ++i)
         keys << addTrans(payees.at(i), starts[i]);
     exec(QStringLiteral(
@@ -352,6 +365,50 @@ void tst_Filters::unknownCategoryChangesNothing()
     filter.mKey(key);
     QCOMPARE(filter.SecAc, m_food);
     QCOMPARE(secAcOf(shop), UnpostedCategoryKey);
+}
+
+void tst_Filters::removedCategoryIsNotWritten_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // run after the list was built
+    QTest::addColumn<QString>("message");   // how the message begins
+    QTest::addColumn<QString>("choices");   // the category choices afterwards
+
+    QTest::newRow("removed") << "delete from PostAcs where AcName = 'Fuel'"
+                             << "The category \"Fuel\" no longer exists"
+                             << "Food,Transfer";
+    // The categories cannot be read: nobody can tell whether the choice still stands.
+    QTest::newRow("cannot tell") << "alter table PostAcs rename to PostAcsGone"
+                                 << "Database Error.\n"
+                                 << "Food,Fuel,Transfer";
+}
+
+// A category removed on the Accounts page after the list was built is refused when chosen.
+void tst_Filters::removedCategoryIsNotWritten()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
+    QFETCH(QString, choices);
+
+    const qint64 shop = addTrans(QStringLiteral("SHOP"), UnpostedCategoryKey);
+    const qint64 key = addFilter(QStringLiteral("SHOP"), m_food);
+    m_page->Update();
+    SpecialLB &grid = *m_page->lbFil();
+    QCOMPARE(grid.DropDownChoices(0, 1), QStringLiteral("Food,Fuel,Transfer"));
+    exec(meanwhile);
+    {
+        MenuChoice choice(QStringLiteral("Fuel"));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.CellRect(0, 1).center());
+    }
+    QTRY_COMPARE(m_modal->messages.size(), 1);
+    QVERIFY2(m_modal->messages.first().startsWith(message), qPrintable(m_modal->messages.first()));
+    QCOMPARE(grid.DropDownChoices(0, 1), choices);
+    if (meanwhile.startsWith(QLatin1String("alter")))
+        exec(QStringLiteral("alter table PostAcsGone rename to PostAcs"));
+    DBFilters filter;
+    filter.mKey(key);
+    QCOMPARE(filter.SecAc, m_food);
+    QCOMPARE(secAcOf(shop), UnpostedCategoryKey);
+    QCOMPARE(m_modal->messages.size(), 1);
 }
 
 void tst_Filters::plusAddsNewFilter()

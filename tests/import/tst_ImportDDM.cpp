@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -103,7 +104,7 @@ QString tst_ImportDDM::write(const QByteArray &bytes)
 void tst_ImportDDM::import(const QString &file)
 {
     m_modal->fileAnswers.push_back(file.isEmpty() ? QStringList() : QStringList{file});
-    m_page->btnDDM_Action();
+    m_page->btnDDM()->click();
 }
 
 void tst_ImportDDM::replacesEveryDirectDebit()
@@ -126,21 +127,26 @@ void tst_ImportDDM::replacesEveryDirectDebit()
 void tst_ImportDDM::badFileChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // the message's last line, where it matters
     const QByteArray head = "Payee,Ref,Amount,Freq,Last,Next\r\n";
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("heading only") << head;
-    QTest::newRow("unquoted comma") << head + "Water, Sewerage,W,1,M,2019-10-01,2019-11-01\r\n";
-    QTest::newRow("five-field heading") << QByteArray("P,R,A,F,L\nA,B,1,M,2019-10-01\n");
-    QTest::newRow("bad amount") << head + "A,B,12.50 GBP,M,2019-10-01,2019-11-01\n";
-    QTest::newRow("bad date") << head + "A,B,12.50,M,2019-10-01,next week\n";
-    QTest::newRow("short line") << head + "A,B,12.50,M\n";
+    const QString noData = QStringLiteral("The file holds no data line.");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("heading only") << head << noData;
+    // Empty rows as a spreadsheet saves them: no direct debit, so nothing to replace the list with.
+    QTest::newRow("blank rows only") << head + ",,,,,\r\n , ,,, ,\r\n,,,,,\r\n" << noData;
+    QTest::newRow("unquoted comma") << head + "Water, Sewerage,W,1,M,2019-10-01,2019-11-01\r\n" << QString();
+    QTest::newRow("five-field heading") << QByteArray("P,R,A,F,L\nA,B,1,M,2019-10-01\n") << QString();
+    QTest::newRow("bad amount") << head + "A,B,12.50 GBP,M,2019-10-01,2019-11-01\n" << QString();
+    QTest::newRow("bad date") << head + "A,B,12.50,M,2019-10-01,next week\n" << QString();
+    QTest::newRow("short line") << head + "A,B,12.50,M\n" << QString();
     static const char kBinary[] = "\xFF\xFE\x00\x01,,\n\x00\x00\x00";
-    QTest::newRow("binary") << QByteArray(kBinary, sizeof kBinary - 1);
+    QTest::newRow("binary") << QByteArray(kBinary, sizeof kBinary - 1) << QString();
 }
 
 void tst_ImportDDM::badFileChangesNothing()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
     const QStringList before = table();
     const QString file = write(bytes);
     import(file);
@@ -148,6 +154,8 @@ void tst_ImportDDM::badFileChangesNothing()
     QCOMPARE(m_modal->messages.size(), 1);
     QVERIFY(m_modal->messages.first().startsWith(
         QStringLiteral("The direct debits could not be imported from the file:\n") + file + QLatin1Char('\n')));
+    if (!reason.isEmpty())
+        QVERIFY2(m_modal->messages.first().endsWith(QLatin1Char('\n') + reason), qPrintable(m_modal->messages.first()));
 }
 
 void tst_ImportDDM::cancelledDialogDoesNothing()

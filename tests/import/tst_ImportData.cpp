@@ -1,13 +1,20 @@
 #include "controls/SpecialLB.h"
 #include "data/DBConstants.h"
 #include "data/imDB.h"
+#include "import/AcSelect.h"
 #include "import/ccImportData.h"
 #include "platform/ScriptedModal.h"
+#include "platform/widgets/ListBox.h"
 #include "tests/support/DbTestEngines.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -87,6 +94,8 @@ private Q_SLOTS:
     void stagingRule_data();
     void stagingRule();
     void stagingIsAllOrNothingPerFile();
+    void cancelEndsTheWholeImport_data();
+    void cancelEndsTheWholeImport();
     void processPostsWithFilterCategories();
     void processIsAllOrNothing();
     void processKeepsRowsMarkedOtherwise();
@@ -201,6 +210,13 @@ void tst_ImportData::importStagesEachTransactionOnce()
     QCOMPARE(count(QStringLiteral("ImportTrans")), 3);
     clickOFX({sample("ofx_bank_lowercase.ofx")});
     QCOMPARE(count(QStringLiteral("ImportTrans")), 3);
+    // A file with nothing new says so, rather than nothing at all.
+    QCOMPARE(m_modal->messages,
+             (QStringList{QStringLiteral("No new transactions: 3 of ") + sample("ofx_bank_sgml.ofx") +
+                              QStringLiteral(" were already imported."),
+                          QStringLiteral("No new transactions: 3 of ") + sample("ofx_bank_lowercase.ofx") +
+                              QStringLiteral(" were already imported.")}));
+    m_modal->messages.clear();
 
     // Once posted, the register's copy keeps it out too.
     m_page->btnProcess()->click();
@@ -210,6 +226,9 @@ void tst_ImportData::importStagesEachTransactionOnce()
     QCOMPARE(count(QStringLiteral("ImportTrans")), 0);
     QCOMPARE(m_page->lbImp()->ListCount(), 0);
     QVERIFY(!m_page->btnProcess()->isEnabled());
+    QCOMPARE(m_modal->messages, QStringList{QStringLiteral("No new transactions: 3 of ") + sample("ofx_bank_sgml.ofx") +
+                                            QStringLiteral(" were already imported.")});
+    m_modal->messages.clear();
 
     // The same transaction id under two account ids is two transactions.
     const auto statement = [](const QString &account) -> QString {
@@ -220,11 +239,20 @@ void tst_ImportData::importStagesEachTransactionOnce()
                         statement(QStringLiteral("Y")) + QStringLiteral("</BANKMSGSRSV1></OFX>"))});
     QCOMPARE(rows(QStringLiteral("SELECT AcctID, FITID FROM ImportTrans ORDER BY mKey")),
              (QStringList{"9X|SAME", "9Y|SAME"}));
-    // Neither account id names an account: the import says so, naming them.
+    // Neither account id names an account: the import says so, naming them and what to do.
     QCOMPARE(m_modal->messages.size(), 1);
     QVERIFY2(m_modal->messages.first().startsWith(
                  QStringLiteral("2 staged transactions belong to account ids that no account has: \"9X\", \"9Y\".")),
              qPrintable(m_modal->messages.first()));
+    QVERIFY2(m_modal->messages.first().contains(QStringLiteral("give an account that id on the Accounts page")),
+             qPrintable(m_modal->messages.first()));
+    QVERIFY(!m_modal->messages.first().contains(QStringLiteral("posts them with the others")));
+
+    // Once an account has one of the ids, its row is listed and can be posted.
+    addAccount(QStringLiteral("Nine X"), QStringLiteral("9X"));
+    m_page->Update();
+    QCOMPARE(m_page->lbImp()->ListCount(), 1);
+    QVERIFY(m_page->btnProcess()->isEnabled());
 }
 
 void tst_ImportData::cancelledDialogsDoNothing()
@@ -333,12 +361,92 @@ void tst_ImportData::stagingIsAllOrNothingPerFile()
     QCOMPARE(m_modal->messages.size(), 1);
 }
 
+void tst_ImportData::cancelEndsTheWholeImport_data()
+{
+    QTest::addColumn<bool>("qif");
+    QTest::newRow("OFX") << false;
+    QTest::newRow("QIF") << true;
+}
+
+// Cancel in the progress window while the second of three files is staged: that file and the
+// third stay unstaged, and the closing message names the file staged before the cancel.
+void tst_ImportData::cancelEndsTheWholeImport()
+{
+    QFETCH(bool, qif);
+    addAccount(QStringLiteral("Bank"), QStringLiteral("1A"));
+    QStringList files;
+    for (int f = 1; f <= 3; ++f) {
+        QString text = qif ? QStringLiteral("!Type:Bank\n")
+                           : QStringLiteral("<OFX><BANKMSGSRSV1><STMTRS><BANKACCTFROM><BANKID>1<ACCTID>A"
+                                            "</BANKACCTFROM><BANKTRANLIST>");
+        for (int i = 1; i <= 3; ++i) {
+            text += qif ? QStringLiteral("D0%1/0%2/2024\nPF%2 %1\nT-%1\n^\n").arg(i).arg(f)
+                        : QStringLiteral("<STMTTRN><TRNAMT>-%1<FITID>F%2-%1<NAME>F%2 %1</STMTTRN>").arg(i).arg(f);
+        }
+        if (!qif)
+            text += QStringLiteral("</BANKTRANLIST></STMTRS></BANKMSGSRSV1></OFX>");
+        files << writeFile(text);
+    }
+    const auto import = [&](const QStringList &chosen) {
+        m_modal->fileAnswers.push_back(chosen);
+        if (!qif) {
+            m_page->btnOFX()->click();
+            return;
+        }
+        m_modal->pickerActions.push_back([](QObject *window) {
+            auto *picker = qobject_cast<AcSelect *>(window);
+            QVERIFY(picker);
+            picker->lbAc()->ListIndex(0);
+            picker->btnOK_Action();
+        });
+        m_page->btnQIF()->click();
+    };
+    const QString staged = QStringLiteral("SELECT Payee FROM ImportTrans ORDER BY mKey");
+
+    // The person clicks Cancel once the window shows the second file.
+    m_page->ProgressDelay(0);
+    const QString second = QFileInfo(files[1]).fileName();
+    QString seen;
+    QTimer person;
+    person.setInterval(0);
+    connect(&person, &QTimer::timeout, this, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(window);
+            if (progress == nullptr || !progress->isVisible() || !progress->labelText().contains(second))
+                continue;
+            person.stop();
+            seen = progress->labelText();
+            auto *cancel = progress->findChild<QPushButton *>();
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    person.start();
+    import(files);
+    person.stop();
+    QVERIFY2(seen.contains(QStringLiteral("(file 2 of 3)")), qPrintable(seen));
+    QCOMPARE(rows(staged), (QStringList{"F1 1", "F1 2", "F1 3"}));
+    QCOMPARE(m_modal->messages,
+             QStringList{QStringLiteral("The import was cancelled. Nothing of this file was staged, nor of the files "
+                                        "after it:\n") +
+                         files[1] + QStringLiteral("\nStaged before the cancel:\n") + files[0]});
+    QCOMPARE(m_page->lbImp()->ListCount(), 3);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY(!(qobject_cast<QProgressDialog *>(window) && window->isVisible()));
+
+    // Nothing was left behind to be posted: the next import stages the other two whole.
+    m_modal->messages.clear();
+    import({files[1], files[2]});
+    QCOMPARE(rows(staged), (QStringList{"F1 1", "F1 2", "F1 3", "F2 1", "F2 2", "F2 3", "F3 1", "F3 2", "F3 3"}));
+    QVERIFY(m_modal->messages.isEmpty());
+}
+
 void tst_ImportData::processPostsWithFilterCategories()
 {
     addAccount(QStringLiteral("Bank"), QStringLiteral("A1"));
     exec(QStringLiteral("INSERT INTO PostAcs (mKey, AcName, AcType) VALUES (5, 'Food', 'Expense'), "
                         "(6, 'Fuel', 'Expense'), (7, 'Other', 'Expense'), (8, 'Odd', 'Expense')"));
-    // Filter texts are matched literally ("%" and "_" are characters), letter case folded in full.
+    // "%" and "_" in a filter text are LIKE wildcards; letter case is folded in full.
     exec(QStringLiteral("INSERT INTO Filters (mKey, Contains, SecAc) VALUES (1, 'GROCER', 5), (2, 'grocer', 7), "
                         "(3, 'p_trol', 6), (4, '100%', 8), (5, 'CAFÉ', 5), (6, 'STRASSE', 6)"));
     stageRow(QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("the Grocer's shop"), -10);
@@ -355,13 +463,13 @@ void tst_ImportData::processPostsWithFilterCategories()
     QCOMPARE(m_page->lbImp()->ListCount(), 9);
 
     m_page->btnProcess()->click();
-    QCOMPARE(rows(QStringLiteral("SELECT AcctID, FITID, Payee, TrnAmt, SecAc, DtPosted, BankOrCredit, TrnType "
-                                 "FROM Trans ORDER BY mKey")),
-             (QStringList{
-                 "A1|1|the Grocer's shop|-10|5|2019-05-01|B|DEBIT", "A1|2|PETROL 24|-20|999999999|2019-05-01|B|DEBIT",
-                 "NOACCOUNT|3|Nobody|30|999999999|2019-05-01|B|DEBIT", "A1|6|grocer again|-60|5|2019-05-01|B|DEBIT",
-                 "A1|7|100 percent|-70|999999999|2019-05-01|B|DEBIT", "A1|8|JUICE 100% ORANGE|-80|8|2019-05-01|B|DEBIT",
-                 "A1|9|Café Nero|-90|5|2019-05-01|B|DEBIT", "A1|10|Hauptstraße 5|-100|6|2019-05-01|B|DEBIT"}));
+    QCOMPARE(
+        rows(QStringLiteral("SELECT AcctID, FITID, Payee, TrnAmt, SecAc, DtPosted, BankOrCredit, TrnType "
+                            "FROM Trans ORDER BY mKey")),
+        (QStringList{"A1|1|the Grocer's shop|-10|5|2019-05-01|B|DEBIT", "A1|2|PETROL 24|-20|6|2019-05-01|B|DEBIT",
+                     "NOACCOUNT|3|Nobody|30|999999999|2019-05-01|B|DEBIT", "A1|6|grocer again|-60|5|2019-05-01|B|DEBIT",
+                     "A1|7|100 percent|-70|8|2019-05-01|B|DEBIT", "A1|8|JUICE 100% ORANGE|-80|8|2019-05-01|B|DEBIT",
+                     "A1|9|Café Nero|-90|5|2019-05-01|B|DEBIT", "A1|10|Hauptstraße 5|-100|6|2019-05-01|B|DEBIT"}));
     QCOMPARE(count(QStringLiteral("ImportTrans")), 0);
     QCOMPARE(m_page->lbImp()->ListCount(), 0);
     QVERIFY(!m_page->btnProcess()->isEnabled());
