@@ -7,8 +7,10 @@
 // refresh fills them again with no message. Runs alone (RUN_SERIAL): every other PostgreSQL case
 // uses the same server.
 #include "accounts/ccAccounts.h"
+#include "accounts/ccMainAccounts.h"
 #include "accounts/ccPostAcs.h"
 #include "controls/dropButton.h"
+#include "controls/iTunesMenuBar.h"
 #include "controls/qxPlusMinus.h"
 #include "data/DBConstants.h"
 #include "directdebits/ccDDM.h"
@@ -37,6 +39,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QThread>
 
 using namespace AccountsTest;
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void listsKeepTheirRowsAndOneMessage();
+    void categoriesFirstOpenedDuringAnOutageFillOnceShownAgain();
 
 private:
     static bool serverScript(const QString &action);
@@ -288,6 +292,53 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     refreshAll();
     QCOMPARE(modal.messages.size(), 2);
     compareShown(filled);
+}
+
+// The Categories tab is opened for the first time while the server is down: it stays empty and
+// says once, in one sentence and its reason, that the server cannot be reached. Once the server is
+// back, going to another page and back (as the side bar does) fills it, without a message.
+void tst_PgLostConnection::categoriesFirstOpenedDuringAnOutageFillOnceShownAgain()
+{
+    ScriptedModal modal;
+    AddCategory(QStringLiteral("Food"), QStringLiteral("Expense"));
+    AddCategory(QStringLiteral("Salary"), QStringLiteral("Income"));
+    // The main window's page panel: the accounts page and another one.
+    QStackedWidget panel;
+    auto *page = new ccMainAccounts(&panel);
+    auto *other = new QWidget(&panel);
+    panel.addWidget(page);
+    panel.addWidget(other);
+    panel.resize(716, 470);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    page->Update();
+    QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
+
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral("CHECKPOINT")));
+    m_stopped = true;
+    QVERIFY(serverScript(QStringLiteral("stop")));
+
+    iTunesMenuBar &bar = *page->mBar();
+    const auto item = bar.ItemLayout().at(1);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(item.ItemLeft + item.ItemWidth / 2), bar.height() / 2));
+    QCOMPARE(page->ppAccounts()->currentWidget(), page->PostAcs());
+    QCOMPARE(page->PostAcs()->lbActs()->ListCount(), 0);
+    QCOMPARE(modal.messages.size(), 1);
+    const QStringList lines = modal.messages.first().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("Database Error."));
+    QCOMPARE(lines.at(1), QStringLiteral("The PostgreSQL server cannot be reached; nothing was changed."));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("Reason: ")) && lines.at(2).size() > 8, qPrintable(lines.at(2)));
+
+    QVERIFY(serverScript(QStringLiteral("restart")));
+    m_stopped = false;
+    // A failed reconnect makes statements fail at once for a few seconds: wait that out.
+    QThread::msleep(5500);
+    panel.setCurrentWidget(other);
+    panel.setCurrentWidget(page);
+    QCOMPARE(page->PostAcs()->lbActs()->ListCount(), 2);
+    QCOMPARE(modal.messages.size(), 1);
 }
 
 QTEST_MAIN(tst_PgLostConnection)
