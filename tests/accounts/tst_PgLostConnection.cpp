@@ -28,6 +28,7 @@
 #include "registers/ccUnposted.h"
 #include "reports/ccAcMove.h"
 #include "reports/ccBalSht.h"
+#include "reports/ccInfo.h"
 #include "reports/ccPandL.h"
 #include "tests/accounts/AccountsTestSupport.h"
 #include "tests/directdebits/DDFixtures.h"
@@ -52,7 +53,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void listsKeepTheirRowsAndOneMessage();
-    void categoriesFirstOpenedDuringAnOutageFillOnceShownAgain();
+    void tabsFirstOpenedDuringAnOutageFillOnceShownAgain_data();
+    void tabsFirstOpenedDuringAnOutageFillOnceShownAgain();
 
 private:
     static bool serverScript(const QString &action);
@@ -294,36 +296,62 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     compareShown(filled);
 }
 
-// The Categories tab is opened for the first time while the server is down: it stays empty and
-// says once, in one sentence and its reason, that the server cannot be reached. Once the server is
-// back, going to another page and back (as the side bar does) fills it, without a message.
-void tst_PgLostConnection::categoriesFirstOpenedDuringAnOutageFillOnceShownAgain()
+// A tab opened for the first time while the server is down stays empty and says once, in one
+// sentence and its reason, that the server cannot be reached. Once the server is back, going to
+// another page and back (as the side bar does, while the tab stays chosen) fills it, without a
+// message; the page's own refresh reads only its first tab.
+void tst_PgLostConnection::tabsFirstOpenedDuringAnOutageFillOnceShownAgain_data()
 {
+    QTest::addColumn<bool>("accountsPage");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("rows"); // at least, once filled
+    QTest::newRow("categories") << true << 1 << 2;
+    QTest::newRow("profit and loss") << false << 1 << 1;
+    QTest::newRow("balance sheet") << false << 2 << 1;
+}
+
+void tst_PgLostConnection::tabsFirstOpenedDuringAnOutageFillOnceShownAgain()
+{
+    QFETCH(bool, accountsPage);
+    QFETCH(int, tab);
+    QFETCH(int, rows);
     ScriptedModal modal;
-    AddCategory(QStringLiteral("Food"), QStringLiteral("Expense"));
+    AddAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"), 100);
+    const qint64 food = AddCategory(QStringLiteral("Food"), QStringLiteral("Expense"));
     AddCategory(QStringLiteral("Salary"), QStringLiteral("Income"));
-    // The main window's page panel: the accounts page and another one.
+    AddTrans(QStringLiteral("111"), DateTime(2024, 5, 6, 0, 0, 0), -12.5, food);
+    // The main window's page panel: the page and another one.
     QStackedWidget panel;
-    auto *page = new ccMainAccounts(&panel);
+    ccMainAccounts *accounts = accountsPage ? new ccMainAccounts(&panel) : nullptr;
+    ccInfo *information = accountsPage ? nullptr : new ccInfo(&panel);
+    QWidget *page = accountsPage ? static_cast<QWidget *>(accounts) : information;
     auto *other = new QWidget(&panel);
     panel.addWidget(page);
     panel.addWidget(other);
     panel.resize(716, 470);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    page->Update();
+    if (accounts)
+        accounts->Update();
+    else
+        information->Update();
     QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
 
     imDB::db->SQLExecute(SQLStatement(QStringLiteral("CHECKPOINT")));
     m_stopped = true;
     QVERIFY(serverScript(QStringLiteral("stop")));
 
-    iTunesMenuBar &bar = *page->mBar();
-    const auto item = bar.ItemLayout().at(1);
+    iTunesMenuBar &bar = accounts ? *accounts->mBar() : *information->mBar();
+    const auto item = bar.ItemLayout().at(tab);
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier,
                       QPoint(int(item.ItemLeft + item.ItemWidth / 2), bar.height() / 2));
-    QCOMPARE(page->ppAccounts()->currentWidget(), page->PostAcs());
-    QCOMPARE(page->PostAcs()->lbActs()->ListCount(), 0);
+    const auto list = [&]() -> SpecialLB & {
+        if (accounts)
+            return *accounts->PostAcs()->lbActs();
+        return tab == 1 ? *information->PandL()->lbPL() : *information->BalSht()->lbB();
+    };
+    QVERIFY(list().isVisible());
+    QCOMPARE(list().ListCount(), 0);
     QCOMPARE(modal.messages.size(), 1);
     const QStringList lines = modal.messages.first().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
@@ -337,7 +365,8 @@ void tst_PgLostConnection::categoriesFirstOpenedDuringAnOutageFillOnceShownAgain
     QThread::msleep(5500);
     panel.setCurrentWidget(other);
     panel.setCurrentWidget(page);
-    QCOMPARE(page->PostAcs()->lbActs()->ListCount(), 2);
+    QVERIFY(list().isVisible());
+    QVERIFY2(list().ListCount() >= rows, qPrintable(QString::number(list().ListCount())));
     QCOMPARE(modal.messages.size(), 1);
 }
 
