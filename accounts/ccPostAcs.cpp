@@ -70,12 +70,14 @@ ccPostAcs::ccPostAcs(QWidget *parent) : QWidget(parent)
 
 void ccPostAcs::Update()
 {
+    m_readLost = false;
     if (!imDB::db) {
         m_lbActs->DeleteAllRows();
         return;
     }
     const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(kListQuery));
-    if (!rs && DBRecordSupport::ConnectionLost()) {
+    m_readLost = !rs && DBRecordSupport::ConnectionLost();
+    if (m_readLost) {
         // The rows shown are still the stored ones: an empty list would read as lost data.
         AccountsLists::ReportDatabaseError(imDB::db->ErrorMessage());
         return;
@@ -97,6 +99,13 @@ void ccPostAcs::Update()
     }
     m_lbActs->ColumnResize();
     m_lbHead->Refresh();
+}
+
+void ccPostAcs::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_readLost)
+        Update();
 }
 
 void ccPostAcs::saveField(qint64 row, bool name, const QString &oldValue, const QString &value)

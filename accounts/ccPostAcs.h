@@ -24,6 +24,10 @@ public:
     ListBoxHeading *lbHead() const { return m_lbHead; }
     qxPlusMinus *btnPM() const { return m_btnPM; }
 
+protected:
+    // A list that could not be read while the server was down is read again when next shown.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void lbActs_DropDownChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue);
     void lbActs_TextChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue);
@@ -38,4 +42,5 @@ private:
     SpecialLB *m_lbActs = nullptr;
     ListBoxHeading *m_lbHead = nullptr;
     qxPlusMinus *m_btnPM = nullptr;
+    bool m_readLost = false; // the last Update kept the rows shown because the connection was lost
 };

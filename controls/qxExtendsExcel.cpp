@@ -7,6 +7,7 @@
 #include "platform/widgets/ListBoxModel.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <xlsxwriter.h>
@@ -19,6 +20,97 @@ constexpr lxw_color_t kHeadingFill = 0xFFFFD2;
 constexpr double kColumnWidth = 20;
 constexpr uint16_t kZoom = 125;
 constexpr qint64 kGridDecimals = 5;
+// The most characters a spreadsheet program keeps in one cell.
+constexpr qsizetype kMaxCellText = 32767;
+
+// The sheets of the workbooks being written, with their workbook, and how many texts of each
+// workbook were cut: the user hears of it once per file, when it is closed.
+QHash<const lxw_worksheet *, const lxw_workbook *> &sheetsOf()
+{
+    static QHash<const lxw_worksheet *, const lxw_workbook *> sheets;
+    return sheets;
+}
+
+QHash<const lxw_workbook *, qint64> &cutTexts()
+{
+    static QHash<const lxw_workbook *, qint64> cut;
+    return cut;
+}
+
+// XML 1.0 holds tab, line feed, carriage return, U+0020-U+D7FF, U+E000-U+FFFD and paired
+// surrogates (U+10000 and up); a part with any other character is not well-formed.
+bool xmlHolds(const QChar *text, qsizetype i, qsizetype size)
+{
+    const char16_t c = text[i].unicode();
+    if (c >= 0x20 && c < 0xD800)
+        return true;
+    if (c < 0x20)
+        return c == 0x9 || c == 0xA || c == 0xD;
+    if (QChar::isHighSurrogate(c))
+        return i + 1 < size && text[i + 1].isLowSurrogate();
+    if (QChar::isLowSurrogate(c))
+        return i > 0 && text[i - 1].isHighSurrogate();
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+// The text a cell can hold: characters XML cannot hold dropped, then cut to the cell's limit
+// (never between the two halves of a surrogate pair). cut tells whether it was cut.
+QByteArray cellText(const QString &text, bool *cut)
+{
+    const QChar *chars = text.constData();
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && xmlHolds(chars, first, size))
+        ++first;
+    QString kept;
+    if (first == size) {
+        kept = text;
+    } else {
+        kept.reserve(size);
+        kept.append(chars, first);
+        for (qsizetype i = first; i < size; ++i)
+            if (xmlHolds(chars, i, size))
+                kept.append(chars[i]);
+    }
+    *cut = kept.size() > kMaxCellText;
+    if (*cut) {
+        qsizetype end = kMaxCellText;
+        if (kept.at(end - 1).isHighSurrogate())
+            --end;
+        kept.truncate(end);
+    }
+    return kept.toUtf8();
+}
+
+void writeString(lxw_worksheet *sheet, quint32 row, quint32 column, const QString &text, lxw_format *format)
+{
+    bool cut = false;
+    const QByteArray utf8 = cellText(text, &cut);
+    worksheet_write_string(sheet, row, lxw_col_t(column), utf8.constData(), format);
+    if (cut) {
+        if (const lxw_workbook *workbook = sheetsOf().value(sheet))
+            ++cutTexts()[workbook];
+    }
+}
+
+// Forgets the workbook's sheets; how many of its texts were cut.
+qint64 forget(const lxw_workbook *workbook)
+{
+    for (auto it = sheetsOf().begin(); it != sheetsOf().end();)
+        it = it.value() == workbook ? sheetsOf().erase(it) : std::next(it);
+    return cutTexts().take(workbook);
+}
+
+// The user hears once per file how many of its texts were cut to a cell's limit.
+QString CutTextsNotice(const QString &file, qint64 count)
+{
+    const QString what =
+        count == 1 ? QStringLiteral("one text was longer than the 32,767 characters a cell can hold "
+                                    "and was cut")
+                   : QString::number(count) + QStringLiteral(" texts were longer than the 32,767 characters a cell can "
+                                                             "hold and were cut");
+    return QStringLiteral("The spreadsheet \"%1\" was saved, but %2 to that length.").arg(file, what);
+}
 
 } // namespace
 
@@ -105,14 +197,16 @@ Formats newFormats(lxw_workbook *workbook, qint64 numberDecimals)
 lxw_worksheet *newSheet(lxw_workbook *workbook)
 {
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-    if (sheet)
+    if (sheet) {
         worksheet_set_zoom(sheet, kZoom);
+        sheetsOf().insert(sheet, workbook);
+    }
     return sheet;
 }
 
 void WriteHeading(lxw_worksheet *sheet, quint32 column, const QString &title, const Formats &formats)
 {
-    worksheet_write_string(sheet, 0, lxw_col_t(column), title.toUtf8().constData(), formats.header);
+    writeString(sheet, 0, column, title, formats.header);
     worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), kColumnWidth, nullptr);
 }
 
@@ -130,7 +224,7 @@ void WriteText(lxw_worksheet *sheet, quint32 row, quint32 column, const QString 
 {
     if (text.isEmpty())
         return;
-    worksheet_write_string(sheet, row, lxw_col_t(column), text.toUtf8().constData(), nullptr);
+    writeString(sheet, row, column, text, nullptr);
 }
 
 void WriteNumber(lxw_worksheet *sheet, quint32 row, quint32 column, double value, lxw_format *format)
@@ -141,6 +235,7 @@ void WriteNumber(lxw_worksheet *sheet, quint32 row, quint32 column, double value
 bool CloseWorkbook(lxw_workbook *workbook, const QString &file, QString *error)
 {
     const QString part = AtomicFile::TemporaryPathFor(file);
+    const qint64 cut = forget(workbook);
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
         QFile::remove(part);
@@ -149,8 +244,11 @@ bool CloseWorkbook(lxw_workbook *workbook, const QString &file, QString *error)
         return false;
     }
     QString why;
-    if (AtomicFile::Replace(part, file, &why))
+    if (AtomicFile::Replace(part, file, &why)) {
+        if (cut > 0)
+            Modal::Get().MsgBox(CutTextsNotice(file, cut));
         return true;
+    }
     if (error)
         *error = FailureText(file, why.mid(file.size() + 2));
     return false;

@@ -13,6 +13,9 @@ struct lxw_format;
 // Export of a grid to a new .xlsx workbook: one sheet, zoom 125 %, a bold shaded heading
 // row, then one typed cell per grid cell by the column's type. Cells whose value was never
 // set stay empty. A workbook that cannot be written is reported through the modal interface.
+// Every text cell (heading or value) of every workbook goes through WriteHeading or WriteText:
+// characters XML cannot hold are dropped, and a text longer than a cell holds is cut to it;
+// CloseWorkbook then tells the user once how many texts of the file were cut.
 namespace qxExtendsExcel {
 
 // Asks for the file and writes the grid to it; cancelling the dialog does nothing.
@@ -59,7 +62,8 @@ void WriteHeading(lxw_worksheet *sheet, quint32 column, const QString &title, co
 void WriteDate(lxw_worksheet *sheet, quint32 row, quint32 column, const DateTime &date, const Formats &formats);
 void WriteText(lxw_worksheet *sheet, quint32 row, quint32 column, const QString &text);
 void WriteNumber(lxw_worksheet *sheet, quint32 row, quint32 column, double value, lxw_format *format);
-// Closes (and so writes) the workbook; false, with the reason in error, when it failed.
+// Closes (and so writes) the workbook; false, with the reason in error, when it failed. After a
+// workbook was written with texts cut to a cell's limit, says so once.
 bool CloseWorkbook(lxw_workbook *workbook, const QString &file, QString *error);
 // The text that tells the user why file could not be written.
 QString FailureText(const QString &file, const QString &reason);

@@ -333,6 +333,12 @@ bool OpenJSONDb(Check check)
                                 postgres->ErrorMessage());
             return false;
         }
+        // Without the tables every page would fail on every action: say what to do instead.
+        if (!postgres->CheckSchema()) {
+            SystemLog::Write(postgres->SchemaMessage().simplified());
+            Modal::Get().MsgBox(postgres->SchemaMessage());
+            return false;
+        }
         return true;
     }
     if (TextEquals(type, QStringLiteral("cubesql"))) {

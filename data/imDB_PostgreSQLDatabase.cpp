@@ -2,6 +2,7 @@
 
 #include "data/imDB.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -17,6 +18,9 @@ const QStringList &knownTables()
                                     QStringLiteral("DDM")};
     return tables;
 }
+
+// Everything the pages read: the tables and the one view of the schema script.
+const QString kSchemaNames = QStringLiteral("dbinfo,accounts,postacs,trans,importtrans,filters,ddm,unpostedtrans");
 
 } // namespace
 
@@ -35,6 +39,33 @@ bool imDB_PostgreSQLDatabase::Connect()
     myDB->SetUserName(imDB::UserName);
     myDB->SetPassword(imDB::Password);
     return myDB->Connect();
+}
+
+bool imDB_PostgreSQLDatabase::CheckSchema()
+{
+    m_schemaMessage.clear();
+    if (!myDB || !myDB->IsConnected())
+        return true;
+    SQLStatement query(QStringLiteral("SELECT t.name FROM unnest(string_to_array(:names, ',')) WITH ORDINALITY "
+                                      "AS t(name, n) WHERE to_regclass(t.name) IS NULL ORDER BY t.n"));
+    query.Bind(QStringLiteral("names"), kSchemaNames);
+    const RecordSetPtr rs = myDB->SQLSelect(query);
+    if (!rs)
+        return true;
+    QStringList missing;
+    for (; !rs->AfterLastRow(); rs->MoveNext())
+        missing.append(rs->IdxField(1).StringValue());
+    if (missing.isEmpty())
+        return true;
+    const QString script = QDir(imDB::fSQL()).filePath(QStringLiteral("PostgreSQL/CreateSchema.sql"));
+    const QString what = missing.size() == kSchemaNames.count(QLatin1Char(',')) + 1
+                             ? QStringLiteral("has none of Ostrel's tables")
+                             : QStringLiteral("lacks the tables ") + missing.join(QStringLiteral(", "));
+    m_schemaMessage = QStringLiteral("The PostgreSQL database \"") + imDB::DBName + QStringLiteral("\" ") + what +
+                      QStringLiteral(".\nCreate them with the script ") + script +
+                      QStringLiteral(", as the section \"Keeping the books on a PostgreSQL server\" of the README "
+                                     "describes, then start Ostrel again.");
+    return false;
 }
 
 bool imDB_PostgreSQLDatabase::Error()

@@ -17,6 +17,11 @@ public:
 
     void Close() override;
     bool Connect() override;
+    // After Connect: true when the database holds the application's tables. Otherwise false, and
+    // SchemaMessage names the missing tables and the script that creates them. A check that the
+    // server cannot answer is no verdict: true.
+    bool CheckSchema();
+    const QString &SchemaMessage() const { return m_schemaMessage; }
     bool Error() override;
     qint64 ErrorCode() override;
     QString ErrorMessage() override;
@@ -41,6 +46,7 @@ public:
 private:
     std::unique_ptr<PostgreSQLDatabase> myDB;
     bool m_noDriverError = false;
+    QString m_schemaMessage;
     // The key the last insert into each table gave back, by the table's name in lower case.
     QHash<QString, qint64> m_lastInsertKeys;
 };

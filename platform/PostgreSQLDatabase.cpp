@@ -3,6 +3,9 @@
 #include <libpq-fe.h>
 
 #include <QLocale>
+#include <QRegularExpression>
+
+#include <poll.h>
 
 #include <cmath>
 #include <vector>
@@ -27,9 +30,6 @@ constexpr Oid kTimeOid = 1083;
 constexpr Oid kTimestampOid = 1114;
 constexpr Oid kTimestampTzOid = 1184;
 constexpr Oid kNumericOid = 1700;
-
-const QString kTransactionLost =
-    QStringLiteral("The connection to the PostgreSQL server was lost; the change was not saved.");
 
 // Scripts are not worth keeping; templates are a few hundred at most.
 constexpr qsizetype kMaxCachedTexts = 2000;
@@ -125,7 +125,19 @@ qint64 sqlStateCode(const QString &state)
     return ok && code != 0 ? code : -1;
 }
 
-void ignoreNotice(void *, const char *) {}
+// libpq's text without its indented hint lines, the rest on one line.
+QString reasonOf(const char *text)
+{
+    QStringList parts;
+    for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.front().isSpace())
+            continue;
+        const QString part = line.simplified();
+        if (!part.isEmpty() && !parts.contains(part))
+            parts.append(part);
+    }
+    return parts.join(QStringLiteral("; "));
+}
 
 } // namespace
 
@@ -179,7 +191,9 @@ bool PostgreSQLDatabase::Connect()
         setClientError(QStringLiteral("Out of memory while connecting to the PostgreSQL server."));
         return false;
     }
-    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    m_serverEnded = false;
+    PQsetNoticeReceiver(
+        m_conn, [](void *self, const PGresult *result) { receiveNotice(self, result); }, this);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         setConnectionError();
         PQfinish(m_conn);
@@ -220,10 +234,51 @@ void PostgreSQLDatabase::setClientError(const QString &message)
     m_sqlState.clear();
 }
 
+void PostgreSQLDatabase::receiveNotice(void *self, const void *handle)
+{
+    // Notices are not shown. A FATAL one arrives only while the connection is idle: the server
+    // tells why it is about to close it.
+    const auto *result = static_cast<const PGresult *>(handle);
+    const char *severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity == nullptr || (qstrcmp(severity, "FATAL") != 0 && qstrcmp(severity, "PANIC") != 0))
+        return;
+    auto *db = static_cast<PostgreSQLDatabase *>(self);
+    db->m_serverEnded = true;
+    const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    db->m_serverEndedReason = primary != nullptr ? QString::fromUtf8(primary) : QString();
+}
+
+void PostgreSQLDatabase::setLostError(Loss loss, const QString &reason)
+{
+    QString message;
+    switch (loss) {
+    case Loss::Read:
+        message = QStringLiteral("The PostgreSQL server cannot be reached; nothing was changed.");
+        break;
+    case Loss::NotSaved:
+        message = QStringLiteral("The PostgreSQL server cannot be reached, so the last change was not saved.");
+        break;
+    case Loss::TransactionLost:
+        message = QStringLiteral("The connection to the PostgreSQL server broke, so the last change was not saved.");
+        break;
+    case Loss::MaybeSaved:
+        message =
+            QStringLiteral("The PostgreSQL server cannot be reached, and the last change may not have been saved.");
+        break;
+    case Loss::MaybeSavedBack:
+        message = QStringLiteral("The connection to the PostgreSQL server broke before it answered, so the last "
+                                 "change may not have been saved.");
+        break;
+    }
+    if (!reason.isEmpty())
+        message += QStringLiteral("\nReason: ") + reason;
+    setClientError(message);
+}
+
 void PostgreSQLDatabase::setConnectionError()
 {
     // libpq's text spans lines; callers show or log it as one.
-    QString message = QString::fromUtf8(PQerrorMessage(m_conn)).simplified();
+    QString message = reasonOf(PQerrorMessage(m_conn));
     if (message.isEmpty())
         message = QStringLiteral("Could not connect to the PostgreSQL server.");
     setClientError(message);
@@ -257,7 +312,9 @@ std::shared_ptr<const PgStatementText> PostgreSQLDatabase::rewritten(const QStri
 {
     if (const auto it = m_rewriteCache.constFind(text); it != m_rewriteCache.constEnd())
         return it.value();
-    auto result = std::make_shared<const PgStatementText>(RewritePlaceholders(text));
+    PgStatementText statement = RewritePlaceholders(text);
+    statement.changesNothing = ChangesNothing(text);
+    auto result = std::make_shared<const PgStatementText>(std::move(statement));
     if (m_rewriteCache.size() >= kMaxCachedTexts)
         m_rewriteCache.clear();
     m_rewriteCache.insert(text, result);
@@ -266,7 +323,14 @@ std::shared_ptr<const PgStatementText> PostgreSQLDatabase::rewritten(const QStri
 
 bool PostgreSQLDatabase::connectionLost() const
 {
-    return m_conn != nullptr && PQstatus(m_conn) == CONNECTION_BAD;
+    return m_conn != nullptr && (PQstatus(m_conn) == CONNECTION_BAD || m_serverEnded);
+}
+
+QString PostgreSQLDatabase::lossReason() const
+{
+    if (m_serverEnded && !m_serverEndedReason.isEmpty())
+        return m_serverEndedReason;
+    return m_conn != nullptr ? reasonOf(PQerrorMessage(m_conn)) : QString();
 }
 
 void PostgreSQLDatabase::countLoss()
@@ -280,54 +344,61 @@ bool PostgreSQLDatabase::resetOnce()
     m_resetDone = true;
     // A server that cannot be reached may take the whole connect timeout to say so: one action's
     // several statements wait for it once, not once each.
-    if (m_failedReset.isValid() && !m_failedReset.hasExpired(m_reconnectPauseMs)) {
-        setClientError(m_failedResetMessage);
+    if (m_failedReset.isValid() && !m_failedReset.hasExpired(m_reconnectPauseMs))
         return false;
-    }
     PQreset(m_conn);
     if (PQstatus(m_conn) == CONNECTION_OK) {
+        m_serverEnded = false;
         m_failedReset.invalidate();
         return true;
     }
-    m_failedResetMessage =
-        QStringLiteral("The connection to the PostgreSQL server was lost and could not be made again: ") +
-        QString::fromUtf8(PQerrorMessage(m_conn)).simplified();
+    m_failedResetReason = reasonOf(PQerrorMessage(m_conn));
     m_failedReset.start();
-    setClientError(m_failedResetMessage);
     return false;
 }
 
-bool PostgreSQLDatabase::readyFor(bool startsTransaction)
+void PostgreSQLDatabase::probe()
+{
+    if (m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK || m_serverEnded)
+        return;
+    const int socket = PQsocket(m_conn);
+    if (socket < 0)
+        return;
+    // Nothing is due on an idle connection: whatever is there is the server's farewell, or the
+    // end of the stream. A few rounds read both.
+    for (int round = 0; round < 8; ++round) {
+        pollfd waiting{socket, POLLIN, 0};
+        if (::poll(&waiting, 1, 0) <= 0)
+            return;
+        if (PQconsumeInput(m_conn) == 0)
+            return; // the end of the stream: libpq has marked the connection bad
+        // Parses what was read: a FATAL error reaches receiveNotice.
+        while (PGnotify *notify = PQnotifies(m_conn))
+            PQfreemem(notify);
+        if (m_serverEnded || PQstatus(m_conn) != CONNECTION_OK)
+            return;
+    }
+}
+
+bool PostgreSQLDatabase::readyFor(bool startsTransaction, Loss loss)
 {
     if (m_conn == nullptr) {
         setClientError(QStringLiteral("Not connected to the PostgreSQL server."));
         return false;
     }
+    probe();
     if (!connectionLost())
         return true;
     if (m_inTransaction && !startsTransaction) {
         // The server has dropped the transaction with the connection: nothing of it may be
         // replayed piecemeal; the caller rolls back and the next statement connects again.
-        setClientError(kTransactionLost);
+        setLostError(Loss::TransactionLost, lossReason());
         return false;
     }
-    return resetOnce();
-}
-
-// After a failed statement: true when the connection broke and was made again, so a statement
-// that left nothing half-done may run once more.
-bool PostgreSQLDatabase::reconnectedAfterFailure(bool startsTransaction)
-{
-    if (!connectionLost())
-        return false;
-    if (m_inTransaction && !startsTransaction) {
-        setClientError(kTransactionLost);
-        return false;
-    }
-    const QString failure = m_errorMessage;
+    // Found before sending: the statement cannot have reached the server.
     if (resetOnce())
         return true;
-    m_errorMessage = failure + QStringLiteral(" ") + m_errorMessage;
+    setLostError(loss, m_failedResetReason);
     return false;
 }
 
@@ -335,33 +406,57 @@ PostgreSQLDatabase::ResultPtr PostgreSQLDatabase::run(const SQLStatement &statem
 {
     m_affectedRows = 0;
     m_resetDone = false;
+    const auto prepared = rewritten(statement.Text());
+    const bool read = prepared->changesNothing;
     ResultPtr result;
-    if (readyFor(false)) {
-        result = send(statement);
-        if (m_error && !m_resetDone && reconnectedAfterFailure(false))
-            result = send(statement);
+    if (readyFor(false, read ? Loss::Read : Loss::NotSaved)) {
+        result = send(statement, *prepared);
+        if (m_error && connectionLost()) {
+            // The statement was sent and the connection broke before its whole answer came.
+            const QString reason = lossReason();
+            result.reset();
+            if (m_inTransaction) {
+                setLostError(Loss::TransactionLost, reason);
+            } else if (m_resetDone) {
+                // Made again for this statement and broken once more: no further try.
+                setLostError(read ? Loss::Read : Loss::MaybeSaved, reason);
+            } else if (read) {
+                if (resetOnce()) {
+                    result = send(statement, *prepared);
+                    if (m_error && connectionLost())
+                        setLostError(Loss::Read, lossReason());
+                } else {
+                    setLostError(Loss::Read, m_failedResetReason);
+                }
+            } else if (resetOnce()) {
+                // The server may have run it: sending it again could store it twice. The
+                // connection is made again so that what is shown next is read from the server.
+                setLostError(Loss::MaybeSavedBack, reason);
+            } else {
+                setLostError(Loss::MaybeSaved, m_failedResetReason);
+            }
+        }
     }
     countLoss();
     return result;
 }
 
-PostgreSQLDatabase::ResultPtr PostgreSQLDatabase::send(const SQLStatement &statement)
+PostgreSQLDatabase::ResultPtr PostgreSQLDatabase::send(const SQLStatement &statement, const PgStatementText &prepared)
 {
-    const auto prepared = rewritten(statement.Text());
-    if (prepared->names.isEmpty()) {
+    if (prepared.names.isEmpty()) {
         // No placeholders: the text may be a whole script of several statements.
-        ResultPtr result(PQexec(m_conn, prepared->text.constData()));
+        ResultPtr result(PQexec(m_conn, prepared.text.constData()));
         takeResult(result.get());
         return result;
     }
 
-    const auto count = prepared->names.size();
+    const auto count = prepared.names.size();
     const auto slots = static_cast<size_t>(count);
     std::vector<Oid> types(slots, 0);
     std::vector<QByteArray> texts(slots);
     std::vector<const char *> values(slots, nullptr);
     for (qsizetype i = 0; i < count; ++i) {
-        const SQLValue *value = statement.Binding(prepared->names.at(i));
+        const SQLValue *value = statement.Binding(prepared.names.at(i));
         const auto n = size_t(i);
         if (value == nullptr || std::holds_alternative<std::monostate>(*value))
             continue; // NULL of a type the server infers, as an unbound value is in SQLite
@@ -382,7 +477,7 @@ PostgreSQLDatabase::ResultPtr PostgreSQLDatabase::send(const SQLStatement &state
         values[n] = texts[n].constData();
     }
     ResultPtr result(
-        PQexecParams(m_conn, prepared->text.constData(), int(count), types.data(), values.data(), nullptr, nullptr, 0));
+        PQexecParams(m_conn, prepared.text.constData(), int(count), types.data(), values.data(), nullptr, nullptr, 0));
     takeResult(result.get());
     return result;
 }
@@ -438,13 +533,19 @@ bool PostgreSQLDatabase::Begin()
     // A transaction that has not begun has nothing half-done: it may start again from its start.
     m_inTransaction = false;
     m_resetDone = false;
-    if (!readyFor(true)) {
+    if (!readyFor(true, Loss::NotSaved)) {
         countLoss();
         return false;
     }
     bool ok = runCommand("BEGIN");
-    if (!ok && !m_resetDone && reconnectedAfterFailure(true))
-        ok = runCommand("BEGIN");
+    if (!ok && connectionLost()) {
+        if (m_resetDone)
+            setLostError(Loss::NotSaved, lossReason());
+        else if (resetOnce())
+            ok = runCommand("BEGIN");
+        else
+            setLostError(Loss::NotSaved, m_failedResetReason);
+    }
     m_inTransaction = ok;
     countLoss();
     return ok;
@@ -452,9 +553,20 @@ bool PostgreSQLDatabase::Begin()
 
 bool PostgreSQLDatabase::Commit()
 {
-    const bool ok = readyFor(false) && runCommand("COMMIT");
-    if (!ok && connectionLost())
-        setClientError(kTransactionLost);
+    m_resetDone = false;
+    bool ok = readyFor(false, Loss::NotSaved);
+    if (ok) {
+        ok = runCommand("COMMIT");
+        if (!ok && connectionLost()) {
+            // The server may have committed before the connection broke.
+            const QString reason = lossReason();
+            m_inTransaction = false;
+            if (resetOnce())
+                setLostError(Loss::MaybeSavedBack, reason);
+            else
+                setLostError(Loss::MaybeSaved, m_failedResetReason);
+        }
+    }
     m_inTransaction = false;
     countLoss();
     return ok;
@@ -466,7 +578,37 @@ bool PostgreSQLDatabase::Rollback()
     // A lost connection took the transaction with it; the next statement connects again.
     if (connectionLost())
         return true;
-    return readyFor(false) && runCommand("ROLLBACK");
+    return readyFor(false, Loss::Read) && runCommand("ROLLBACK");
+}
+
+bool PostgreSQLDatabase::ChangesNothing(const QString &text)
+{
+    // Leading blanks and comments, then the first word.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (text.at(i).isSpace() || text.at(i) == QLatin1Char('(')) {
+            ++i;
+        } else if (text.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end + 1;
+        } else if (text.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    if (text.mid(i, 6).compare(QLatin1String("select"), Qt::CaseInsensitive) != 0 ||
+        (i + 6 < n && isIdentifierChar(text.at(i + 6))))
+        return false;
+    // One statement only, and no SELECT ... INTO (which makes a table). A semicolon or "into"
+    // inside a literal only makes the answer more careful.
+    QString rest = text.mid(i).trimmed();
+    while (rest.endsWith(QLatin1Char(';')))
+        rest = rest.chopped(1).trimmed();
+    static const QRegularExpression into(QStringLiteral("\\binto\\b"), QRegularExpression::CaseInsensitiveOption);
+    return !rest.contains(QLatin1Char(';')) && !rest.contains(into);
 }
 
 PgStatementText PostgreSQLDatabase::RewritePlaceholders(const QString &text)

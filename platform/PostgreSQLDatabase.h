@@ -14,8 +14,9 @@ struct pg_conn;
 // A statement text with its ":name" placeholders turned into PostgreSQL's "$n".
 struct PgStatementText
 {
-    QByteArray text;   // UTF-8, ready for the server
-    QStringList names; // lower-case placeholder names; names[n - 1] is "$n"
+    QByteArray text;             // UTF-8, ready for the server
+    QStringList names;           // lower-case placeholder names; names[n - 1] is "$n"
+    bool changesNothing = false; // PostgreSQLDatabase::ChangesNothing of the text
 };
 
 // The PostgreSQL driver: one connection through libpq.
@@ -86,28 +87,49 @@ public:
     // text, comments (-- and /* */) and "::" casts are left as they stand. Names ignore letter case.
     static PgStatementText RewritePlaceholders(const QString &text);
 
+    // True for a statement that changes nothing (one SELECT, not SELECT ... INTO): it may be
+    // asked again when its answer was lost.
+    static bool ChangesNothing(const QString &text);
+
 private:
+    // What the last failed operation meant for the data, for the message the user reads.
+    enum class Loss
+    {
+        Read,            // nothing was to change
+        NotSaved,        // the change never reached the server
+        TransactionLost, // the server dropped the transaction with the connection
+        MaybeSaved,      // the server may have run it before the connection broke
+        MaybeSavedBack   // the same, and the connection has been made again
+    };
+
     // Runs text; gives the result handle (owned by the caller through the deleter) or nullptr.
     struct ResultDeleter
     {
         void operator()(void *result) const;
     };
     using ResultPtr = std::unique_ptr<void, ResultDeleter>;
-    // A broken connection is reset once (PQreset) and the statement run again, but only where
-    // nothing was half-done: outside a transaction, or at the BEGIN of one.
+    // A statement is sent again after a break only when it cannot have reached the server (the
+    // break was found before sending) or when it changes nothing. A change whose answer was lost
+    // may have been run: it is never sent again; the connection is made again for what follows
+    // and the caller is told that the change may not have been saved.
     ResultPtr run(const SQLStatement &statement);
-    ResultPtr send(const SQLStatement &statement);
+    ResultPtr send(const SQLStatement &statement, const PgStatementText &prepared);
     bool connectionLost() const;
+    QString lossReason() const;
     void countLoss();
     bool resetOnce();
-    bool readyFor(bool startsTransaction);
-    bool reconnectedAfterFailure(bool startsTransaction);
+    // Reads what the server sent while the connection was idle: a server that ended the session
+    // (restart, shut-down) is found before anything is sent on it.
+    void probe();
+    bool readyFor(bool startsTransaction, Loss loss);
     bool runCommand(const char *command);
     std::shared_ptr<const PgStatementText> rewritten(const QString &text);
     void clearError();
     void setClientError(const QString &message);
     void setConnectionError();
+    void setLostError(Loss loss, const QString &reason);
     bool takeResult(void *result);
+    static void receiveNotice(void *self, const void *result);
 
     pg_conn *m_conn = nullptr;
     QString m_host;
@@ -127,7 +149,9 @@ private:
     quint64 m_lostOperations = 0;
     qint64 m_reconnectPauseMs = 5000;
     QElapsedTimer m_failedReset; // since the last reset that failed; invalid after a success
-    QString m_failedResetMessage;
+    QString m_failedResetReason;
+    bool m_serverEnded = false; // the server said it ends the session while it was idle
+    QString m_serverEndedReason;
 
     // Statement templates are few; their rewritten text is kept so each is scanned once.
     QHash<QString, std::shared_ptr<const PgStatementText>> m_rewriteCache;

@@ -96,12 +96,20 @@ void ccBalSht::mBar_Open()
     m_mBar->PagePanelLink(m_ppBS);
 }
 
+void ccBalSht::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_readLost)
+        Update();
+}
+
 void ccBalSht::Update()
 {
     const DBRecordSupport::LossWatch watch;
     const BalSheetForYear sheet;
     // Balances not read are no balances of 0: while the connection is lost the sheet shown stays.
-    if (DBRecordSupport::KeepShownOnLoss(watch))
+    m_readLost = DBRecordSupport::KeepShownOnLoss(watch);
+    if (m_readLost)
         return;
     QStringList headings{QStringLiteral("Account Name")};
     QStringList aligns{QStringLiteral("L")};

@@ -24,6 +24,10 @@ public:
     SpecialLB *lbB() const { return m_lbB; }
     SpecialLB *lbBM() const { return m_lbBM; }
 
+protected:
+    // A report that could not be read while the server was down is read again when next shown.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void mBar_Open();
 
@@ -31,4 +35,5 @@ private:
     QStackedWidget *m_ppBS = nullptr;
     SpecialLB *m_lbB = nullptr;
     SpecialLB *m_lbBM = nullptr;
+    bool m_readLost = false; // the last Update kept what was shown because the connection was lost
 };

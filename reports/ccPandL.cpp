@@ -30,12 +30,20 @@ ccPandL::ccPandL(QWidget *parent) : QWidget(parent)
     column->addWidget(m_lbPL, 1);
 }
 
+void ccPandL::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_readLost)
+        Update();
+}
+
 void ccPandL::Update()
 {
     const DBRecordSupport::LossWatch watch;
     const std::vector<DBModule::struct_ProfLoss> years = DBModule::ProfitLossByYear();
     // No years read is no years at all: while the connection is lost the report shown stays.
-    if (DBRecordSupport::KeepShownOnLoss(watch))
+    m_readLost = DBRecordSupport::KeepShownOnLoss(watch);
+    if (m_readLost)
         return;
 
     m_lbPL->DeleteAllRows();

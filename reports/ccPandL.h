@@ -20,7 +20,12 @@ public:
     SpecialLB *lbPL() const { return m_lbPL; }
     ListBoxHeading *lbHead() const { return m_lbHead; }
 
+protected:
+    // A report that could not be read while the server was down is read again when next shown.
+    void showEvent(QShowEvent *event) override;
+
 private:
     SpecialLB *m_lbPL = nullptr;
     ListBoxHeading *m_lbHead = nullptr;
+    bool m_readLost = false; // the last Update kept what was shown because the connection was lost
 };

@@ -51,6 +51,27 @@ QList<QStringList> readRows(const QString &file)
     return rows;
 }
 
+// Every XML part of the file that a reader refuses, with why.
+QStringList malformedParts(const QString &file)
+{
+    QProcess list;
+    list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file});
+    if (!list.waitForFinished(30000) || list.exitCode() != 0)
+        return {QStringLiteral("the file is no zip archive")};
+    QStringList bad;
+    for (const QString &part : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!part.endsWith(QLatin1String(".xml")) && !part.endsWith(QLatin1String(".rels")))
+            continue;
+        // unzip reads a name as a pattern: "[" stands for itself only in brackets.
+        QXmlStreamReader xml(unzipPart(file, QString(part).replace(QLatin1Char('['), QStringLiteral("[[]"))));
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            bad << part + QStringLiteral(": ") + xml.errorString();
+    }
+    return bad;
+}
+
 const QStringList kTitles{"Account Name", "Account ID",      "Account Type",     "Opening Balance",
                           "Credit Limit", "Current Balance", "Available Balance"};
 
@@ -66,6 +87,7 @@ private Q_SLOTS:
     void noAccountsGivesTitlesOnly();
     void cancelWritesNothing();
     void failuresAreReported();
+    void textsACellCannotHold();
 };
 
 void tst_AccountsExport::cleanup()
@@ -140,6 +162,28 @@ void tst_AccountsExport::failuresAreReported()
     QCOMPARE(modal.messages.size(), 1);
     QVERIFY(modal.messages.first().startsWith(QStringLiteral("Database Error.\n")));
     QVERIFY(modal.fileRequests.isEmpty());
+}
+
+// Names as a statement can bring them in: a non-character and a text longer than a cell holds.
+void tst_AccountsExport::textsACellCannotHold()
+{
+    OpenFreshDatabase();
+    const QString longID = QString(33000, QLatin1Char('7'));
+    AddAccount(QStringLiteral("Bank\uFFFE\uFFFF"), longID, QStringLiteral("CHECKING"), 1);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("summary.xlsx"));
+    ScriptedModal modal;
+    modal.fileAnswers.push_back({file});
+    ExcelModule::ExportAccounts();
+
+    const QStringList bad = malformedParts(file);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('|'))));
+    const QList<QStringList> rows = readRows(file);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).mid(0, 3), (QStringList{"Bank", longID.left(32767), "CHECKING"}));
+    QCOMPARE(modal.messages.size(), 1);
+    QVERIFY2(modal.messages.first().contains(QLatin1String("one text was longer than the 32,767 characters")),
+             qPrintable(modal.messages.first()));
 }
 
 QTEST_MAIN(tst_AccountsExport)

@@ -7,8 +7,10 @@
 // refresh fills them again with no message. Runs alone (RUN_SERIAL): every other PostgreSQL case
 // uses the same server.
 #include "accounts/ccAccounts.h"
+#include "accounts/ccMainAccounts.h"
 #include "accounts/ccPostAcs.h"
 #include "controls/dropButton.h"
+#include "controls/iTunesMenuBar.h"
 #include "controls/qxPlusMinus.h"
 #include "data/DBConstants.h"
 #include "directdebits/ccDDM.h"
@@ -26,6 +28,7 @@
 #include "registers/ccUnposted.h"
 #include "reports/ccAcMove.h"
 #include "reports/ccBalSht.h"
+#include "reports/ccInfo.h"
 #include "reports/ccPandL.h"
 #include "tests/accounts/AccountsTestSupport.h"
 #include "tests/directdebits/DDFixtures.h"
@@ -37,6 +40,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QThread>
 
 using namespace AccountsTest;
@@ -49,6 +53,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void listsKeepTheirRowsAndOneMessage();
+    void tabsFirstOpenedDuringAnOutageFillOnceShownAgain_data();
+    void tabsFirstOpenedDuringAnOutageFillOnceShownAgain();
 
 private:
     static bool serverScript(const QString &action);
@@ -288,6 +294,80 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     refreshAll();
     QCOMPARE(modal.messages.size(), 2);
     compareShown(filled);
+}
+
+// A tab opened for the first time while the server is down stays empty and says once, in one
+// sentence and its reason, that the server cannot be reached. Once the server is back, going to
+// another page and back (as the side bar does, while the tab stays chosen) fills it, without a
+// message; the page's own refresh reads only its first tab.
+void tst_PgLostConnection::tabsFirstOpenedDuringAnOutageFillOnceShownAgain_data()
+{
+    QTest::addColumn<bool>("accountsPage");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("rows"); // at least, once filled
+    QTest::newRow("categories") << true << 1 << 2;
+    QTest::newRow("profit and loss") << false << 1 << 1;
+    QTest::newRow("balance sheet") << false << 2 << 1;
+}
+
+void tst_PgLostConnection::tabsFirstOpenedDuringAnOutageFillOnceShownAgain()
+{
+    QFETCH(bool, accountsPage);
+    QFETCH(int, tab);
+    QFETCH(int, rows);
+    ScriptedModal modal;
+    AddAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"), 100);
+    const qint64 food = AddCategory(QStringLiteral("Food"), QStringLiteral("Expense"));
+    AddCategory(QStringLiteral("Salary"), QStringLiteral("Income"));
+    AddTrans(QStringLiteral("111"), DateTime(2024, 5, 6, 0, 0, 0), -12.5, food);
+    // The main window's page panel: the page and another one.
+    QStackedWidget panel;
+    ccMainAccounts *accounts = accountsPage ? new ccMainAccounts(&panel) : nullptr;
+    ccInfo *information = accountsPage ? nullptr : new ccInfo(&panel);
+    QWidget *page = accountsPage ? static_cast<QWidget *>(accounts) : information;
+    auto *other = new QWidget(&panel);
+    panel.addWidget(page);
+    panel.addWidget(other);
+    panel.resize(716, 470);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    if (accounts)
+        accounts->Update();
+    else
+        information->Update();
+    QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
+
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral("CHECKPOINT")));
+    m_stopped = true;
+    QVERIFY(serverScript(QStringLiteral("stop")));
+
+    iTunesMenuBar &bar = accounts ? *accounts->mBar() : *information->mBar();
+    const auto item = bar.ItemLayout().at(tab);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(item.ItemLeft + item.ItemWidth / 2), bar.height() / 2));
+    const auto list = [&]() -> SpecialLB & {
+        if (accounts)
+            return *accounts->PostAcs()->lbActs();
+        return tab == 1 ? *information->PandL()->lbPL() : *information->BalSht()->lbB();
+    };
+    QVERIFY(list().isVisible());
+    QCOMPARE(list().ListCount(), 0);
+    QCOMPARE(modal.messages.size(), 1);
+    const QStringList lines = modal.messages.first().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("Database Error."));
+    QCOMPARE(lines.at(1), QStringLiteral("The PostgreSQL server cannot be reached; nothing was changed."));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("Reason: ")) && lines.at(2).size() > 8, qPrintable(lines.at(2)));
+
+    QVERIFY(serverScript(QStringLiteral("restart")));
+    m_stopped = false;
+    // A failed reconnect makes statements fail at once for a few seconds: wait that out.
+    QThread::msleep(5500);
+    panel.setCurrentWidget(other);
+    panel.setCurrentWidget(page);
+    QVERIFY(list().isVisible());
+    QVERIFY2(list().ListCount() >= rows, qPrintable(QString::number(list().ListCount())));
+    QCOMPARE(modal.messages.size(), 1);
 }
 
 QTEST_MAIN(tst_PgLostConnection)

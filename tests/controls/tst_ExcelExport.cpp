@@ -139,6 +139,29 @@ Workbook readWorkbook(const QString &file)
     return book;
 }
 
+// Every XML part of the file, parsed to its end; the parts that are not well-formed, with why.
+QStringList malformedParts(const QString &file)
+{
+    QProcess list;
+    list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file});
+    if (!list.waitForFinished(30000) || list.exitCode() != 0)
+        return {QStringLiteral("the file is no zip archive")};
+    QStringList bad;
+    const QStringList parts =
+        QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (!part.endsWith(QLatin1String(".xml")) && !part.endsWith(QLatin1String(".rels")))
+            continue;
+        // unzip reads a name as a pattern: "[" stands for itself only in brackets.
+        QXmlStreamReader xml(unzipPart(file, QString(part).replace(QLatin1Char('['), QStringLiteral("[[]"))));
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            bad << part + QStringLiteral(": ") + xml.errorString();
+    }
+    return parts.isEmpty() ? QStringList{QStringLiteral("the archive is empty")} : bad;
+}
+
 const QString kCurrencyFormat = QStringLiteral("#,###,###,##0.00 ;[Red] (#,###,###,##0.00); ");
 const QString kNumber5Format = QStringLiteral("#,###,###,##0.00000 ;[Red] (#,###,###,##0.00000); ");
 const QString kIntegerFormat = QStringLiteral("#;(#); ");
@@ -164,6 +187,8 @@ private Q_SLOTS:
     void recordSetCellsFollowTheTypeCodes();
     void recordSetWithoutRecords();
     void recordSetCellsTakeTheirKindFromTheirValue();
+    void textsAreWhatAWorkbookCanHold_data();
+    void textsAreWhatAWorkbookCanHold();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -507,6 +532,73 @@ void tst_ExcelExport::recordSetCellsTakeTheirKindFromTheirValue()
     QCOMPARE(book.cells.value(QStringLiteral("B4")).value, QStringLiteral("-0.5"));
     QVERIFY(book.cells.value(QStringLiteral("B5")).isText());
     QCOMPARE(book.cells.value(QStringLiteral("B5")).value, QStringLiteral("n/a"));
+}
+
+void tst_ExcelExport::textsAreWhatAWorkbookCanHold_data()
+{
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString longText = QString(40000, QLatin1Char('x'));
+    // A pair cut in half at the limit would leave half a character: the cut goes before it.
+    const QString pairAtLimit = QString(32766, QLatin1Char('y')) + QStringLiteral("\U0001F600z");
+    for (const bool grid : {true, false}) {
+        const char *kind = grid ? "grid" : "query";
+        QTest::addRow("%s: U+FFFE and U+FFFF dropped", kind)
+            << grid << QStringLiteral("Caf\u00E9\uFFFE \uFFFFbar") << QStringLiteral("Caf\u00E9 bar");
+        QTest::addRow("%s: control characters dropped, line feed kept", kind)
+            << grid << QStringLiteral("a\u0001b\u001Fc\nd") << QStringLiteral("abc\nd");
+        QTest::addRow("%s: a lone surrogate dropped, a pair kept", kind)
+            << grid << QStringLiteral("p") + QChar(0xD800) + QStringLiteral("q\U0001F600")
+            << QStringLiteral("pq\U0001F600");
+        QTest::addRow("%s: longer than a cell holds", kind) << grid << longText << longText.left(32767);
+        QTest::addRow("%s: a pair at the limit", kind) << grid << pairAtLimit << pairAtLimit.left(32766);
+        QTest::addRow("%s: at the limit", kind) << grid << longText.left(32767) << longText.left(32767);
+    }
+}
+
+// The same text as heading and as value, written as the user does it (save dialog, export), read
+// back: every part is well-formed, both cells hold what a cell can, and a cut is told once.
+void tst_ExcelExport::textsAreWhatAWorkbookCanHold()
+{
+    QFETCH(bool, grid);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QString file = m_dir->filePath(QStringLiteral("texts.xlsx"));
+    ScriptedModal modal;
+    modal.fileAnswers.push_back({file});
+    SpecialLB list;
+    RecordSet records(QStringList{text, QStringLiteral("Payee")}, {SQLColumnType::Text, SQLColumnType::Text},
+                      {{SQLValue(text), SQLValue(QStringLiteral("Market"))}});
+    if (grid) {
+        list.ColumnCount(2);
+        list.InitialValue(text + QStringLiteral("\tPayee"));
+        list.ColumnTypes(QStringLiteral("t,t"));
+        list.EnsureOpened();
+        list.AddRows(1);
+        list.CellStringValue(0, 0, text);
+        list.CellStringValue(0, 1, QStringLiteral("Market"));
+        qxExtendsExcel::ExcelOutput(list, QStringLiteral("Texts"));
+    } else {
+        qxDatabaseExtends::ExcelOutput(records, QStringLiteral("Texts"));
+    }
+
+    QVERIFY(QFile::exists(file));
+    const QStringList bad = malformedParts(file);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('|'))));
+    const Workbook book = readWorkbook(file);
+    QVERIFY(book.ok);
+    QCOMPARE(book.cells.value(QStringLiteral("A1")).value, expected);
+    QCOMPARE(book.cells.value(QStringLiteral("A2")).value, expected);
+    QCOMPARE(book.cells.value(QStringLiteral("B2")).value, QStringLiteral("Market"));
+    if (expected.size() < text.size() && expected.size() >= 32766) {
+        // Two texts cut, one message.
+        QCOMPARE(modal.messages.size(), 1);
+        QVERIFY(modal.messages.first().contains(file));
+        QVERIFY(modal.messages.first().contains(QLatin1String("2 texts were longer than the 32,767 characters")));
+    } else {
+        QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
+    }
 }
 
 QTEST_MAIN(tst_ExcelExport)

@@ -460,6 +460,29 @@ TEST_F(PgBackEnd, ConnectionStateFollowsTheDriverObject)
 
 namespace {
 
+// Only a statement that changes nothing may be asked again after its answer was lost.
+TEST(PgRetry, OnlyASingleSelectCountsAsChangingNothing)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"SELECT count(*) FROM Trans WHERE mKey = :k", true},
+        {"  -- a note\n /* and another */ select 1;", true},
+        {"(SELECT 1) UNION (SELECT 2)", true},
+        {"INSERT INTO Trans (Payee) VALUES (:p) RETURNING mKey", false},
+        {"UPDATE Trans SET Payee = 'select'", false},
+        {"SELECT * INTO copy FROM Trans", false},
+        {"SELECT 1; DELETE FROM Trans", false},
+        {"WITH gone AS (DELETE FROM Trans RETURNING *) SELECT count(*) FROM gone", false},
+        {"selection", false},
+        {"", false},
+    };
+    for (const auto &[sql, expected] : cases)
+        EXPECT_EQ(PostgreSQLDatabase::ChangesNothing(QString::fromUtf8(sql)), expected) << sql;
+}
+
+} // namespace
+
+namespace {
+
 // A server of the test's own (the shared one serves other suites at the same time), stopped and
 // started again on its port by the test.
 class PgRestart : public ::testing::Test
@@ -539,8 +562,9 @@ TEST_F(PgRestart, ATransactionCutOffIsNotReplayedButTheNextOneRuns)
     // The first half went with the connection: the second half must not run on its own.
     db.SQLExecute(SQLStatement(QStringLiteral("INSERT INTO kept (v) VALUES (2)")));
     EXPECT_TRUE(db.Error());
-    EXPECT_EQ(db.ErrorMessage(),
-              QStringLiteral("The connection to the PostgreSQL server was lost; the change was not saved."));
+    EXPECT_TRUE(db.ErrorMessage().startsWith(
+        QStringLiteral("The connection to the PostgreSQL server broke, so the last change was not saved.\nReason: ")))
+        << db.ErrorMessage().toStdString();
     EXPECT_FALSE(db.Commit());
     EXPECT_TRUE(db.Rollback());
     EXPECT_EQ(value("SELECT count(*) FROM kept"), 0);
@@ -558,15 +582,23 @@ TEST_F(PgRestart, AServerThatStaysDownGivesOneFailurePerStatement)
     script(QStringLiteral("stop"));
     EXPECT_EQ(value("SELECT 1"), -1);
     EXPECT_TRUE(db.Error());
-    EXPECT_TRUE(db.ErrorMessage().contains(QLatin1String("could not be made again")))
-        << db.ErrorMessage().toStdString();
-    const QString failure = db.ErrorMessage();
+    // One plain sentence, then libpq's reason on one line without its hints.
+    const QStringList lines = db.ErrorMessage().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << db.ErrorMessage().toStdString();
+    EXPECT_EQ(lines.at(0), QStringLiteral("The PostgreSQL server cannot be reached; nothing was changed."));
+    EXPECT_TRUE(lines.at(1).startsWith(QLatin1String("Reason: "))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QLatin1String("Connection refused"))) << lines.at(1).toStdString();
+    EXPECT_FALSE(lines.at(1).contains(QLatin1String("Is the server running"))) << lines.at(1).toStdString();
+    const QString reason = lines.at(1);
     restart();
     // Within the pause after a failed reset the next statements fail at once, without waiting
-    // for the server again, even though it is back by now.
+    // for the server again, even though it is back by now; a change says it was not saved.
     db.SetReconnectPause(60000);
     EXPECT_EQ(value("SELECT 2"), -1);
-    EXPECT_TRUE(failure.endsWith(db.ErrorMessage())) << db.ErrorMessage().toStdString();
+    EXPECT_TRUE(db.ErrorMessage().endsWith(reason)) << db.ErrorMessage().toStdString();
+    db.SQLExecute(SQLStatement(QStringLiteral("CREATE TABLE later (v INTEGER)")));
+    EXPECT_EQ(db.ErrorMessage(),
+              QStringLiteral("The PostgreSQL server cannot be reached, so the last change was not saved.\n") + reason);
     db.SetReconnectPause(0);
     EXPECT_EQ(value("SELECT 1"), 1) << db.ErrorMessage().toStdString();
 }

@@ -1,8 +1,10 @@
 // Opening a server database from the settings file: PostgreSQL connects and never creates or
-// upgrades; a failed connection says the server could not be reached and never logs the password;
+// upgrades, and a database without the tables is named with the script that makes them; a failed
+// connection says the server could not be reached and never logs the password;
 // cubeSQL cannot connect on this system.
 #include "data/imDB.h"
 #include "data/imDB_CubeSQL.h"
+#include "platform/PostgreSQLDatabase.h"
 #include "platform/ScriptedModal.h"
 #include "platform/SystemLog.h"
 #include "platform/xFolders.h"
@@ -70,26 +72,81 @@ TEST_F(ServerOpener, PostgresConnectsToThePlainNameAndRunsNoScript)
     if (!requireServer())
         GTEST_SKIP() << "no PostgreSQL test server (OSTREL_TEST_PG_*)";
     const PgTestLogin login = *PgTestLoginFromEnvironment();
-    for (const bool withSchema : {true, false}) {
-        SCOPED_TRACE(withSchema ? "with schema" : "empty database");
-        const QString name = CreatePgTestDatabase(withSchema);
-        writeSettings(QStringLiteral("Postgres"), name + QStringLiteral(".db"), login.host, login.port, login.user);
+    const QString name = CreatePgTestDatabase(true);
+    writeSettings(QStringLiteral("Postgres"), name + QStringLiteral(".db"), login.host, login.port, login.user);
 
-        ASSERT_TRUE(imDB::OpenJSONDb()) << modal.messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(imDB::OpenJSONDb()) << modal.messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(imDB::db);
+    EXPECT_EQ(imDB::db->GetTypeName(), QStringLiteral("P"));
+    EXPECT_EQ(imDB::DBName, name);
+    EXPECT_TRUE(modal.messages.isEmpty()) << modal.messages.join(QLatin1Char('|')).toStdString();
+
+    // Nothing was created and nothing upgraded: the tables are those the database had.
+    const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(
+        QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.tables WHERE table_schema = 'public'")));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->Field(QStringLiteral("n")).IntegerValue(), 8);
+    for (const QString &line : log.Lines())
+        EXPECT_FALSE(line.contains(kPassword));
+}
+
+// A database without the schema is not opened: the user is told which tables are missing and
+// which script and README section make them; nothing is created.
+TEST_F(ServerOpener, PostgresWithoutTheTablesNamesTheScriptThatMakesThem)
+{
+    if (!requireServer())
+        GTEST_SKIP() << "no PostgreSQL test server (OSTREL_TEST_PG_*)";
+    const PgTestLogin login = *PgTestLoginFromEnvironment();
+    struct Case
+    {
+        const char *name;
+        bool withSchema;
+        const char *drop; // run before opening
+        const char *said;
+        qint64 tablesLeft;
+    };
+    const Case cases[] = {
+        {"empty database", false, nullptr, "has none of Ostrel's tables", 0},
+        {"two missing", true, "DROP VIEW UnpostedTrans; DROP TABLE DDM", "lacks the tables ddm, unpostedtrans", 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modal.messages.clear();
+        const qsizetype logged = log.Lines().size();
+        const QString name = CreatePgTestDatabase(c.withSchema);
+        if (c.drop != nullptr) {
+            PostgreSQLDatabase admin;
+            admin.SetHost(login.host);
+            admin.SetPort(login.port);
+            admin.SetUserName(login.user);
+            admin.SetDatabaseName(name);
+            ASSERT_TRUE(admin.Connect()) << admin.ErrorMessage().toStdString();
+            admin.SQLExecute(SQLStatement(QString::fromLatin1(c.drop)));
+            ASSERT_FALSE(admin.Error()) << admin.ErrorMessage().toStdString();
+        }
+        writeSettings(QStringLiteral("postgres"), name, login.host, login.port, login.user);
+
+        EXPECT_FALSE(imDB::OpenJSONDb());
+        ASSERT_EQ(modal.messages.size(), 1) << modal.messages.join(QLatin1Char('|')).toStdString();
+        const QString &message = modal.messages.first();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The PostgreSQL database \"") + name + QStringLiteral("\" ") +
+                                       QString::fromLatin1(c.said) + QLatin1Char('.')))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("/SQL/PostgreSQL/CreateSchema.sql"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("\"Keeping the books on a PostgreSQL server\" of the README")))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1String("does not exist"))) << message.toStdString();
+        ASSERT_EQ(log.Lines().size(), logged + 1);
+        EXPECT_FALSE(log.Lines().last().contains(QLatin1Char('\n')));
+
+        // Nothing was created.
         ASSERT_TRUE(imDB::db);
-        EXPECT_EQ(imDB::db->GetTypeName(), QStringLiteral("P"));
-        EXPECT_EQ(imDB::DBName, name);
-        EXPECT_TRUE(modal.messages.isEmpty()) << modal.messages.join(QLatin1Char('|')).toStdString();
-
-        // Nothing was created and nothing upgraded: the tables are those the database had.
         const RecordSetPtr rs = imDB::db->SQLSelect(SQLStatement(
             QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.tables WHERE table_schema = 'public'")));
         ASSERT_TRUE(rs);
-        EXPECT_EQ(rs->Field(QStringLiteral("n")).IntegerValue(), withSchema ? 8 : 0);
+        EXPECT_EQ(rs->Field(QStringLiteral("n")).IntegerValue(), c.tablesLeft);
         imDB::db.reset();
     }
-    for (const QString &line : log.Lines())
-        EXPECT_FALSE(line.contains(kPassword));
 }
 
 TEST_F(ServerOpener, UnreachablePostgresSaysSoAndNeverLogsThePassword)
