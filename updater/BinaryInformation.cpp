@@ -57,6 +57,10 @@ bool BinaryInformation::IsInvalid(QString &reason) const
         reason = LiftLocale::kMissingReason() + QStringLiteral(" Executable Name");
         return true;
     }
+    if (Size < 0) {
+        reason = QStringLiteral("Size is not a whole, non-negative number of bytes");
+        return true;
+    }
     return false;
 }
 

@@ -164,8 +164,9 @@ bool HTTPSSocket::RunSync(const QByteArray &method, const QString &address, cons
     // The body is taken as it arrives, so that a limit holds while reading, not after.
     QByteArray received;
     qint64 receivedBytes = 0;
+    // A header request carries no body: the length it states is the one a GET would get.
     const auto overLimit = [&](qint64 bytes) {
-        if (MaxBytes < 0 || bytes <= MaxBytes)
+        if (headersOnly || MaxBytes < 0 || bytes <= MaxBytes)
             return false;
         m_tooLarge = true;
         loop.quit();
@@ -207,7 +208,7 @@ bool HTTPSSocket::RunSync(const QByteArray &method, const QString &address, cons
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     m_status = status.isValid() ? status.toInt() : 0;
     const QByteArray rest = reply->readAll();
-    if (MaxBytes >= 0 && receivedBytes + rest.size() > MaxBytes) {
+    if (!headersOnly && MaxBytes >= 0 && receivedBytes + rest.size() > MaxBytes) {
         m_tooLarge = true;
         m_status = 0;
         reply->deleteLater();
@@ -248,8 +249,9 @@ void HTTPSSocket::StartAsync(const QByteArray &method, const QString &address, c
     auto page = std::make_shared<QByteArray>();
 
     // A response longer than the limit ends as an error the moment it says so or sends more.
-    const auto tooLarge = [this, reply](qint64 bytes) {
-        if (MaxBytes < 0 || bytes <= MaxBytes || reply != m_reply)
+    // A header request carries no body: the length it states is the one a GET would get.
+    const auto tooLarge = [this, reply, headersOnly](qint64 bytes) {
+        if (headersOnly || MaxBytes < 0 || bytes <= MaxBytes || reply != m_reply)
             return false;
         Disconnect();
         m_tooLarge = true;
@@ -367,6 +369,31 @@ QByteArray HTTPSSocket::SendRequest(const QByteArray &method, const QString &add
     return body;
 }
 
+std::optional<QString> HTTPSSocket::NextHop(const QString &current, const Headers &headers)
+{
+    QByteArray location;
+    for (const auto &header : headers) {
+        if (header.first.compare("Location", Qt::CaseInsensitive) == 0) {
+            location = header.second;
+            break;
+        }
+    }
+    if (location.isEmpty())
+        return std::nullopt;
+    // A relative location names a place on the same server. A server may move a plain address to
+    // TLS, never the other way, and never to another scheme.
+    const QUrl base(current.trimmed());
+    const QUrl next = base.resolved(QUrl(QString::fromUtf8(location).trimmed()));
+    const QString from = base.scheme().toLower();
+    const QString to = next.scheme().toLower();
+    const bool plain = from == QLatin1String("http");
+    const bool secure = from == QLatin1String("https");
+    if (!next.isValid() || !(plain || secure) ||
+        !(to == QLatin1String("https") || (plain && to == QLatin1String("http"))))
+        return std::nullopt;
+    return next.toString(QUrl::FullyEncoded);
+}
+
 QString HTTPSSocket::GetRedirectAddress(const QString &address, int timeoutSeconds, int hopLimit)
 {
     if (address.isEmpty())
@@ -378,29 +405,77 @@ QString HTTPSSocket::GetRedirectAddress(const QString &address, int timeoutSecon
         const std::optional<Headers> headers = GetHeaders(current, timeoutSeconds);
         if (!headers)
             break;
-        QByteArray location;
-        for (const auto &header : *headers) {
-            if (header.first.compare("Location", Qt::CaseInsensitive) == 0) {
-                location = header.second;
-                break;
-            }
-        }
-        if (location.isEmpty())
+        const std::optional<QString> next = NextHop(current, *headers);
+        if (!next)
             break;
-        // A relative location names a place on the same server; the scheme never changes.
-        const QUrl base(current.trimmed());
-        const QUrl next = base.resolved(QUrl(QString::fromUtf8(location).trimmed()));
-        const QString scheme = base.scheme().toLower();
-        if (!next.isValid() || next.scheme().toLower() != scheme ||
-            (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-            break;
-        current = next.toString(QUrl::FullyEncoded);
+        current = *next;
         if (--hops == 0)
             break;
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }
     return current.trimmed();
+}
+
+void HTTPSSocket::GetRedirectAddress(const QString &address, int timeoutSeconds, int hopLimit,
+                                     std::function<void(const QString &)> done)
+{
+    // Each walk has a context of its own: its connections and timer go with it, and with this socket.
+    auto *walk = new QObject(this);
+    auto *timer = new QTimer(walk);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    struct State
+    {
+        QString Current;
+        int Hops = 0;
+        bool Ended = false;
+    };
+    auto state = std::make_shared<State>(State{address, hopLimit, false});
+    auto finish = [walk, state, done] {
+        if (state->Ended)
+            return;
+        state->Ended = true;
+        walk->deleteLater();
+        walk->disconnect();
+        if (done)
+            done(state->Current.trimmed());
+    };
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, timer, state, finish, timeoutSeconds] {
+        if (state->Current.isEmpty() || state->Hops <= 0) {
+            // Reported from the event loop, as every other outcome of the walk.
+            QTimer::singleShot(0, timer, finish);
+            return;
+        }
+        GetHeaders(state->Current);
+        timer->start(std::max(0, timeoutSeconds) * 1000);
+    };
+    connect(timer, &QTimer::timeout, walk, [this, finish] {
+        Disconnect();
+        finish();
+    });
+    connect(this, &HTTPSSocket::Error, walk, [timer, finish](int) {
+        timer->stop();
+        finish();
+    });
+    // The step function is held by the connection below, never by itself.
+    connect(this, &HTTPSSocket::HeadersReceived, walk,
+            [timer, state, finish, step](const QString &, int, const Headers &headers) {
+                timer->stop();
+                const std::optional<QString> next = NextHop(state->Current, headers);
+                if (!next) {
+                    finish();
+                    return;
+                }
+                state->Current = *next;
+                if (--state->Hops == 0) {
+                    finish();
+                    return;
+                }
+                (*step)();
+            });
+    (*step)();
 }
 
 } // namespace Lift

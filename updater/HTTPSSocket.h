@@ -70,10 +70,16 @@ public:
     QByteArray SendRequest(const QByteArray &method, const QString &address, int timeoutSeconds);
 
     // Follows "Location" headers with header requests, at most hopLimit of them; a relative
-    // location is resolved against the address it answers. A location of another scheme than
-    // that address's (or not http/https) is not followed. Gives the last address reached,
-    // trimmed. Never fails.
+    // location is resolved against the address it answers. Only http to http, http to https and
+    // https to https are followed (never back from TLS, never another scheme). Gives the last
+    // address reached, trimmed. Never fails.
     QString GetRedirectAddress(const QString &address, int timeoutSeconds, int hopLimit);
+    // The same walk without waiting: done gets the address from the event loop. The walk uses this
+    // socket's one request; Disconnect() ends it early (done then follows at its time-out).
+    void GetRedirectAddress(const QString &address, int timeoutSeconds, int hopLimit,
+                            std::function<void(const QString &)> done);
+    // The address a redirect answer leads to, when it may be followed.
+    static std::optional<QString> NextHop(const QString &current, const Headers &headers);
 
     // Status of the last response, 0 before any or when none came.
     int HTTPStatusCode() const { return m_status; }

@@ -1,8 +1,8 @@
 #include "updater/LiftUpdateChecker.h"
 
-#include "platform/widgets/Shell.h"
 #include "platform/QXUtils.h"
 #include "platform/SystemLog.h"
+#include "platform/widgets/Shell.h"
 #include "platform/xFolders.h"
 #include "updater/HTTPSSocket.h"
 #include "updater/LiftException.h"
@@ -144,10 +144,6 @@ bool UpdateChecker::BeginCheck()
         throw LiftException(LiftException::kErrorMissingUpdateURL(), QStringLiteral("Lift.UpdateChecker.Execute"));
 
     m_requestUrl = UpdateURL;
-    if (AllowRedirection) {
-        HTTPSSocket resolver;
-        m_requestUrl = resolver.GetRedirectAddress(m_requestUrl, kTimeoutSeconds, 5);
-    }
     return true;
 }
 
@@ -182,6 +178,10 @@ void UpdateChecker::Execute()
 {
     if (!BeginCheck())
         return;
+    if (AllowRedirection) {
+        HTTPSSocket resolver;
+        m_requestUrl = resolver.GetRedirectAddress(m_requestUrl, kTimeoutSeconds, 5);
+    }
     for (;;) {
         bool done = false;
         {
@@ -206,10 +206,20 @@ void UpdateChecker::ExecuteInBackground(std::function<void()> finished)
         m_finished = nullptr;
         throw;
     }
-    if (started)
-        StartAttempt();
-    else
+    if (!started) {
         Finish();
+    } else if (AllowRedirection) {
+        // Resolved in the background too: the application goes on meanwhile.
+        auto self = shared_from_this();
+        auto *resolver = new HTTPSSocket(QCoreApplication::instance());
+        resolver->GetRedirectAddress(m_requestUrl, kTimeoutSeconds, 5, [self, resolver](const QString &address) {
+            resolver->deleteLater();
+            self->m_requestUrl = address;
+            self->StartAttempt();
+        });
+    } else {
+        StartAttempt();
+    }
 }
 
 void UpdateChecker::StartAttempt()
@@ -268,9 +278,9 @@ bool UpdateChecker::ProcessUpdateData(const QByteArray &data)
                 throw std::runtime_error("a release is not an object");
             auto release = std::make_shared<UpdateInformation>(element);
             // A release that could not be installed is not offered again, required or not: a
-            // newer release is.
-            const bool qualifies = release->PlatformBinary() != nullptr && release->StageCode() >= AllowedStage &&
-                                   release->VersionAsDouble() > running &&
+            // newer release is. One whose download size is no byte count is left out alone.
+            const bool qualifies = release->PlatformBinary() != nullptr && !release->HasBadSize() &&
+                                   release->StageCode() >= AllowedStage && release->VersionAsDouble() > running &&
                                    !m_refusedVersionsPref.contains(release->Version);
             if (qualifies) {
                 const bool isRequired = !release->MinimumRequiredVersion.isEmpty() &&

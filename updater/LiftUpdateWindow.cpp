@@ -1,8 +1,8 @@
 #include "updater/LiftUpdateWindow.h"
 
-#include "platform/widgets/Shell.h"
 #include "platform/Modal.h"
 #include "platform/SystemLog.h"
+#include "platform/widgets/Shell.h"
 #include "updater/LiftFiles.h"
 #include "updater/LiftHandOver.h"
 #include "updater/LiftLocale.h"
@@ -14,11 +14,13 @@
 #include "updater/ZipShell.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -118,6 +120,22 @@ QList<QUrl> newWindowLinks(const QString &html)
         links.append(QUrl(address));
     }
     return links;
+}
+
+// The bytes as a picture, read by the image reader alone: the format is told by the content, never
+// by the address, and a picture that would take more memory than any release picture is refused.
+QImage decodedPicture(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(64); // megabytes
+    return reader.read();
 }
 
 // Half-opaque copy that keeps the picture's own transparent parts.
@@ -317,8 +335,29 @@ void LiftUpdateWindow::DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInfo
     m_lblMain->setText(LiftLocale::Fill(LiftLocale::kMainNotice(), QStringLiteral("<<AppName>>"), AppName()));
     m_lblSecondary->setText(LiftLocale::Fill(secondary, QStringLiteral("<<ThisVersion>>"), Lift::AppVersionString()));
 
-    const QByteArray bytes = release->Image();
-    QImage picture = QImage::fromData(bytes);
+    // The picture comes in the background: meanwhile (and without one) the default is shown.
+    m_shownRelease = release;
+    ShowPicture(release);
+    if (release->FetchedImage().isEmpty()) {
+        const std::weak_ptr<Lift::UpdateInformation> weak = release;
+        release->FetchImage(this, [this, weak] {
+            const std::shared_ptr<Lift::UpdateInformation> fetched = weak.lock();
+            if (fetched && fetched == m_shownRelease.lock())
+                ShowPicture(fetched);
+        });
+    }
+
+    const QString notes = release->ReleaseNotes.isEmpty()
+                              ? QStringLiteral("<b>") + LiftLocale::kNoUpdateInfoMessage() + QStringLiteral("</b>")
+                              : release->ReleaseNotes;
+    m_newWindowLinks = newWindowLinks(notes);
+    m_hvNotes->setHtml(notes);
+}
+
+void LiftUpdateWindow::ShowPicture(const std::shared_ptr<Lift::UpdateInformation> &release)
+{
+    const QByteArray bytes = release->FetchedImage();
+    QImage picture = decodedPicture(bytes);
     // A picture that cannot be decoded is not kept: it is fetched again the next time.
     if (picture.isNull() && !bytes.isEmpty())
         release->DropImage();
@@ -330,12 +369,6 @@ void LiftUpdateWindow::DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInfo
     if (!picture.isNull() && transparent)
         picture = fadedCopy(picture);
     SetBackgroundImage(picture);
-
-    const QString notes = release->ReleaseNotes.isEmpty()
-                              ? QStringLiteral("<b>") + LiftLocale::kNoUpdateInfoMessage() + QStringLiteral("</b>")
-                              : release->ReleaseNotes;
-    m_newWindowLinks = newWindowLinks(notes);
-    m_hvNotes->setHtml(notes);
 }
 
 void LiftUpdateWindow::ShowError(const QString &message)
@@ -375,6 +408,7 @@ void LiftUpdateWindow::StopUpdate()
         m_initiater.reset();
     }
     Lift::CancelUpdate();
+    delete m_resolver;
     if (m_hsSocket->IsConnected())
         m_hsSocket->Disconnect();
     if (m_shZipper->IsRunning())
@@ -525,14 +559,21 @@ void LiftUpdateWindow::btnOK_Action()
     m_downloadFile = QDir(folder).filePath(name);
     m_deleteOnClose.append(m_downloadFile);
 
-    m_hsSocket->MaxBytes = -1;
-    const QString address = m_hsSocket->GetRedirectAddress(binary->URL, Lift::UpdateChecker::kTimeoutSeconds, 5);
-    if (m_currentStage != Downloading)
-        return; // cancelled while the address was resolved
-    // Never more than the signed record says the archive holds.
-    m_hsSocket->MaxBytes = binary->MaxBytes();
-    m_hsSocket->Get(address, m_downloadFile);
-    m_tmrTimeout->start();
+    // The address is resolved in the background: the window answers (Stop) meanwhile.
+    delete m_resolver;
+    m_resolver = new Lift::HTTPSSocket(this);
+    const qint64 maxBytes = binary->MaxBytes();
+    m_resolver->GetRedirectAddress(binary->URL, Lift::UpdateChecker::kTimeoutSeconds, 5,
+                                   [this, maxBytes](const QString &address) {
+                                       if (m_resolver)
+                                           m_resolver->deleteLater();
+                                       if (m_currentStage != Downloading)
+                                           return; // cancelled while the address was resolved
+                                       // Never more than the signed record says the archive holds.
+                                       m_hsSocket->MaxBytes = maxBytes;
+                                       m_hsSocket->Get(address, m_downloadFile);
+                                       m_tmrTimeout->start();
+                                   });
 }
 
 void LiftUpdateWindow::btnCancel_Action()

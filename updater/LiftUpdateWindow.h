@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -111,6 +112,8 @@ private:
     void CreateControls();
     void DisplayVersionInfo(const std::shared_ptr<Lift::UpdateInformation> &release);
     void ShowError(const QString &message);
+    // The release's picture as far as it has come, or the default one.
+    void ShowPicture(const std::shared_ptr<Lift::UpdateInformation> &release);
     // The unpacked release cannot be installed: says why, removes it and refuses its version.
     void Refuse(const QString &reason);
     void RemoveStageFolder();
@@ -150,6 +153,8 @@ private:
     QLabel *m_lblInstallMessage = nullptr;
     QPushButton *m_btnOK = nullptr;
     Lift::HTTPSSocket *m_hsSocket = nullptr;
+    // Resolves the download's address before hsSocket fetches it.
+    QPointer<Lift::HTTPSSocket> m_resolver;
     Lift::ZipShell *m_shZipper = nullptr;
     QTimer *m_tmrTimeout = nullptr;
 
@@ -162,6 +167,8 @@ private:
     QString m_downloadFile;
     QString mAppName;
     QImage m_backgroundImage;
+    // The release whose notes and picture are shown.
+    std::weak_ptr<Lift::UpdateInformation> m_shownRelease;
     // Links of the shown notes that ask for a new window; only these reach the browser.
     QList<QUrl> m_newWindowLinks;
     // The folder beside the installed application that the release is unpacked into.

@@ -8,6 +8,10 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdint>
 
 namespace Lift {
 
@@ -71,21 +75,34 @@ void Assign(const json &source, const char *key, bool &field)
     }
 }
 
-void Assign(const json &source, const char *key, qint64 &field)
+// A byte count: any JSON number (or number text) whose value is whole and not negative, written
+// as 1048576, 1048576.0 or 1e6 alike. Anything else leaves -1, which makes the record invalid
+// without failing the rest of the list.
+void AssignByteCount(const json &source, const char *key, qint64 &field)
 {
     const json *value = nullptr;
     if (!Scalar(source, key, value))
         return;
-    if (value->is_number_integer()) {
-        field = value->get<qint64>();
+    // Below 2^53 every whole double is exact; no archive comes near it.
+    constexpr double kLargest = 9007199254740992.0;
+    field = -1;
+    if (value->is_number_unsigned()) {
+        const auto number = value->get<std::uint64_t>();
+        if (double(number) < kLargest)
+            field = qint64(number);
         return;
     }
-    bool ok = false;
-    const qint64 number =
-        value->is_string() ? QString::fromStdString(value->get<std::string>()).trimmed().toLongLong(&ok) : 0;
-    if (!ok)
-        CannotConvert(key);
-    field = number;
+    double number = -1;
+    if (value->is_number()) {
+        number = value->get<double>();
+    } else if (value->is_string()) {
+        bool ok = false;
+        number = QString::fromStdString(value->get<std::string>()).trimmed().toDouble(&ok);
+        if (!ok)
+            number = -1;
+    }
+    if (std::isfinite(number) && number >= 0 && number < kLargest && std::floor(number) == number)
+        field = qint64(number);
 }
 
 std::shared_ptr<BinaryInformation> BinaryFrom(const json &source, const char *key, bool executableNameRequired)
@@ -129,7 +146,7 @@ void JSONToProperties(const json &source, BinaryInformation &target)
                             QStringLiteral("Lift.JSONToProperties"));
     Assign(source, "ExecutableName", target.ExecutableName);
     Assign(source, "Hash", target.Hash);
-    Assign(source, "Size", target.Size);
+    AssignByteCount(source, "Size", target.Size);
     Assign(source, "URL", target.URL);
 }
 
@@ -141,28 +158,95 @@ UpdateInformation::UpdateInformation(const json &source)
     LinuxBinary = BinaryFrom(source, "LinuxBinary", true);
 }
 
+bool UpdateInformation::AcceptImage(int status, const QByteArray &answer) const
+{
+    if (status != 200 || answer.isEmpty() || answer.size() > kMaxImageBytes)
+        return false;
+    const QString expected = ImageHash.trimmed();
+    if (expected.isEmpty())
+        return true;
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(answer, QCryptographicHash::Md5).toHex());
+    return hash.compare(expected, Qt::CaseInsensitive) == 0;
+}
+
 QByteArray UpdateInformation::Image()
 {
     if (!mImage.isEmpty())
         return mImage;
     const QString address = ImageURL.trimmed();
-    const QString expected = ImageHash.trimmed();
-    // Only bytes the signed record vouches for are ever handed on to be decoded.
-    if (address.isEmpty() || expected.isEmpty())
+    if (address.isEmpty())
         return {};
     try {
         HTTPSSocket socket;
         socket.MaxBytes = kMaxImageBytes;
         const QString resolved = socket.GetRedirectAddress(address, kRequestTimeout, kRedirectHops);
         const QByteArray answer = socket.Get(resolved, kRequestTimeout);
-        const QString hash = QString::fromLatin1(QCryptographicHash::hash(answer, QCryptographicHash::Md5).toHex());
         // Only a picture the server actually delivered is kept; anything else is tried again later.
-        if (socket.HTTPStatusCode() == 200 && !answer.isEmpty() && hash.compare(expected, Qt::CaseInsensitive) == 0)
+        if (AcceptImage(socket.HTTPStatusCode(), answer))
             mImage = answer;
     } catch (const std::runtime_error &) {
         mImage.clear();
     }
     return mImage;
+}
+
+bool UpdateInformation::FetchImage(QObject *context, std::function<void()> done)
+{
+    const QString address = ImageURL.trimmed();
+    const std::weak_ptr<UpdateInformation> weak = weak_from_this();
+    if (!mImage.isEmpty() || address.isEmpty() || weak.expired() || context == nullptr)
+        return false;
+    m_waiting.append({QPointer<QObject>(context), std::move(done)});
+    if (m_fetching)
+        return true;
+    m_fetching = true;
+
+    auto *socket = new HTTPSSocket(context);
+    socket->MaxBytes = kMaxImageBytes;
+    auto *timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    auto ended = std::make_shared<bool>(false);
+    // Once per fetch, whatever ends it: an answer, an error, the time-out or the context going.
+    const auto end = [weak, socket, ended](int status, const QByteArray &answer) {
+        if (*ended)
+            return;
+        *ended = true;
+        socket->disconnect();
+        socket->Disconnect();
+        socket->deleteLater();
+        const std::shared_ptr<UpdateInformation> self = weak.lock();
+        if (!self)
+            return;
+        self->m_fetching = false;
+        if (self->AcceptImage(status, answer))
+            self->mImage = answer;
+        const auto waiting = std::exchange(self->m_waiting, {});
+        for (const auto &[who, callback] : waiting) {
+            if (who && callback)
+                callback();
+        }
+    };
+    QObject::connect(socket, &QObject::destroyed, [weak, ended] {
+        if (*ended)
+            return;
+        *ended = true;
+        if (const std::shared_ptr<UpdateInformation> self = weak.lock()) {
+            self->m_fetching = false;
+            self->m_waiting.clear();
+        }
+    });
+    QObject::connect(timer, &QTimer::timeout, socket, [end] { end(0, {}); });
+    QObject::connect(socket, &HTTPSSocket::PageReceived, socket,
+                     [end](const QString &, int status, const HTTPSSocket::Headers &, const QByteArray &content) {
+                         end(status, content);
+                     });
+    QObject::connect(socket, &HTTPSSocket::Error, socket, [end](int) { end(0, {}); });
+    socket->GetRedirectAddress(address, kRequestTimeout, kRedirectHops, [socket, timer](const QString &resolved) {
+        timer->start(kRequestTimeout * 1000);
+        socket->Get(resolved);
+    });
+    return true;
 }
 
 void UpdateInformation::DropImage()
@@ -189,6 +273,12 @@ qint64 UpdateInformation::StageCode() const
         return 3;
     const QChar letter = match.captured(0).at(0).toLower();
     return letter == QLatin1Char('d') ? 0 : letter == QLatin1Char('a') ? 1 : 2;
+}
+
+bool UpdateInformation::HasBadSize() const
+{
+    const auto bad = [](const std::shared_ptr<BinaryInformation> &binary) { return binary && binary->Size < 0; };
+    return bad(MacBinary) || bad(WindowsBinary) || bad(LinuxBinary);
 }
 
 double UpdateInformation::VersionAsDouble() const

@@ -4,13 +4,18 @@
 #include "updater/Information.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
 
 #include <memory>
 
 namespace Lift {
 
 // One release of the update packet.
-class UpdateInformation final : public Information
+class UpdateInformation final : public Information, public std::enable_shared_from_this<UpdateInformation>
 {
 public:
     UpdateInformation() = default;
@@ -21,7 +26,7 @@ public:
 
     QString AppName;
     QString ImageURL;
-    // MD5 of the picture at ImageURL, hexadecimal; without it the picture is never fetched.
+    // MD5 of the picture at ImageURL, hexadecimal; when given, only a picture with it is kept.
     QString ImageHash;
     std::shared_ptr<BinaryInformation> LinuxBinary;
     std::shared_ptr<BinaryInformation> MacBinary;
@@ -36,16 +41,27 @@ public:
     static constexpr qint64 kMaxImageBytes = 2 * 1024 * 1024;
 
     // The release's picture as fetched (encoded bytes, PNG/JPEG/...), empty for none. Fetched on
-    // first use after following up to 5 redirects, 5 seconds per request, and kept only when its
-    // MD5 is ImageHash (no ImageHash: never fetched) and it is at most kMaxImageBytes long; a
-    // failed fetch is not kept, so the next call tries again. The caller decodes it.
+    // first use after following up to 5 redirects, 5 seconds per request, and kept only when the
+    // server answered 200 with at most kMaxImageBytes, and, where the record gives ImageHash, the
+    // bytes have that MD5; a failed fetch is not kept, so the next call tries again. The caller
+    // decodes it.
     QByteArray Image();
+    // The same fetch in the background, for a record held by a shared pointer: false when there is
+    // nothing to fetch (a picture is held, or no address); otherwise done is called from the event
+    // loop once the fetch has ended, whatever its outcome, unless context is gone by then. The
+    // requests belong to context and end with it.
+    bool FetchImage(QObject *context, std::function<void()> done);
+    // The picture fetched so far, without any request.
+    const QByteArray &FetchedImage() const { return mImage; }
     // Forgets a fetched picture (one that cannot be decoded): the next Image() fetches it again.
     void DropImage();
     // The download record of the running platform (LinuxBinary here, MacBinary on macOS, ...).
     std::shared_ptr<BinaryInformation> PlatformBinary() const;
     // 0 development (d), 1 alpha (a), 2 beta (b), 3 final: the first stage letter in Version.
     qint64 StageCode() const;
+    // True when one of its download records states a Size that is no byte count: the release is
+    // left out, the rest of the list stands.
+    bool HasBadSize() const;
     // VersionToDouble(Version); throws LiftException for a malformed text.
     double VersionAsDouble() const;
 
@@ -55,7 +71,12 @@ protected:
     bool IsInvalid(QString &reason) const override;
 
 private:
+    // Whether a fetched answer is the release's picture.
+    bool AcceptImage(int status, const QByteArray &answer) const;
+
     QByteArray mImage;
+    bool m_fetching = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
 };
 
 // Copies each member of source that names a writable field of the target and is neither an object

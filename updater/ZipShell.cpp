@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <limits>
 #include <optional>
 
 namespace Lift {
@@ -24,6 +25,10 @@ const QString kZip = QStringLiteral("/usr/bin/zip");
 struct Entry
 {
     QString Name;
+    // The name a Unicode Path extra field gives the entry, when it has one (the tool is told to
+    // ignore it; it must be as safe as the name all the same).
+    std::optional<QString> UnicodeName;
+    quint64 Size = 0; // unpacked
     bool IsLink = false;
     // False when the archive was made where files carry no Unix modes.
     bool HasUnixModes = false;
@@ -104,10 +109,25 @@ std::optional<QList<Entry>> ListEntries(const QString &archive)
         const quint16 extraLength = U16(directory, at + 30);
         const quint16 commentLength = U16(directory, at + 32);
         const quint32 external = U32(directory, at + 38);
-        if (at + 46 + nameLength > directory.size())
+        if (at + 46 + nameLength + extraLength > directory.size())
             return std::nullopt;
         const QByteArray rawName = directory.mid(at + 46, nameLength);
         Entry entry;
+        entry.Size = U32(directory, at + 24);
+        // Extra fields: the ZIP64 sizes and the Unicode Path.
+        const QByteArray extra = directory.mid(at + 46 + nameLength, extraLength);
+        for (qsizetype e = 0; e + 4 <= extra.size();) {
+            const quint16 tag = U16(extra, e);
+            const quint16 length = U16(extra, e + 2);
+            if (e + 4 + length > extra.size())
+                return std::nullopt;
+            const QByteArray field = extra.mid(e + 4, length);
+            if (tag == 0x0001 && entry.Size == 0xFFFFFFFF && field.size() >= 8)
+                entry.Size = U64(field, 0);
+            else if (tag == 0x7075 && field.size() >= 5)
+                entry.UnicodeName = QString::fromUtf8(field.mid(5));
+            e += 4 + length;
+        }
         entry.Name = (flags & 0x0800) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
         if (rawName.contains('\0'))
             entry.Name = QString(); // never safe
@@ -255,7 +275,7 @@ void ZipShell::Decompress(const QString &archive, const QString &folder)
     names.reserve(entries->size());
     m_withoutModes.clear();
     for (const Entry &entry : *entries) {
-        if (!IsSafeEntryName(entry.Name)) {
+        if (!IsSafeEntryName(entry.Name) || (entry.UnicodeName && !IsSafeEntryName(*entry.UnicodeName))) {
             Refuse();
             return;
         }
@@ -282,10 +302,18 @@ void ZipShell::Decompress(const QString &archive, const QString &folder)
     m_entryNames = names;
     // The tool creates one missing level only; the caller may name a deeper one.
     if (!QDir().mkpath(target)) {
-        Refuse();
+        Refuse(false);
         return;
     }
-    Run(kUnzip, {QStringLiteral("-qq"), QStringLiteral("-o"), archivePath, QStringLiteral("-d"), target}, {});
+    // What the folder held before (the archive itself, when unpacked beside it) is no entry.
+    m_itemsBefore = QSet<QString>();
+    for (const QString &item :
+         QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        m_itemsBefore.insert(item);
+    // -UU: the tool takes the names checked above, never those of Unicode Path extra fields.
+    Run(kUnzip,
+        {QStringLiteral("-qq"), QStringLiteral("-UU"), QStringLiteral("-o"), archivePath, QStringLiteral("-d"), target},
+        {});
 }
 
 void ZipShell::Compress(const QString &source, const QString &destination)
@@ -314,6 +342,23 @@ void ZipShell::Compress(const QString &source, const QString &destination)
         sourceInfo.absolutePath());
     if (m_mode != Synchronous)
         mCurrentOperation = Operation::Compress;
+}
+
+std::optional<qint64> ZipShell::UnpackedSize(const QString &archive)
+{
+    const std::optional<QList<Entry>> entries = ListEntries(archive);
+    if (!entries)
+        return std::nullopt;
+    // Each item takes whole blocks of the file system, and a folder at least one.
+    constexpr quint64 kBlock = 4096;
+    quint64 total = 0;
+    for (const Entry &entry : *entries) {
+        const quint64 blocks = entry.Size / kBlock + 1;
+        if (blocks > quint64(std::numeric_limits<qint64>::max()) / kBlock - total / kBlock - 1)
+            return std::numeric_limits<qint64>::max();
+        total += blocks * kBlock;
+    }
+    return qint64(total);
 }
 
 QString ZipShell::ContentsOf(const QString &archive)
@@ -359,13 +404,8 @@ void ZipShell::Run(const QString &program, const QStringList &arguments, const Q
             m_exitCode = -1;
         else
             m_exitCode = m_process->exitCode();
-        if (program == kUnzip) {
-            NormaliseModes(ResultFolderItem, m_entryNames);
-            if (!LinksStayInside(ResultFolderItem)) {
-                RemoveOutsideLinks(ResultFolderItem);
-                m_exitCode = -1;
-            }
-        }
+        if (program == kUnzip)
+            CheckUnpacked();
         ResultFolderItem.clear();
         ZipFile.clear();
         return;
@@ -387,14 +427,10 @@ void ZipShell::Run(const QString &program, const QStringList &arguments, const Q
 void ZipShell::DoCompleted(int exitCode)
 {
     m_exitCode = exitCode;
+    m_archiveRefused = false;
     // Also after a failed run: whatever the tool left must not lead outside the folder.
-    if (mCurrentOperation == Operation::Decompress) {
-        NormaliseModes(ResultFolderItem, m_entryNames);
-        if (!LinksStayInside(ResultFolderItem)) {
-            RemoveOutsideLinks(ResultFolderItem);
-            m_exitCode = -1;
-        }
-    }
+    if (mCurrentOperation == Operation::Decompress)
+        CheckUnpacked();
     const Operation operation = mCurrentOperation;
     const QString result = QFileInfo(ResultFolderItem).absoluteFilePath();
     const QString archive = ZipFile;
@@ -410,8 +446,41 @@ void ZipShell::DoCompleted(int exitCode)
         Q_EMIT DecompressCompleted(archive, result);
 }
 
-void ZipShell::Refuse()
+void ZipShell::CheckUnpacked()
 {
+    m_archiveRefused = false;
+    NormaliseModes(ResultFolderItem, m_entryNames);
+    if (!LinksStayInside(ResultFolderItem)) {
+        RemoveOutsideLinks(ResultFolderItem);
+        m_exitCode = -1;
+        m_archiveRefused = true;
+    }
+    // The tree holds exactly the checked entries and the folders above them: a name the tool took
+    // from anywhere else (an extra field, a translation) is an archive that says two things.
+    QSet<QString> expected;
+    for (const QString &name : std::as_const(m_entryNames)) {
+        for (qsizetype slash = name.indexOf(QLatin1Char('/')); slash > 0;
+             slash = name.indexOf(QLatin1Char('/'), slash + 1))
+            expected.insert(name.left(slash));
+        expected.insert(name);
+    }
+    const QDir root(ResultFolderItem);
+    QDirIterator it(ResultFolderItem, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = root.relativeFilePath(it.next());
+        const bool before = !relative.contains(QLatin1Char('/')) && m_itemsBefore.contains(relative);
+        if (!before && !expected.contains(relative)) {
+            m_exitCode = -1;
+            m_archiveRefused = true;
+            return;
+        }
+    }
+}
+
+void ZipShell::Refuse(bool ofArchive)
+{
+    m_archiveRefused = ofArchive;
     m_exitCode = -1;
     ResultFolderItem.clear();
     ZipFile.clear();

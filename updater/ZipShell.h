@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QProcess;
 
 namespace Lift {
@@ -63,6 +65,14 @@ public:
     // whether they are programs the archive does not tell.
     const QSet<QString> &UnpackedWithoutModes() const { return m_withoutModes; }
 
+    // True when the last Error came from the archive itself (entries that are unsafe, an
+    // inconsistent directory, a tree that is not what the directory lists), not from the tool or
+    // the disk.
+    bool ArchiveRefused() const { return m_archiveRefused; }
+    // Bytes the archive's entries take once unpacked, each rounded up to whole 4 KiB blocks (a
+    // folder takes one); none for a file that is not a readable archive.
+    static std::optional<qint64> UnpackedSize(const QString &archive);
+
     // Entry names that are safe to unpack into a folder; false for absolute names or ".." steps.
     static bool IsSafeEntryName(const QString &name);
 
@@ -74,7 +84,10 @@ Q_SIGNALS:
 private:
     void Run(const QString &program, const QStringList &arguments, const QString &workingFolder);
     void DoCompleted(int exitCode);
-    void Refuse();
+    // Reports Error without running the tool; ofArchive: the archive itself is at fault.
+    void Refuse(bool ofArchive = true);
+    // After unpacking: modes, links and the tree against the checked entries.
+    void CheckUnpacked();
 
     QProcess *m_process = nullptr;
     int m_mode = Asynchronous;
@@ -84,6 +97,8 @@ private:
     QString ZipFile;
     QStringList m_entryNames;
     QSet<QString> m_withoutModes;
+    QSet<QString> m_itemsBefore;
+    bool m_archiveRefused = false;
 };
 
 } // namespace Lift

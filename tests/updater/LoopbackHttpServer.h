@@ -1,18 +1,22 @@
 #pragma once
 
 // A small HTTP/1.1 server on 127.0.0.1 for the updater's tests: fixed answers per path, optional
-// delay, a stall after part of the body, Basic authentication, and a log of the requests.
+// delay, a stall after part of the body, Basic authentication, and a log of the requests. Given a
+// TLS configuration it answers over TLS only (https addresses).
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class LoopbackHttpServer final
 {
@@ -33,17 +37,35 @@ public:
         QByteArray Authorization;
     };
 
-    LoopbackHttpServer()
+    LoopbackHttpServer() : LoopbackHttpServer(std::nullopt) {}
+    explicit LoopbackHttpServer(const std::optional<QSslConfiguration> &tls) : m_tls(tls.has_value())
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
+        if (tls) {
+            auto secure = std::make_unique<QSslServer>();
+            secure->setSslConfiguration(*tls);
+            m_server = std::move(secure);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        QTcpServer *server = m_server.get();
+        const auto drain = [this, server] {
+            while (QTcpSocket *socket = server->nextPendingConnection())
                 Accept(socket);
-        });
+        };
+        // Over TLS a connection is pending only once its handshake is done.
+        QObject::connect(server, &QTcpServer::newConnection, server, drain);
+        QObject::connect(server, &QTcpServer::pendingConnectionAvailable, server, drain);
+        server->listen(QHostAddress::LocalHost, 0);
     }
 
-    quint16 Port() const { return m_server.serverPort(); }
-    QString Url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path); }
+    quint16 Port() const { return m_server->serverPort(); }
+    QString Url(const QString &path) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(Port())
+            .arg(path);
+    }
     void Set(const QByteArray &path, const Answer &answer) { m_answers.insert(path, answer); }
     const QList<Request> &Requests() const { return m_requests; }
     void ClearRequests() { m_requests.clear(); }
@@ -101,7 +123,9 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    // Without a TLS configuration a plain TCP server.
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     QHash<QByteArray, Answer> m_answers;
     QList<Request> m_requests;
 };

@@ -1,4 +1,5 @@
 #include "tests/updater/LoopbackHttpServer.h"
+#include "tests/updater/UpdaterTestKit.h"
 #include "updater/HTTPSSocket.h"
 #include "updater/UpdateInformation.h"
 
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void synchronousGetGivesBodyAndStatus();
     void synchronousGetTimesOutAndFailsEmpty();
     void redirectsAreFollowedUpToTheLimit();
+    void redirectsChangeSchemeOnlyToTls_data();
+    void redirectsChangeSchemeOnlyToTls();
     void credentialsFromAddressAnswerAuthentication();
     void authenticationHandlerComesFirst();
     void asynchronousDownloadReportsProgressAndCompletion();
@@ -166,9 +169,8 @@ void tst_HTTPSSocket::redirectsAreFollowedUpToTheLimit()
              server.Url(QStringLiteral("/final")));
     QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/spaced")), 5, 5),
              server.Url(QStringLiteral("/a%20b.zip")));
-    // A location of another scheme is not followed: the last address of this one stands.
-    for (const QByteArray &elsewhere :
-         {QByteArray("https://127.0.0.1:1/x"), QByteArray("file:///etc/passwd"), QByteArray("ftp://127.0.0.1/x")}) {
+    // A location of another scheme than http or https is not followed: the last address stands.
+    for (const QByteArray &elsewhere : {QByteArray("file:///etc/passwd"), QByteArray("ftp://127.0.0.1/x")}) {
         server.Set("/other", {302, {}, {{"Location", elsewhere}}, 0, -1, {}});
         QCOMPARE(socket.GetRedirectAddress(server.Url(QStringLiteral("/other")), 5, 5),
                  server.Url(QStringLiteral("/other")));
@@ -181,6 +183,48 @@ void tst_HTTPSSocket::redirectsAreFollowedUpToTheLimit()
     // A dead server: the address itself.
     const QString dead = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
     QCOMPARE(socket.GetRedirectAddress(dead, 5, 5), dead);
+}
+
+void tst_HTTPSSocket::redirectsChangeSchemeOnlyToTls_data()
+{
+    QTest::addColumn<bool>("fromTls");
+    QTest::addColumn<bool>("toTls");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("http to https is followed") << false << true << true;
+    QTest::newRow("https to http is not") << true << false << false;
+    QTest::newRow("https to https is followed") << true << true << true;
+}
+
+void tst_HTTPSSocket::redirectsChangeSchemeOnlyToTls()
+{
+    QFETCH(bool, fromTls);
+    QFETCH(bool, toTls);
+    QFETCH(bool, followed);
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS back end");
+    static const TestTlsIdentity identity;
+    identity.Trust();
+    LoopbackHttpServer plain;
+    LoopbackHttpServer secure(identity.Server());
+    LoopbackHttpServer &from = fromTls ? secure : plain;
+    LoopbackHttpServer &to = toTls ? secure : plain;
+    const QString target = to.Url(QStringLiteral("/moved.zip"));
+    from.Set("/a.zip", {301, {}, {{"Location", target.toUtf8()}}, 0, -1, {}});
+    to.Set("/moved.zip", {200, "the archive", {}, 0, -1, {}});
+    const QString start = from.Url(QStringLiteral("/a.zip"));
+    const QString expected = followed ? target : start;
+
+    // Both ways the updater walks: waiting, and in the background.
+    HTTPSSocket socket;
+    QCOMPARE(socket.GetRedirectAddress(start, 5, 5), expected);
+    QString walked;
+    socket.GetRedirectAddress(start, 5, 5, [&walked](const QString &address) { walked = address; });
+    QVERIFY(walked.isEmpty()); // nothing comes before the event loop runs
+    QTRY_COMPARE_WITH_TIMEOUT(walked, expected, 10000);
+    if (followed) {
+        QCOMPARE(socket.Get(walked, 5), QByteArray("the archive"));
+        QCOMPARE(socket.HTTPStatusCode(), 200);
+    }
 }
 
 void tst_HTTPSSocket::credentialsFromAddressAnswerAuthentication()
@@ -313,11 +357,11 @@ void tst_HTTPSSocket::releasePictureIsFetchedOnceAndRetriedAfterFailure()
     server.Set("/pic.png", {200, "PICTURE", {}, 0, -1, {}});
     const QString hash =
         QString::fromLatin1(QCryptographicHash::hash("PICTURE", QCryptographicHash::Md5).toHex().toUpper());
-    // Without a hash in the signed record the picture is never fetched.
+    // A record without a hash takes the picture the server gives.
     Lift::UpdateInformation unsigned_;
     unsigned_.ImageURL = server.Url(QStringLiteral("/pic"));
-    QCOMPARE(unsigned_.Image(), QByteArray());
-    QCOMPARE(server.Requests().size(), 0);
+    QCOMPARE(unsigned_.Image(), QByteArray("PICTURE"));
+    server.ClearRequests();
     // Bytes that are not the ones the record vouches for are not kept.
     Lift::UpdateInformation other;
     other.ImageURL = server.Url(QStringLiteral("/pic"));

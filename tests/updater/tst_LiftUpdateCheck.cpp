@@ -198,6 +198,24 @@ void tst_LiftUpdateCheck::answers_data()
     large["ReleaseNotes"] = std::string(1100 * 1024, 'x');
     QTest::newRow("release list over 1 MiB, signed or not") << 200 << signedList(Json::array({large})) << QStringList()
                                                             << all << 0 << qint64(-1) << badData << 1 << QStringList();
+    // Size is any JSON number with a whole, non-negative value; a record with another one is left
+    // out alone.
+    const auto sized = [](const char *version, const Json &size) {
+        Json r = release(version);
+        r["LinuxBinary"]["Size"] = size;
+        return r;
+    };
+    QTest::newRow("sizes written as decimals or with an exponent")
+        << 200
+        << signedList(
+               Json::array({sized("1.15", 1048576.0), sized("1.16", Json::parse("1e6")), sized("1.17", 1048576)}))
+        << QStringList() << all << 0 << qint64(2) << QString() << 1
+        << QStringList{QStringLiteral("1.17"), QStringLiteral("1.16"), QStringLiteral("1.15")};
+    QTest::newRow("a size that is no byte count leaves out its release only")
+        << 200
+        << signedList(Json::array({sized("1.15", 1.5), sized("1.16", -1), sized("1.17", "many"),
+                                   sized("1.18", Json::parse("-2.0")), sized("1.19", 2048)}))
+        << QStringList() << all << 0 << qint64(2) << QString() << 1 << QStringList{QStringLiteral("1.19")};
     QTest::newRow("window not allowed still tells the offer")
         << 200 << signedList(Json::array({release("1.15", "2.0")})) << QStringList() << (all & ~128u) << 0 << qint64(3)
         << QString() << 1 << QStringList();

@@ -14,6 +14,7 @@
 #include "updater/UpdateInformation.h"
 #include "updater/ZipShell.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -168,6 +170,8 @@ private Q_SLOTS:
     void closedByTheWindowManagerIsCancel_data();
     void closedByTheWindowManagerIsCancel();
     void undecodablePictureIsFetchedAgain();
+    void releasePicture_data();
+    void releasePicture();
     void installOnASmallFileSystem_data();
     void installOnASmallFileSystem();
     void quitAndInstallHandsTheUpdateOver();
@@ -746,10 +750,92 @@ void tst_LiftUpdateWindow::undecodablePictureIsFetchedAgain()
         return std::count_if(m_server->Requests().cbegin(), m_server->Requests().cend(),
                              [](const LoopbackHttpServer::Request &q) { return q.Method == "GET"; });
     };
-    QCOMPARE(fetches(), 1);
+    QTRY_COMPARE(fetches(), 1);
+    QTRY_VERIFY(!w.hsSocket()->IsConnected());
+    QCoreApplication::processEvents();
+    QVERIFY(w.BackgroundImage().isNull());
     // Not kept: shown again, it is fetched again.
     w.pumUpdates()->setCurrentIndex(-1);
-    QCOMPARE(fetches(), 2);
+    QTRY_COMPARE(fetches(), 2);
+}
+
+void tst_LiftUpdateWindow::releasePicture_data()
+{
+    QTest::addColumn<QByteArray>("hash"); // "" none, "own" the picture's MD5, else that text
+    QTest::addColumn<int>("padding");     // bytes appended to the PNG (a reader ignores them)
+    QTest::addColumn<bool>("viaTls");     // the address is plain http, moved to https by the server
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("a record without ImageHash") << QByteArray() << 0 << false << true;
+    QTest::newRow("ImageHash that matches") << QByteArray("own") << 0 << false << true;
+    QTest::newRow("ImageHash that does not match")
+        << QByteArray("0123456789abcdef0123456789abcdef") << 0 << false << false;
+    QTest::newRow("larger than 2 MiB") << QByteArray() << 2 * 1024 * 1024 << false << false;
+    QTest::newRow("moved from http to https") << QByteArray() << 0 << true << true;
+}
+
+void tst_LiftUpdateWindow::releasePicture()
+{
+    QFETCH(QByteArray, hash);
+    QFETCH(int, padding);
+    QFETCH(bool, viaTls);
+    QFETCH(bool, shown);
+
+    QImage blue(24, 24, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && blue.save(&buffer, "PNG"));
+    png.append(QByteArray(padding, '\0'));
+
+    static const TestTlsIdentity identity;
+    std::optional<LoopbackHttpServer> secure;
+    // The server takes its time: the window must be up and answering meanwhile.
+    const LoopbackHttpServer::Answer picture{200, png, {}, 700, -1, {}};
+    QString address = m_server->Url(QStringLiteral("/pic.png"));
+    if (viaTls) {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS back end");
+        identity.Trust();
+        secure.emplace(identity.Server());
+        secure->Set("/pic.png", picture);
+        m_server->Set("/pic.png",
+                      {301, {}, {{"Location", secure->Url(QStringLiteral("/pic.png")).toUtf8()}}, 0, -1, {}});
+    } else {
+        m_server->Set("/pic.png", picture);
+    }
+    Json r = releaseJson("1.15");
+    r["ImageURL"] = address.toStdString();
+    r["UseTransparency"] = false;
+    if (!hash.isEmpty())
+        r["ImageHash"] = (hash == "own" ? md5(png) : hash).toStdString();
+    LiftUpdateWindow &w = open({release(r)});
+
+    // Open and shown at once, the picture still on its way; a click reaches the window meanwhile.
+    QVERIFY(w.BackgroundImage().isNull());
+    QCOMPARE(w.lblSecondary()->text(),
+             QStringLiteral("You have version 1.14. Would you like to install version 1.15?"));
+    QTest::mouseClick(w.btnSkipVersion(), Qt::LeftButton);
+    QVERIFY(!LiftUpdateWindow::Existing()); // skipped the only release: the window is closing
+    letWindowGo();
+
+    // Offered again, it shows the picture once the server has answered.
+    LiftUpdateWindow &again = open({release(r)});
+    if (shown) {
+        QTRY_VERIFY_WITH_TIMEOUT(!again.BackgroundImage().isNull(), 10000);
+        QCOMPARE(again.BackgroundImage().size(), QSize(24, 24));
+        QCOMPARE(QColor(again.BackgroundImage().pixel(5, 5)), QColor(Qt::blue));
+        const QImage shot = again.grab().toImage();
+        QCOMPARE(QColor(shot.pixel(70, 70)), QColor(Qt::blue));
+    } else {
+        const auto answered = [&] {
+            return std::count_if(m_server->Requests().cbegin(), m_server->Requests().cend(),
+                                 [](const LoopbackHttpServer::Request &q) { return q.Method == "GET"; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answered() >= 1, 10000);
+        QTest::qWait(800); // the answer's delay
+        QVERIFY(again.BackgroundImage().isNull());
+    }
 }
 
 void tst_LiftUpdateWindow::installOnASmallFileSystem_data()

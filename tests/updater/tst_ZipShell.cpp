@@ -21,7 +21,8 @@ struct ZipItem
     QByteArray Name;
     QByteArray Data;
     bool IsLink = false;
-    quint32 Mode = 0; // Unix mode of a plain entry; 0: 0755 for folders, 0644 for files
+    quint32 Mode = 0;      // Unix mode of a plain entry; 0: 0755 for folders, 0644 for files
+    QByteArray Extra = {}; // extra fields, in both headers
 };
 
 struct ZipShape
@@ -75,8 +76,8 @@ QByteArray MakeZip(const QList<ZipItem> &items, const ZipShape &shape = {})
         Put32(out, quint32(item.Data.size()));
         Put32(out, quint32(item.Data.size()));
         Put16(out, quint16(item.Name.size()));
-        Put16(out, 0);
-        out += item.Name + item.Data;
+        Put16(out, quint16(item.Extra.size()));
+        out += item.Name + item.Extra + item.Data;
 
         Put32(directory, 0x02014b50);
         Put16(directory, quint16(((shape.UnixModes ? 3 : 0) << 8) | 30)); // made on Unix, or MS-DOS
@@ -89,7 +90,7 @@ QByteArray MakeZip(const QList<ZipItem> &items, const ZipShape &shape = {})
         Put32(directory, quint32(item.Data.size()));
         Put32(directory, quint32(item.Data.size()));
         Put16(directory, quint16(item.Name.size()));
-        Put16(directory, 0);
+        Put16(directory, quint16(item.Extra.size()));
         Put16(directory, 0);
         Put16(directory, 0);
         Put16(directory, 0);
@@ -99,7 +100,7 @@ QByteArray MakeZip(const QList<ZipItem> &items, const ZipShape &shape = {})
                                                        : 0100644;
         Put32(directory, shape.UnixModes ? mode << 16 : (item.Name.endsWith('/') ? 0x10 : 0));
         Put32(directory, offset);
-        directory += item.Name;
+        directory += item.Name + item.Extra;
     }
     const quint32 directoryOffset = quint32(out.size());
     out += directory;
@@ -113,6 +114,17 @@ QByteArray MakeZip(const QList<ZipItem> &items, const ZipShape &shape = {})
     Put32(out, directoryOffset);
     Put16(out, 0);
     return out;
+}
+
+// A Unicode Path extra field that gives the entry called name the name path instead.
+QByteArray UnicodePath(const QByteArray &name, const QByteArray &path)
+{
+    QByteArray field;
+    Put16(field, 0x7075);
+    Put16(field, quint16(5 + path.size()));
+    field.append(char(1));
+    Put32(field, Crc32(name));
+    return field + path;
 }
 
 void WriteFile(const QString &path, const QByteArray &data)
@@ -222,14 +234,18 @@ void tst_ZipShell::unsafeEntriesAreRefused_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("isLink");
     QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("unicodePath"); // of a Unicode Path extra field; empty: none
 
-    QTest::newRow("parent step") << QByteArray("../evil.txt") << false << QByteArray("x");
-    QTest::newRow("parent step inside") << QByteArray("app/../../evil.txt") << false << QByteArray("x");
-    QTest::newRow("absolute") << QByteArray("/tmp/ostrel-evil.txt") << false << QByteArray("x");
-    QTest::newRow("backslash parent") << QByteArray("app\\..\\..\\evil.txt") << false << QByteArray("x");
-    QTest::newRow("drive") << QByteArray("C:evil.txt") << false << QByteArray("x");
-    QTest::newRow("link to absolute") << QByteArray("app/evil") << true << QByteArray("/etc");
-    QTest::newRow("link climbing out") << QByteArray("app/evil") << true << QByteArray("../../..");
+    QTest::newRow("parent step") << QByteArray("../evil.txt") << false << QByteArray("x") << QByteArray();
+    QTest::newRow("parent step inside") << QByteArray("app/../../evil.txt") << false << QByteArray("x") << QByteArray();
+    QTest::newRow("absolute") << QByteArray("/tmp/ostrel-evil.txt") << false << QByteArray("x") << QByteArray();
+    QTest::newRow("backslash parent") << QByteArray("app\\..\\..\\evil.txt") << false << QByteArray("x")
+                                      << QByteArray();
+    QTest::newRow("drive") << QByteArray("C:evil.txt") << false << QByteArray("x") << QByteArray();
+    QTest::newRow("link to absolute") << QByteArray("app/evil") << true << QByteArray("/etc") << QByteArray();
+    QTest::newRow("link climbing out") << QByteArray("app/evil") << true << QByteArray("../../..") << QByteArray();
+    QTest::newRow("plain name, Unicode path climbing out")
+        << QByteArray("app/zz/evil.txt") << false << QByteArray("x") << QByteArray("../../evil.txt");
 }
 
 void tst_ZipShell::unsafeEntriesAreRefused()
@@ -237,9 +253,11 @@ void tst_ZipShell::unsafeEntriesAreRefused()
     QFETCH(QByteArray, name);
     QFETCH(bool, isLink);
     QFETCH(QByteArray, data);
+    QFETCH(QByteArray, unicodePath);
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("update.zip"));
-    WriteFile(archive, MakeZip({{"app/", {}}, {"app/ok.txt", "fine"}, {name, data, isLink}}));
+    const QByteArray extra = unicodePath.isEmpty() ? QByteArray() : UnicodePath(name, unicodePath);
+    WriteFile(archive, MakeZip({{"app/", {}}, {"app/ok.txt", "fine"}, {name, data, isLink, 0, extra}}));
     const QString target = dir.filePath(QStringLiteral("work/decompressed"));
 
     ZipShell shell;
@@ -252,6 +270,8 @@ void tst_ZipShell::unsafeEntriesAreRefused()
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/ostrel-evil.txt")));
     QVERIFY(!QFileInfo(target + QStringLiteral("/app/evil")).isSymLink());
+    QVERIFY(!QFileInfo::exists(target + QStringLiteral("/evil.txt")));
+    QVERIFY(shell.ArchiveRefused());
 }
 
 void tst_ZipShell::linksInsideTheFolderAreKept()
