@@ -381,7 +381,7 @@ void tst_ImportData::cancelEndsTheWholeImport()
                                             "</BANKACCTFROM><BANKTRANLIST>");
         for (int i = 1; i <= 3; ++i) {
             text += qif ? QStringLiteral("D0%1/0%2/2024\nPF%2 %1\nT-%1\n^\n").arg(i).arg(f)
-                        : QStringLiteral("<STMTTRN><TRNAMT>-%1<FITID>F%2-%1<NAME>F%2 %1</STMTTRN>").arg(i).arg(f);
+                        : QStringLiteral("<STMTTRN><DTPOSTED>2024020%1<TRNAMT>-%1<FITID>F%2-%1<NAME>F%2 %1</STMTTRN>").arg(i).arg(f);
         }
         if (!qif)
             text += QStringLiteral("</BANKTRANLIST></STMTRS></BANKMSGSRSV1></OFX>");

@@ -176,7 +176,10 @@ void tst_ImportReaders::undatedNoteCountsOnlyStagedLines()
     m_modal->messages.clear();
     import();
     QCOMPARE(staged().size(), 3);
-    QCOMPARE(m_modal->messages, QStringList());
+    // Nothing new was staged: no note about dates, only that the file was in already.
+    QCOMPARE(m_modal->messages.size(), 1);
+    QVERIFY2(m_modal->messages.constFirst().startsWith(QStringLiteral("No new transactions: ")),
+             qPrintable(m_modal->messages.constFirst()));
 }
 
 // One file writes 25/03/2024 and 03/25/2024: nothing of it is staged and the user is told why;
