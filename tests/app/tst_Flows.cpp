@@ -134,6 +134,11 @@ void clickPlus(qxPlusMinus &pair)
     QTest::mouseClick(&pair, Qt::LeftButton, Qt::NoModifier, QPoint(5, pair.height() / 2));
 }
 
+void clickMinus(qxPlusMinus &pair)
+{
+    QTest::mouseClick(&pair, Qt::LeftButton, Qt::NoModifier, QPoint(pair.width() - 5, pair.height() / 2));
+}
+
 } // namespace
 
 class tst_Flows final : public QObject
@@ -153,6 +158,7 @@ private Q_SLOTS:
     void transferBetweenAccounts();
     void laterFilterPostsWaitingTransaction();
     void regularPayment();
+    void resortedDirectDebitStaysSelected();
     void information();
     void accountIdChangeTakesItsTransactions();
     void restartKeepsEverything();
@@ -559,6 +565,33 @@ void tst_Flows::regularPayment()
     QCOMPARE(moneyColumn(lines, 2).mid(1), (QStringList{money(-85), money(-85)}));
     QCOMPARE(moneyColumn(lines, 3), (QStringList{money(3329.25), money(3244.25), money(3159.25)}));
     page.mBar()->SelectItem(0, true);
+    QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
+}
+
+void tst_Flows::resortedDirectDebitStaysSelected()
+{
+    showPage(4);
+    ccDDM &debits = *window().RegPay()->DDM();
+    SpecialLB &grid = *debits.lbDDM();
+    // A new one is due today, before the council tax.
+    clickPlus(*debits.btnPM());
+    QCOMPARE(grid.ListIndex(), 0);
+    typeIntoCell(grid, 0, 0, QStringLiteral("Car Insurance"));
+    typeIntoCell(grid, 0, 3, QStringLiteral("480"));
+    // Yearly, it is next due in a year and sorts below the council tax; it stays selected.
+    QVERIFY(GridDriving::chooseFromCellMenu(grid, 0, 2, QStringLiteral("Yearly")));
+    QCOMPARE(textColumn(grid, 0), (QStringList{"Council Tax", "Car Insurance"}));
+    QCOMPARE(grid.ListIndex(), 1);
+
+    // The minus button acts on it, not on the council tax now at its old place.
+    m_modal->yesNoAnswers = {true};
+    clickMinus(*debits.btnPM());
+    QCOMPARE(m_modal->questions, QStringList{QStringLiteral(
+                                     "Are you sure you want to delete this Direct Debit:\n\nCar Insurance, 480.00?")});
+    m_modal->questions.clear();
+    QCOMPARE(textColumn(grid, 0), QStringList{"Council Tax"});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM DDM WHERE AcName = 'Council Tax' AND Amount = 85")),
+             qint64(1));
     QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
 }
 
