@@ -102,7 +102,7 @@ qint64 forget(const lxw_workbook *workbook)
 }
 
 // The user hears once per file how many of its texts were cut to a cell's limit.
-QString CutTextsNotice(const QString &file, qint64 count)
+QString cutTextsNotice(const QString &file, qint64 count)
 {
     const QString what =
         count == 1 ? QStringLiteral("one text was longer than the 32,767 characters a cell can hold "
@@ -246,7 +246,7 @@ bool CloseWorkbook(lxw_workbook *workbook, const QString &file, QString *error)
     QString why;
     if (AtomicFile::Replace(part, file, &why)) {
         if (cut > 0)
-            Modal::Get().MsgBox(CutTextsNotice(file, cut));
+            Modal::Get().MsgBox(cutTextsNotice(file, cut));
         return true;
     }
     if (error)

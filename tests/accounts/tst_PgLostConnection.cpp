@@ -34,6 +34,9 @@
 #include "tests/directdebits/DDFixtures.h"
 #include "tests/support/GridDriving.h"
 #include "tests/support/PgTestEngine.h"
+#include "tests/support/ReplyDropper.h"
+
+#include "data/imDB_PostgreSQLDatabase.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -53,6 +56,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void listsKeepTheirRowsAndOneMessage();
+    void aNewCategoryWhoseAnswerIsLostIsListedOnce();
     void tabsFirstOpenedDuringAnOutageFillOnceShownAgain_data();
     void tabsFirstOpenedDuringAnOutageFillOnceShownAgain();
 
@@ -294,6 +298,34 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
     refreshAll();
     QCOMPARE(modal.messages.size(), 2);
     compareShown(filled);
+}
+
+// The network breaks after the server stored a new category and before its answer came back: the
+// category is stored and listed once, and the user is told that it may not have been saved.
+void tst_PgLostConnection::aNewCategoryWhoseAnswerIsLostIsListedOnce()
+{
+    ReplyDropper dropper(quint16(imDB::Port));
+    QVERIFY(dropper.port() > 0);
+    imDB::Port = dropper.port();
+    auto db = std::make_shared<imDB_PostgreSQLDatabase>();
+    QVERIFY2(db->Connect(), qPrintable(db->ErrorMessage()));
+    imDB::db = db;
+
+    ScriptedModal modal;
+    ccPostAcs categories;
+    categories.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&categories));
+    categories.Update();
+    QCOMPARE(categories.lbActs()->ListCount(), 0);
+
+    dropper.dropAnswerTo("NEW-CATEGORY");
+    qxPlusMinus &plusMinus = *categories.btnPM();
+    QTest::mouseClick(&plusMinus, Qt::LeftButton, {}, QPoint(5, plusMinus.height() / 2));
+    QCOMPARE(dropper.dropped(), 1);
+    QCOMPARE(GridDriving::rowsOf(*categories.lbActs()), QStringList{QStringLiteral("NEW-CATEGORY|Expense")});
+    QCOMPARE(modal.messages.size(), 1);
+    QVERIFY2(modal.messages.first().contains(QLatin1String("may not have been saved")),
+             qPrintable(modal.messages.first()));
 }
 
 // A tab opened for the first time while the server is down stays empty and says once, in one
