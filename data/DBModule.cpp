@@ -219,9 +219,10 @@ FilterPattern::FilterPattern(const QString &filterText)
 
 bool FilterPattern::Matches(QStringView payee) const
 {
-    // A payee in plain ASCII (most are) is folded as it is read, with nothing made.
+    // A payee in plain ASCII (most are) is folded as it is read, with nothing made; it folds to
+    // plain ASCII, so a pattern with any other letter cannot match it.
     if (isAscii(payee))
-        return likeMatches(payee, m_pattern, asciiFold);
+        return m_ascii && likeMatches(payee, m_pattern, asciiFold);
     const QList<uint> folded = FoldForMatch(payee.toString()).toUcs4();
     return likeMatches(folded, m_pattern, [](uint c) { return char32_t(c); });
 }

@@ -654,7 +654,7 @@ void ccImportData::ReportImport(ImportRun &run)
     if (!run.cancelledFile.isEmpty()) {
         notes << QStringLiteral("The import was cancelled. Nothing of this file was staged, nor of the files after "
                                 "it:\n") +
-                     run.cancelledFile + QStringLiteral("\n") +
+                     run.cancelledFile + QStringLiteral("\n\n") +
                      (run.stagedFiles.isEmpty()
                           ? QStringLiteral("No file was staged before the cancel.")
                           : QStringLiteral("Staged before the cancel:\n") + run.stagedFiles.join(QLatin1Char('\n')));

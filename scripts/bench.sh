@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs a benchmark of bench/ (default: bench_import), passing the other arguments on.
 # bench_import compares the OFX reader with `ofxdump` of the Debian package "ofx", a generic OFX
-# library used only here, as the reference; it is installed when missing.
+# library used only here, as the reference; it is installed when missing. Its staging and filter
+# benchmarks generate books of up to 1,000,000 transactions (bench/BookGenerator) in a temporary
+# folder; run one group alone with e.g. --benchmark_filter='StageIntoBook|ApplyFilter'.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OSTREL_BUILD_DIR:-$root/build}

@@ -358,8 +358,9 @@ void tst_Flows::importStatement()
     QVERIFY(!page.btnProcess()->isEnabled());
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM ImportTrans")), qint64(0));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Trans")), qint64(3));
-    QCOMPARE(m_modal->messages, QStringList{QStringLiteral("No new transactions: 3 of ") + sample("flow_statement.ofx") +
-                                            QStringLiteral(" were already imported.")});
+    // Said in words: a list that stays empty does not tell a statement already in from a failure.
+    QCOMPARE(m_modal->messages, QStringList{QStringLiteral("No new transactions: 3 of ") +
+                                            sample("flow_statement.ofx") + QStringLiteral(" were already imported.")});
     m_modal->messages.clear();
 }
 

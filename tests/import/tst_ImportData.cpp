@@ -429,7 +429,7 @@ void tst_ImportData::cancelEndsTheWholeImport()
     QCOMPARE(m_modal->messages,
              QStringList{QStringLiteral("The import was cancelled. Nothing of this file was staged, nor of the files "
                                         "after it:\n") +
-                         files[1] + QStringLiteral("\nStaged before the cancel:\n") + files[0]});
+                         files[1] + QStringLiteral("\n\nStaged before the cancel:\n") + files[0]});
     QCOMPARE(m_page->lbImp()->ListCount(), 3);
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY(!(qobject_cast<QProgressDialog *>(window) && window->isVisible()));
