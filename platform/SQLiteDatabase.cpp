@@ -1043,7 +1043,11 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                                               return -1;
                                           });
     if (rs->Failed() && rs->RecordCount() == 0) {
-        setError(SQLITE_ERROR, rs->FailureMessage());
+        // The engine's code is kept: a file held by another program is told as such.
+        const int code = sqlite3_extended_errcode(m_db);
+        setError(code != SQLITE_OK ? code : SQLITE_ERROR, rs->FailureMessage());
+        if (!m_damaged && m_damageSeen->load())
+            noteDamage();
         return nullptr;
     }
     return rs;
