@@ -15,7 +15,9 @@
 // - clean: one start before the timed ones opens the book the way a user's daily file is opened;
 //   after it the file is as a checked session left it, so later openings skip the whole-file check;
 // - unclean: the last session wrote and never closed (a crash): before each iteration, outside
-//   the timing, a copy of such a file is put in place, so every start meets it.
+//   the timing, a copy of such a file is put in place, so every start meets it. The file is read
+//   whole for damage beside the window; check_before reads it before the window instead (as the
+//   program did before), for comparison.
 #include "accounts/ccAccounts.h"
 #include "accounts/ccMainAccounts.h"
 #include "app/App.h"
@@ -55,6 +57,9 @@ const char kShellChild[] = "--child-shell";
 // After its window is shown, the child waits for a damage check that runs beside it before it
 // quits, so that its close marks the file as checked (a user's session lasts that long).
 const char kSettle[] = "--settle";
+// The whole-file check of an unclean book before the window, as the program did before it ran
+// beside it: the comparison for the unclean case.
+const char kCheckBefore[] = "--check-before";
 
 void waitUntilExposed(QWidget &w)
 {
@@ -150,6 +155,9 @@ double startChild(const QString &program, const QStringList &arguments, const QS
 void BM_StartUpProcess(benchmark::State &state)
 {
     const bool unclean = state.range(1) != 0;
+    QStringList shellArguments{QLatin1String(kShellChild)};
+    if (state.range(2) != 0)
+        shellArguments << QLatin1String(kCheckBefore);
     const QString home = homeFor(state.range(0), unclean);
     if (home.isEmpty()) {
         state.SkipWithError("the book could not be written");
@@ -180,7 +188,7 @@ void BM_StartUpProcess(benchmark::State &state)
         double emptySeconds = 0;
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == shellFirst)
-                shellSeconds = startChild(shellProgram, {QLatin1String(kShellChild)}, home, true);
+                shellSeconds = startChild(shellProgram, shellArguments, home, true);
             else
                 emptySeconds = startChild(emptyProgram, {}, home, false);
         }
@@ -203,7 +211,7 @@ void BM_StartUpProcess(benchmark::State &state)
     state.counters["x_display"] = qEnvironmentVariableIsEmpty("DISPLAY") ? 0 : 1;
 }
 
-int runChild(int argc, char **argv, bool settle)
+int runChild(int argc, char **argv, bool settle, bool checkBefore)
 {
     // As the application's main() does: the fonts are read while the application object starts.
     StartUpWarming::EarlyFonts fonts;
@@ -225,6 +233,8 @@ int runChild(int argc, char **argv, bool settle)
             return result;
         };
     };
+    if (checkBefore)
+        steps.OpenDatabase = [] { return imDB::OpenJSONDb(imDB::Check::Before); };
     steps.OpenDatabase = timed("database", steps.OpenDatabase);
     steps.CreatePrefs = timed("preferences", steps.CreatePrefs);
     steps.MakeDefaultView = timed("main window", [] {
@@ -246,11 +256,13 @@ int runChild(int argc, char **argv, bool settle)
 } // namespace
 
 BENCHMARK(BM_StartUpProcess)
-    ->ArgNames({"transactions", "unclean"})
-    ->Args({100000, 0})
-    ->Args({1000000, 0})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
+    ->ArgNames({"transactions", "unclean", "check_before"})
+    ->Args({100000, 0, 0})
+    ->Args({1000000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({1000000, 1, 0})
+    ->Args({100000, 1, 1})
+    ->Args({1000000, 1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
@@ -260,8 +272,11 @@ int main(int argc, char **argv)
     // A real display when there is one; the offscreen platform otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc >= 2 && qstrcmp(argv[1], kShellChild) == 0)
-        return runChild(argc, argv, argc == 3 && qstrcmp(argv[2], kSettle) == 0);
+    if (argc >= 2 && qstrcmp(argv[1], kShellChild) == 0) {
+        const bool settle = argc == 3 && qstrcmp(argv[2], kSettle) == 0;
+        const bool checkBefore = argc == 3 && qstrcmp(argv[2], kCheckBefore) == 0;
+        return runChild(argc, argv, settle, checkBefore);
+    }
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

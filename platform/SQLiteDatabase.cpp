@@ -364,18 +364,18 @@ QString SQLiteDatabase::probeWrite()
     // open for reading only (the file's mode alone does not tell for every user).
     int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
-        rc = sqlite3_exec(m_db, "PRAGMA user_version = user_version", nullptr, nullptr, nullptr);
+        // The header's own value written again: the first page changes, so the journal is made.
+        sqlite3_stmt *stmt = nullptr;
+        rc = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(m_db);
         if (rc == SQLITE_OK) {
-            sqlite3_stmt *stmt = nullptr;
-            if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
-                sqlite3_step(stmt) == SQLITE_ROW) {
-                const QByteArray same = "PRAGMA user_version = " + QByteArray::number(sqlite3_column_int(stmt, 0));
-                sqlite3_finalize(stmt);
-                stmt = nullptr;
-                rc = sqlite3_exec(m_db, same.constData(), nullptr, nullptr, nullptr);
-            }
+            const QByteArray same = "PRAGMA user_version = " + QByteArray::number(sqlite3_column_int(stmt, 0));
             sqlite3_finalize(stmt);
+            stmt = nullptr;
+            rc = sqlite3_exec(m_db, same.constData(), nullptr, nullptr, nullptr);
         }
+        sqlite3_finalize(stmt);
         const int failed = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(m_db);
         const QString engine = QString::fromUtf8(sqlite3_errmsg(m_db));
         if (sqlite3_get_autocommit(m_db) == 0)
@@ -417,11 +417,16 @@ void SQLiteDatabase::startCheck()
             if (!checker->stopped)
                 checker->db = db;
         }
+        bool stoppedBefore = false;
+        {
+            const std::lock_guard<std::mutex> hold(checker->lock);
+            stoppedBefore = checker->stopped;
+        }
         QString problem;
         int rc = SQLITE_DONE;
         if (opened != SQLITE_OK) {
             problem = QString::fromUtf8(sqlite3_errmsg(db));
-        } else if (checker->db != nullptr) {
+        } else if (!stoppedBefore) {
             sqlite3_busy_timeout(db, 5000);
             problem = quickCheck(db, &rc);
         }
@@ -431,9 +436,10 @@ void SQLiteDatabase::startCheck()
             checker->db = nullptr;
             stopped = checker->stopped;
             checker->done = true;
-            if (isLockCode(rc))
+            // An interrupted check found nothing.
+            if (!stopped && isLockCode(rc))
                 checker->problem = inUseMessage(problem);
-            else if (!problem.isEmpty())
+            else if (!stopped && !problem.isEmpty())
                 checker->problem = kDamaged + problem;
         }
         sqlite3_close_v2(db);
@@ -1043,7 +1049,11 @@ RecordSetPtr SQLiteDatabase::SQLSelectStream(const SQLStatement &query)
                                               return -1;
                                           });
     if (rs->Failed() && rs->RecordCount() == 0) {
-        setError(SQLITE_ERROR, rs->FailureMessage());
+        // The engine's code is kept: a file held by another program is told as such.
+        const int code = sqlite3_extended_errcode(m_db);
+        setError(code != SQLITE_OK ? code : SQLITE_ERROR, rs->FailureMessage());
+        if (!m_damaged && m_damageSeen->load())
+            noteDamage();
         return nullptr;
     }
     return rs;
