@@ -219,10 +219,11 @@ void TQIFIn::parse(const std::vector<QStringView> &lines)
     }
     if (dayFirstLine >= 0 && monthFirstLine >= 0) {
         m_mixed = true;
+        // Each line as the file has it, as far as a message can show it.
+        const auto shown = [&lines](qsizetype i) { return leftChars(lines[size_t(i)].trimmed(), 40); };
         m_readError = QStringLiteral("The file mixes date forms: line ") + QString::number(dayFirstLine + 1) +
-                      QStringLiteral(" (") + lines[size_t(dayFirstLine)].trimmed().toString() +
-                      QStringLiteral(") writes the day first, line ") + QString::number(monthFirstLine + 1) +
-                      QStringLiteral(" (") + lines[size_t(monthFirstLine)].trimmed().toString() +
+                      QStringLiteral(" (") + shown(dayFirstLine) + QStringLiteral(") writes the day first, line ") +
+                      QString::number(monthFirstLine + 1) + QStringLiteral(" (") + shown(monthFirstLine) +
                       QStringLiteral(") the month first.");
         return;
     }
