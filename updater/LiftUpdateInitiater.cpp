@@ -68,6 +68,17 @@ start_remaining() {
     fi
 }
 
+# The prepared folders are this script's now: a copy of the application that starts meanwhile
+# leaves them alone. The application lets go of them as it ends
+if command -v flock >/dev/null 2>&1; then
+    if [ -n "$STAGE_FOLDER_PATH" ] && exec 8<"$STAGE_FOLDER_PATH"; then
+        flock -w 30 8 || log_cmd "Could not hold $STAGE_FOLDER_PATH"
+    fi
+    if exec 9<"$TEMP_FOLDER_PATH"; then
+        flock -w 30 9 || log_cmd "Could not hold $TEMP_FOLDER_PATH"
+    fi
+fi
+
 log_cmd "STARTING UPDATE OF $APP_NAME"
 
 # Wait for the application to end: it removes the PID file as it goes
@@ -449,6 +460,11 @@ void UpdateInitiater::RunScriptLinux(const QString &scriptFolder, const QString 
         return;
     QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
                                       QFileDevice::ExeGroup | QFileDevice::ExeOther);
+
+    // From here the script holds the folders: this copy is ending.
+    ReleaseFolder(scriptFolder);
+    if (!StageFolder.isEmpty())
+        ReleaseFolder(StageFolder);
 
     // Started without a shell in between: the path is one argument, whatever it holds.
     QProcess starter;

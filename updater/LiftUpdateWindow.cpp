@@ -466,6 +466,7 @@ void LiftUpdateWindow::HandleClose(bool letEventsThrough)
             Lift::DeleteRecursive(item);
         } else if (QFileInfo(item).isDir() && !QFileInfo(item).isSymLink()) {
             QDir(item).removeRecursively();
+            Lift::ReleaseFolder(item);
         } else {
             QFile::remove(item);
         }
@@ -486,6 +487,7 @@ void LiftUpdateWindow::HandleClose(bool letEventsThrough)
             Lift::DeleteRecursive(m_stageFolder);
         else
             QDir(m_stageFolder).removeRecursively();
+        Lift::ReleaseFolder(m_stageFolder);
         m_stageFolder.clear();
     }
     // A closed window is gone: the accessor makes a new one.
@@ -559,6 +561,9 @@ void LiftUpdateWindow::btnOK_Action()
     }
     m_downloadFile = QDir(folder).filePath(name);
     m_deleteOnClose.append(m_downloadFile);
+    // The release is unpacked beside the installed application, so nothing of the download folder
+    // is needed once the window closes, in whatever stage.
+    m_deleteOnClose.append(folder);
 
     // The address is resolved in the background: the window answers (Stop) meanwhile.
     delete m_resolver;
@@ -787,6 +792,7 @@ void LiftUpdateWindow::RemoveStageFolder()
 {
     if (!m_stageFolder.isEmpty()) {
         QDir(m_stageFolder).removeRecursively();
+        Lift::ReleaseFolder(m_stageFolder);
         m_stageFolder.clear();
     }
 }

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void quitAndInstallHandsTheUpdateOver();
     void quittingWhileReadyHandsTheUpdateOver();
     void windowGoneWithoutCloseStillCleansUp();
+    void leftoversGoAtStartAndAtQuit();
     void cancelWhileTheDownloadIsHashed();
     void progressScaled_data();
     void progressScaled();
@@ -1042,7 +1043,7 @@ void tst_LiftUpdateWindow::quitAndInstallHandsTheUpdateOver()
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w.windowHandle());
     letWindowGo();
     QVERIFY(QFileInfo(unpacked).isDir());
-    QVERIFY(QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo::exists(folder)); // the download folder is of no further use
 
     // Withdrawn here, so that the test replaces nothing.
     app.UpdateInitiater->Cancel();
@@ -1089,8 +1090,65 @@ void tst_LiftUpdateWindow::windowGoneWithoutCloseStillCleansUp()
     delete &w;
     QVERIFY(!LiftUpdateWindow::Existing());
     QVERIFY(!QFile::exists(archive));
-    QVERIFY(QFileInfo::exists(folder)); // not cancelled: the download folder stays
-    Lift::DeleteRecursive(folder);
+    QVERIFY(!QFileInfo::exists(folder)); // the release is unpacked elsewhere: nothing of it is needed
+}
+
+void tst_LiftUpdateWindow::leftoversGoAtStartAndAtQuit()
+{
+    // What earlier runs left: a release unpacked beside the install (a crash while ready) and a
+    // download folder, each with something in it, and what no run of this application made.
+    const QString lib = m_home->filePath(QStringLiteral("install/lib"));
+    const QString temp = QDir::tempPath();
+    const auto make = [](const QString &folder) {
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/ostrel/resources")));
+        QFile file(folder + QStringLiteral("/ostrel/resources/data.bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    const QStringList gone{lib + QStringLiteral("/.ostrel-update-a1B2c3"),
+                           temp + QStringLiteral("/ostrel-update-x9Y8z7")};
+    const QStringList kept{lib + QStringLiteral("/.other-update-a1B2c3"),
+                           lib + QStringLiteral("/.ostrel-update-long1234"), temp + QStringLiteral("/ostrel-updates")};
+    for (const QString &folder : gone + kept)
+        make(folder);
+    // Folders a running copy holds stay: one another process holds, one this process made.
+    const QString heldElsewhere = lib + QStringLiteral("/.ostrel-update-Held00");
+    make(heldElsewhere);
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {heldElsewhere, QStringLiteral("sleep"), QStringLiteral("30")});
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY(Lift::FolderInUse(heldElsewhere));
+    const QString ours = Lift::GetStagingFolder(installedFolder());
+    const QString ourDownload = Lift::GetTemporaryFolder();
+    QVERIFY(!ours.isEmpty() && !ourDownload.isEmpty());
+
+    Lift::RemoveLeftovers(installedFolder());
+    for (const QString &folder : gone)
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+    for (const QString &folder : kept + QStringList{heldElsewhere, ours, ourDownload, installedFolder()})
+        QVERIFY2(QFileInfo::exists(folder), qPrintable(folder));
+    holder.kill();
+    holder.waitForFinished();
+
+    // The real start: the check's entry point sweeps beside the running program's folder, and again
+    // as the application quits (here with this process's folders let go).
+    const QString running = QFileInfo(QCoreApplication::applicationDirPath()).fileName();
+    const QString besideRunning = QFileInfo(QCoreApplication::applicationDirPath()).path() + QStringLiteral("/.") +
+                                  running + QStringLiteral("-update-S7a8R9");
+    make(besideRunning);
+    qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("data")).toLocal8Bit());
+    QVERIFY_THROWS_EXCEPTION(std::exception, Lift::LiftCheck(QStringLiteral("Ostrel")));
+    QVERIFY(!QFileInfo::exists(besideRunning));
+    QVERIFY(QFileInfo::exists(ourDownload));
+    const QString crashedAfterStart = temp + QStringLiteral("/ostrel-update-Q1w2E3");
+    make(crashedAfterStart);
+    make(besideRunning);
+    Lift::ReleaseFolder(ourDownload);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    for (const QString &folder : {crashedAfterStart, besideRunning, ourDownload})
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+    qunsetenv("XDG_DATA_HOME");
+    Lift::DeleteRecursive(ours);
 }
 
 void tst_LiftUpdateWindow::cancelWhileTheDownloadIsHashed()
