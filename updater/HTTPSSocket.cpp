@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -27,16 +28,54 @@ QString WithoutScheme(const QString &address)
     return address;
 }
 
+// Every socket alive, so that their network parts go before the application object ends.
+QSet<HTTPSSocket *> &liveSockets()
+{
+    static QSet<HTTPSSocket *> sockets;
+    return sockets;
+}
+
+bool s_releaseAtEnd = false;
+
 } // namespace
 
-HTTPSSocket::HTTPSSocket(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+HTTPSSocket::HTTPSSocket(QObject *parent) : QObject(parent)
 {
-    connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &HTTPSSocket::OnAuthentication);
+    liveSockets().insert(this);
+    // The first thing the application object does as it ends: a socket that outlives it (one owned
+    // by it, say, whose request was still waiting at the quit) loses its network manager while the
+    // application is whole. Left to the application object's own end, the network thread's side
+    // of a waiting request is never freed.
+    if (!s_releaseAtEnd && QCoreApplication::instance() != nullptr) {
+        s_releaseAtEnd = true;
+        qAddPostRoutine([] {
+            s_releaseAtEnd = false;
+            for (HTTPSSocket *socket : std::as_const(liveSockets()))
+                socket->ReleaseNetwork();
+        });
+    }
 }
 
 HTTPSSocket::~HTTPSSocket()
 {
+    liveSockets().remove(this);
     Disconnect();
+}
+
+QNetworkAccessManager *HTTPSSocket::Manager()
+{
+    if (m_manager == nullptr) {
+        m_manager = new QNetworkAccessManager(this);
+        connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &HTTPSSocket::OnAuthentication);
+    }
+    return m_manager;
+}
+
+void HTTPSSocket::ReleaseNetwork()
+{
+    Disconnect();
+    delete m_manager;
+    m_manager = nullptr;
 }
 
 HTTPSSocket::Target HTTPSSocket::ResolveAddress(const QString &address, bool forceSecure)
@@ -102,7 +141,8 @@ QNetworkReply *HTTPSSocket::Start(const QByteArray &method, const QString &addre
     m_status = 0;
     m_tooLarge = false;
     // Credentials of an earlier request must not answer this one.
-    m_manager->clearAccessCache();
+    QNetworkAccessManager *manager = Manager();
+    manager->clearAccessCache();
 
     QNetworkRequest request{QUrl(m_url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -110,7 +150,7 @@ QNetworkReply *HTTPSSocket::Start(const QByteArray &method, const QString &addre
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setMaximumRedirectsAllowed(0);
 
-    QNetworkReply *reply = headersOnly ? m_manager->head(request) : m_manager->sendCustomRequest(request, method);
+    QNetworkReply *reply = headersOnly ? manager->head(request) : manager->sendCustomRequest(request, method);
     reply->setProperty("authAnswered", false);
     m_reply = reply;
     return reply;

@@ -87,6 +87,10 @@ public:
     bool Secure() const { return m_secure; }
     int Port() const { return m_port; }
 
+    // Drops the running request and lets the network manager go (a later request makes a new
+    // one). Done for every socket as the application object ends.
+    void ReleaseNetwork();
+
     // True while a request is running.
     bool IsConnected() const;
     // Drops the running request; no event of it follows.
@@ -122,6 +126,8 @@ private:
     bool RunSync(const QByteArray &method, const QString &address, const QString &file, bool headersOnly,
                  int timeoutSeconds, QByteArray *body, Headers *headers);
     void OnAuthentication(QNetworkReply *reply, QAuthenticator *authenticator);
+    // Made on first use, and again after ReleaseNetwork.
+    QNetworkAccessManager *Manager();
 
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;

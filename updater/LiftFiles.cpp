@@ -5,8 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QQueue>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Lift {
 
@@ -79,12 +87,88 @@ bool IsWriteableRecursive(const QString &item)
     return true;
 }
 
+namespace {
+
+const QString kTemporaryPrefix = QStringLiteral("ostrel-update-");
+
+QHash<QString, int> &heldFolders()
+{
+    static QHash<QString, int> held;
+    return held;
+}
+
+int openFolder(const QString &folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+} // namespace
+
+bool HoldFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (heldFolders().contains(path))
+        return true;
+    const int fd = openFolder(path);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    heldFolders().insert(path, fd);
+    return true;
+}
+
+void ReleaseFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const auto held = heldFolders().constFind(path);
+    if (held == heldFolders().constEnd())
+        return;
+    ::close(*held);
+    heldFolders().erase(held);
+}
+
+bool FolderInUse(const QString &folder)
+{
+    const int fd = openFolder(folder);
+    if (fd < 0)
+        return false;
+    // A second lock on the folder, from this process too, fails while any holder has it.
+    const bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return inUse;
+}
+
+void RemoveLeftovers(const QString &installedFolder)
+{
+    const auto sweep = [](const QString &parent, const QRegularExpression &name) {
+        const QFileInfoList items = QDir(parent).entryInfoList(
+            QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+        for (const QFileInfo &item : items) {
+            if (!name.match(item.fileName()).hasMatch() || item.isSymLink() || item.ownerId() != ::getuid() ||
+                FolderInUse(item.absoluteFilePath()))
+                continue;
+            QDir(item.absoluteFilePath()).removeRecursively();
+        }
+    };
+    sweep(QDir::tempPath(), QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(kTemporaryPrefix) +
+                                               QStringLiteral("[A-Za-z0-9]{6}$")));
+    const QFileInfo installed(QDir::cleanPath(installedFolder));
+    if (!installedFolder.isEmpty() && installed.isDir())
+        sweep(installed.path(),
+              QRegularExpression(QStringLiteral("^\\.") + QRegularExpression::escape(installed.fileName()) +
+                                 QStringLiteral("-update-[A-Za-z0-9]{6}$")));
+}
+
 QString GetTemporaryFolder()
 {
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ostrel-update-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + kTemporaryPrefix + QStringLiteral("XXXXXX"));
     if (!dir.isValid())
         return {};
     dir.setAutoRemove(false);
+    HoldFolder(dir.path());
     return dir.path();
 }
 
@@ -98,6 +182,7 @@ QString GetStagingFolder(const QString &installedFolder)
     if (!dir.isValid())
         return {};
     dir.setAutoRemove(false);
+    HoldFolder(dir.path());
     return dir.path();
 }
 
@@ -162,6 +247,8 @@ void DeleteRecursive(const QString &item)
         LetEventsThrough();
     }
     QDir().rmdir(info.absoluteFilePath());
+    if (!QFileInfo::exists(info.absoluteFilePath()))
+        ReleaseFolder(info.absoluteFilePath());
 }
 
 } // namespace Lift

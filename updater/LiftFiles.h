@@ -22,6 +22,18 @@ QString GetTemporaryFolder();
 // system, named "." + its name + "-update-" and six random characters; empty on failure.
 QString GetStagingFolder(const QString &installedFolder);
 
+// The updater's folders (made by the two functions above) are held by the copy that made them for
+// as long as it uses them: a lock on the folder that the system lets go when the process ends, in
+// whatever way. A folder another process holds is in use.
+bool HoldFolder(const QString &folder);
+void ReleaseFolder(const QString &folder);
+bool FolderInUse(const QString &folder);
+
+// Removes what earlier runs left and no running copy holds: release folders unpacked beside the
+// installed application folder (a crash while an update was ready) and the updater's folders in
+// the system's temporary folder. Only the user's own folders are touched.
+void RemoveLeftovers(const QString &installedFolder);
+
 // MD5 of the file as 32 lower-case hexadecimal digits, read in chunks of 1,000,000 bytes;
 // "" for none, a folder, or a file that cannot be read.
 QString HashOfFile(const QString &file);

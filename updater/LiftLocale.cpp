@@ -41,6 +41,31 @@ QString kCannotInstallMessage(const QString &language)
                   QStringLiteral("This update cannot be installed."), language);
 }
 
+QString kCannotInstallNowMessage(const QString &language)
+{
+    return Lookup(QStringLiteral("LiftLocale.kCannotInstallNowMessage"),
+                  QStringLiteral("This update cannot be installed now."), language);
+}
+
+QString kNotEnoughSpaceReason(const QString &language)
+{
+    return Lookup(QStringLiteral("LiftLocale.kNotEnoughSpaceReason"),
+                  QStringLiteral("not enough free disk space on <<Folder>> (needs <<Size>> MB)"), language);
+}
+
+QString kFolderNotWriteableReason(const QString &language)
+{
+    return Lookup(QStringLiteral("LiftLocale.kFolderNotWriteableReason"),
+                  QStringLiteral("the folder <<Folder>> cannot be written"), language);
+}
+
+QString kKeptItemsMessage(const QString &language)
+{
+    return Lookup(QStringLiteral("LiftLocale.kKeptItemsMessage"),
+                  QStringLiteral("Kept from the installed folder, as the new version does not have them: <<Items>>."),
+                  language);
+}
+
 QString kCannotSkipVersionsMessage(const QString &language)
 {
     return Lookup(QStringLiteral("LiftLocale.kCannotSkipVersionsMessage"),

@@ -17,6 +17,11 @@ QString kBadDownloadMessage(const QString &language = {});
 QString kBinaryInfoInvalidReason(const QString &language = {});
 QString kCancelButton(const QString &language = {});
 QString kCannotInstallMessage(const QString &language = {});
+// The machine keeps the update out for now (space, a folder it cannot write); it is offered again.
+QString kCannotInstallNowMessage(const QString &language = {});
+QString kNotEnoughSpaceReason(const QString &language = {});
+QString kFolderNotWriteableReason(const QString &language = {});
+QString kKeptItemsMessage(const QString &language = {});
 QString kCannotSkipVersionsMessage(const QString &language = {});
 QString kDownloadingMessage(const QString &language = {});
 QString kDownloadTooLargeMessage(const QString &language = {});

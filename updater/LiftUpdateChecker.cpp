@@ -9,6 +9,7 @@
 #include "updater/LiftFiles.h"
 #include "updater/LiftLocale.h"
 #include "updater/LiftMessageDialog.h"
+#include "updater/LiftUpdateInitiater.h"
 #include "updater/LiftUpdateWindow.h"
 #include "updater/LiftVersion.h"
 #include "updater/UpdateInformation.h"
@@ -327,6 +328,17 @@ void LiftCheck(const QString &appName)
     if (appData.isEmpty())
         throw std::runtime_error("no application-data folder");
     const QString folder = QDir(appData).filePath(appName);
+
+    // What earlier runs left (a crash while an update was ready, say) goes now, and what this run
+    // leaves goes as it quits; folders a running copy holds stay.
+    const QString installed = UpdateInitiater::InstalledApplication();
+    RemoveLeftovers(installed);
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        static QMetaObject::Connection atQuit;
+        QObject::disconnect(atQuit);
+        atQuit = QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                                  [installed] { RemoveLeftovers(installed); });
+    }
 
     UpdateSettings settings = UpdateSettings::Load();
     applyUserSettings(folder, settings);

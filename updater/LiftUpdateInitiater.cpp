@@ -68,6 +68,17 @@ start_remaining() {
     fi
 }
 
+# The prepared folders are this script's now: a copy of the application that starts meanwhile
+# leaves them alone. The application lets go of them as it ends
+if command -v flock >/dev/null 2>&1; then
+    if [ -n "$STAGE_FOLDER_PATH" ] && exec 8<"$STAGE_FOLDER_PATH"; then
+        flock -w 30 8 || log_cmd "Could not hold $STAGE_FOLDER_PATH"
+    fi
+    if exec 9<"$TEMP_FOLDER_PATH"; then
+        flock -w 30 9 || log_cmd "Could not hold $TEMP_FOLDER_PATH"
+    fi
+fi
+
 log_cmd "STARTING UPDATE OF $APP_NAME"
 
 # Wait for the application to end: it removes the PID file as it goes
@@ -89,6 +100,42 @@ if [ "$(stat -c %d -- "$APP_PARENT" 2>/dev/null)" != "$(stat -c %d -- "$NEW_APP_
     log_cmd "The new application $NEW_APP_PATH is not on the file system of $APP_PARENT"
     PROCEED=$false
 fi
+
+# What only the old folder holds goes into the new one: nothing a person put there is lost. Where
+# the new version has an item of the same name, the new version's stays
+CARRIED=()
+if [ "$PROCEED" -eq "$true" ]; then
+    for item in "$APP_PATH"/* "$APP_PATH"/.[!.]* "$APP_PATH"/..?*; do
+        if [ ! -e "$item" ] && [ ! -L "$item" ]; then
+            continue
+        fi
+        name="${item##*/}"
+        if [ -e "$NEW_APP_PATH/$name" ] || [ -L "$NEW_APP_PATH/$name" ]; then
+            continue
+        fi
+        if mv -T -- "$item" "$NEW_APP_PATH/$name"; then
+            CARRIED+=("$name")
+            log_cmd "Keeping $name"
+        else
+            log_cmd "Could not keep $name"
+            PROCEED=$false
+            break
+        fi
+    done
+fi
+
+# After a failed swap the kept items go back to the old folder; while one cannot, the folder
+# holding it is not removed
+KEPT_SAFE=$true
+put_back_kept() {
+    local name
+    for name in "${CARRIED[@]}"; do
+        if ! mv -T -- "$NEW_APP_PATH/$name" "$APP_PATH/$name"; then
+            log_cmd "Could not put $name back; it stays in $NEW_APP_PATH"
+            KEPT_SAFE=$false
+        fi
+    done
+}
 
 # Move the old application out of the way
 if [ "$PROCEED" -eq "$true" ]; then
@@ -121,6 +168,10 @@ if [ "$PROCEED" -eq "$true" ]; then
     fi
 fi
 
+if [ "$PROCEED" -ne "$true" ]; then
+    put_back_kept
+fi
+
 # Start the new application
 if [ "$PROCEED" -eq "$true" ]; then
     log_cmd "Removing old application $RENAMED_APP_NAME"
@@ -131,8 +182,8 @@ else
     start_remaining
 fi
 
-# Clean up: the prepared folder is of no further use either way
-if [ -n "$STAGE_FOLDER_PATH" ]; then
+# Clean up: the prepared folder is of no further use either way, unless it holds a kept item
+if [ -n "$STAGE_FOLDER_PATH" ] && [ "$KEPT_SAFE" -eq "$true" ]; then
     rm -fr -- "$STAGE_FOLDER_PATH"
 fi
 if [ "$PROCEED" -eq "$true" ]; then
@@ -289,29 +340,38 @@ QString UpdateInitiater::InstalledApplication(const QString &runningExecutable)
     return app;
 }
 
-QString UpdateInitiater::Prepare(const QSet<QString> &unpackedWithoutModes)
+QString UpdateInitiater::Prepare(const QSet<QString> &unpackedWithoutModes, bool *ofRelease)
 {
+    // Each answer says whose fault it is: the release's (it never installs anywhere) or this
+    // machine's (it may install once the machine allows).
+    const auto refuse = [ofRelease](bool byRelease, const QString &reason) {
+        if (ofRelease)
+            *ofRelease = byRelease;
+        return reason;
+    };
+    if (ofRelease)
+        *ofRelease = false;
     const QString executable =
         RunningExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : RunningExecutable;
     const QString app = InstalledApplication(executable);
     if (app.isEmpty())
-        return QStringLiteral("the installed application folder cannot be found");
+        return refuse(false, QStringLiteral("the installed application folder cannot be found"));
     const QString executableInApp = QDir(app).relativeFilePath(executable);
 
     // The release names its executable; it must stay inside the new folder.
     const QString newExecutableName =
         ReplacementExecutableName.isEmpty() ? QFileInfo(executable).fileName() : ReplacementExecutableName;
     if (!isPlainFileName(newExecutableName))
-        return QStringLiteral("the release's executable name is not a plain file name");
+        return refuse(true, QStringLiteral("the release's executable name is not a plain file name"));
     const QString newExecutableInApp =
         QDir::cleanPath(QFileInfo(executableInApp).path() + QLatin1Char('/') + newExecutableName);
 
     QFileInfo replacement(QDir::cleanPath(ReplacementAppFolder));
     if (!replacement.isDir() || replacement.isSymLink())
-        return QStringLiteral("the new application is not a folder");
+        return refuse(true, QStringLiteral("the new application is not a folder"));
     // Two renames swap the folders only on one file system.
     if (!sameFileSystem(replacement.path(), QFileInfo(app).path()))
-        return QStringLiteral("the new application is not on the installed application's file system");
+        return refuse(false, QStringLiteral("the new application is not on the installed application's file system"));
 
     // The program as the archive holds it, before the folder takes the installed name.
     const QString programEntry = QDir::cleanPath(replacement.fileName() + QLatin1Char('/') + newExecutableInApp);
@@ -322,7 +382,7 @@ QString UpdateInitiater::Prepare(const QSet<QString> &unpackedWithoutModes)
         const QString renamed = QDir(replacement.path()).filePath(appName);
         if (QFileInfo::exists(renamed) || QFileInfo(renamed).isSymLink() ||
             !QDir().rename(replacement.filePath(), renamed))
-            return QStringLiteral("the new application could not be renamed");
+            return refuse(false, QStringLiteral("the new application could not be renamed in ") + replacement.path());
         ReplacementAppFolder = renamed;
         replacement = QFileInfo(renamed);
     }
@@ -333,26 +393,30 @@ QString UpdateInitiater::Prepare(const QSet<QString> &unpackedWithoutModes)
     const QString root = QFileInfo(replacement.filePath()).canonicalFilePath();
     if (!programInfo.exists() || programInfo.isSymLink() || !programInfo.isFile() || root.isEmpty() ||
         !programInfo.canonicalFilePath().startsWith(root + QLatin1Char('/')))
-        return QStringLiteral("the new application holds no program file named ") + newExecutableName;
+        return refuse(true, QStringLiteral("the new application holds no program file named ") + newExecutableName);
     if (!programInfo.isExecutable()) {
         // An archive made without Unix modes cannot tell which file is a program: the release's
         // record names it. One whose modes say "not a program" is taken at its word.
         if (!unpackedWithoutModes.contains(programEntry))
-            return QStringLiteral("the program file ") + newExecutableName + QStringLiteral(" is not executable");
+            return refuse(true, QStringLiteral("the program file ") + newExecutableName +
+                                    QStringLiteral(" is not executable"));
         if (!QFile::setPermissions(program, programInfo.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser |
                                                 QFileDevice::ExeGroup | QFileDevice::ExeOther) ||
             !QFileInfo(program).isExecutable())
-            return QStringLiteral("the program file ") + newExecutableName +
-                   QStringLiteral(" cannot be made executable");
+            return refuse(false, QStringLiteral("the program file ") + newExecutableName +
+                                     QStringLiteral(" cannot be made executable"));
     }
 
-    // The swap replaces the whole folder. One that holds more than the application (a shared bin
-    // folder, say) would lose those items, so every item in it must come back with the new one.
+    // The swap replaces the whole folder. What only the installed folder holds (a person's notes,
+    // an item a release dropped or renamed) goes into the new folder with it; where the release
+    // has an item of that name, the release's stays.
     const QStringList newItems = itemsOf(replacement.filePath());
+    CarriedItems.clear();
     for (const QString &item : itemsOf(app)) {
         if (!newItems.contains(item))
-            return QStringLiteral("the application's folder holds items the new version does not replace");
+            CarriedItems.append(item);
     }
+    CarriedItems.sort();
     m_prepared = true;
     return {};
 }
@@ -396,6 +460,11 @@ void UpdateInitiater::RunScriptLinux(const QString &scriptFolder, const QString 
         return;
     QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
                                       QFileDevice::ExeGroup | QFileDevice::ExeOther);
+
+    // From here the script holds the folders: this copy is ending.
+    ReleaseFolder(scriptFolder);
+    if (!StageFolder.isEmpty())
+        ReleaseFolder(StageFolder);
 
     // Started without a shell in between: the path is one argument, whatever it holds.
     QProcess starter;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace Lift {
 
@@ -37,10 +38,14 @@ public:
     // Checks the unpacked release before it is offered and makes it ready for the swap: it must be
     // a folder on the installed application's file system holding the named program as a regular,
     // executable file (made executable when the archive carried no modes: unpackedWithoutModes
-    // names such entries, relative to the folder that holds ReplacementAppFolder), and every item
-    // of the installed folder must come back with it. The folder takes the installed folder's exact
-    // name. Answers "" when the release can be installed, else why not.
-    QString Prepare(const QSet<QString> &unpackedWithoutModes);
+    // names such entries, relative to the folder that holds ReplacementAppFolder). The folder takes
+    // the installed folder's exact name, and CarriedItems names what only the installed folder
+    // holds (the swap moves those into the new folder). Answers "" when the release can be
+    // installed, else why not; ofRelease tells whether that is the release's fault (it never
+    // installs) rather than this machine's.
+    QString Prepare(const QSet<QString> &unpackedWithoutModes, bool *ofRelease = nullptr);
+    // Top-level items of the installed folder the new one lacks, sorted; set by Prepare.
+    QStringList CarriedItems;
     // The installed application folder of an executable (empty: the running one); "" when none.
     static QString InstalledApplication(const QString &runningExecutable = {});
 

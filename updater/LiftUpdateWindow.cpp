@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
+#include <QStorageInfo>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -465,6 +466,7 @@ void LiftUpdateWindow::HandleClose(bool letEventsThrough)
             Lift::DeleteRecursive(item);
         } else if (QFileInfo(item).isDir() && !QFileInfo(item).isSymLink()) {
             QDir(item).removeRecursively();
+            Lift::ReleaseFolder(item);
         } else {
             QFile::remove(item);
         }
@@ -485,6 +487,7 @@ void LiftUpdateWindow::HandleClose(bool letEventsThrough)
             Lift::DeleteRecursive(m_stageFolder);
         else
             QDir(m_stageFolder).removeRecursively();
+        Lift::ReleaseFolder(m_stageFolder);
         m_stageFolder.clear();
     }
     // A closed window is gone: the accessor makes a new one.
@@ -558,6 +561,9 @@ void LiftUpdateWindow::btnOK_Action()
     }
     m_downloadFile = QDir(folder).filePath(name);
     m_deleteOnClose.append(m_downloadFile);
+    // The release is unpacked beside the installed application, so nothing of the download folder
+    // is needed once the window closes, in whatever stage.
+    m_deleteOnClose.append(folder);
 
     // The address is resolved in the background: the window answers (Stop) meanwhile.
     delete m_resolver;
@@ -616,23 +622,49 @@ void LiftUpdateWindow::hsSocket_DownloadComplete(const QString &, int httpStatus
     const QString computed = Lift::HashOfFile(file);
     if (m_currentStage == Cancelled)
         return; // cancelled while the file was read
-    // A record without a hash, or a file that cannot be read, never passes.
-    if (expected.isEmpty() || computed.isEmpty() || computed.compare(expected, Qt::CaseInsensitive) != 0) {
+    // A record without a hash never passes; the release's file is not the one it vouches for.
+    if (expected.isEmpty() || (!computed.isEmpty() && computed.compare(expected, Qt::CaseInsensitive) != 0)) {
         SystemLog::Write(computed + QLatin1Char(' ') + QFileInfo(file).absoluteFilePath());
         SystemLog::Write(expected);
+        RefuseVersion();
         ShowError(LiftLocale::kBadDownloadMessage());
+        return;
+    }
+    if (computed.isEmpty()) {
+        // The download cannot be read back here: this machine's trouble, not the release's.
+        SystemLog::Write(QStringLiteral("Lift: cannot read ") + QFileInfo(file).absoluteFilePath());
+        ShowError(QString());
         return;
     }
 
     m_lblInstallMessage->setText(LiftLocale::kProcessingFileMessage());
     // Unpacked beside the installed application, on its file system: the swap after the quit is
-    // then two renames, and a disk that is too full shows here, while the old version runs.
+    // then two renames.
     const QString installed =
         Lift::UpdateInitiater::InstalledApplication(m_checker ? m_checker->ExecutableFile : QString());
+    const QString parent = installed.isEmpty() ? QString() : QFileInfo(installed).path();
     m_stageFolder = installed.isEmpty() ? QString() : Lift::GetStagingFolder(installed);
     if (m_stageFolder.isEmpty()) {
         SystemLog::Write(QStringLiteral("Lift: no folder for the update beside ") + installed);
-        ShowError(QString());
+        CannotInstallNow(LiftLocale::Fill(LiftLocale::kFolderNotWriteableReason(), QStringLiteral("<<Folder>>"),
+                                          parent.isEmpty() ? installed : parent));
+        return;
+    }
+    // The disk must hold the whole release before anything is written: a disk filled to the last
+    // byte harms more than the update (the books may live there too).
+    const std::optional<qint64> needed = Lift::ZipShell::UnpackedSize(file);
+    if (!needed) {
+        Refuse(QStringLiteral("the archive cannot be read"), true);
+        return;
+    }
+    QStorageInfo disk(m_stageFolder);
+    disk.refresh();
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < *needed) {
+        const qint64 megabytes = (*needed + 999999) / 1000000;
+        RemoveStageFolder();
+        CannotInstallNow(LiftLocale::Fill(
+            LiftLocale::Fill(LiftLocale::kNotEnoughSpaceReason(), QStringLiteral("<<Folder>>"), parent),
+            QStringLiteral("<<Size>>"), QString::number(megabytes)));
         return;
     }
     m_shZipper->Decompress(file, m_stageFolder);
@@ -676,7 +708,7 @@ void LiftUpdateWindow::shZipper_DecompressCompleted(const QString &archive, cons
     // and "Ready to install" would only fail once the user has quit.
     const QFileInfo application(found);
     if (found.isEmpty() || !binary || !application.isDir() || application.isSymLink()) {
-        Refuse(QStringLiteral("the release holds no application folder"));
+        Refuse(QStringLiteral("the release holds no application folder"), true);
         return;
     }
 
@@ -688,10 +720,11 @@ void LiftUpdateWindow::shZipper_DecompressCompleted(const QString &archive, cons
     initiater->StageFolder = m_stageFolder;
     if (m_checker)
         initiater->RunningExecutable = m_checker->ExecutableFile;
-    const QString reason = initiater->Prepare(m_shZipper->UnpackedWithoutModes());
+    bool ofRelease = false;
+    const QString reason = initiater->Prepare(m_shZipper->UnpackedWithoutModes(), &ofRelease);
     if (!reason.isEmpty()) {
         initiater->Cancel();
-        Refuse(reason);
+        Refuse(reason, ofRelease);
         return;
     }
     m_initiater = initiater;
@@ -703,6 +736,10 @@ void LiftUpdateWindow::shZipper_DecompressCompleted(const QString &archive, cons
     m_pbProgress->hide();
     m_lblInstallMessage->setText(LiftLocale::kReadyMessage());
     m_lblInstallMessage->show();
+    // What the installed folder holds beyond the release is named: it goes along into the new one.
+    if (!initiater->CarriedItems.isEmpty())
+        m_lblSecondary->setText(LiftLocale::Fill(LiftLocale::kKeptItemsMessage(), QStringLiteral("<<Items>>"),
+                                                 initiater->CarriedItems.join(QStringLiteral(", "))));
     m_currentStage = Ready;
 }
 
@@ -710,27 +747,52 @@ void LiftUpdateWindow::shZipper_Error()
 {
     if (m_currentStage == Cancelled)
         return;
-    // Whatever the tool wrote (up to a full disk) goes at once.
+    // An archive that is unsafe or says two things is the release's fault; a tool that failed
+    // (a full disk, say) is not.
+    if (m_shZipper->ArchiveRefused()) {
+        Refuse(QStringLiteral("the archive is unsafe or inconsistent"), true);
+        return;
+    }
+    // Whatever the tool wrote goes at once.
     RemoveStageFolder();
     ShowError(QString());
 }
 
-void LiftUpdateWindow::Refuse(const QString &reason)
+void LiftUpdateWindow::RefuseVersion()
 {
-    SystemLog::Write(QStringLiteral("Lift: the update cannot be installed: ") + reason);
-    RemoveStageFolder();
     // Not offered again until a newer release comes.
     if (m_checker && SelectedUpdate)
         m_checker->RefuseVersion(SelectedUpdate->Version);
+}
+
+void LiftUpdateWindow::Refuse(const QString &reason, bool ofRelease)
+{
+    if (!ofRelease) {
+        CannotInstallNow(reason);
+        return;
+    }
+    SystemLog::Write(QStringLiteral("Lift: the update cannot be installed: ") + reason);
+    RemoveStageFolder();
+    RefuseVersion();
     ShowError(LiftLocale::kCannotInstallMessage());
     m_lblSecondary->setText(LiftLocale::kCannotInstallMessage() + QLatin1Char(' ') + reason.left(1).toUpper() +
                             reason.mid(1) + QLatin1Char('.'));
+}
+
+void LiftUpdateWindow::CannotInstallNow(const QString &cause)
+{
+    SystemLog::Write(QStringLiteral("Lift: the update cannot be installed now: ") + cause);
+    RemoveStageFolder();
+    ShowError(LiftLocale::kCannotInstallNowMessage());
+    m_lblSecondary->setText(LiftLocale::kCannotInstallNowMessage().chopped(1) + QStringLiteral(": ") + cause +
+                            QLatin1Char('.'));
 }
 
 void LiftUpdateWindow::RemoveStageFolder()
 {
     if (!m_stageFolder.isEmpty()) {
         QDir(m_stageFolder).removeRecursively();
+        Lift::ReleaseFolder(m_stageFolder);
         m_stageFolder.clear();
     }
 }

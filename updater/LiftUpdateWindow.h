@@ -114,8 +114,13 @@ private:
     void ShowError(const QString &message);
     // The release's picture as far as it has come, or the default one.
     void ShowPicture(const std::shared_ptr<Lift::UpdateInformation> &release);
-    // The unpacked release cannot be installed: says why, removes it and refuses its version.
-    void Refuse(const QString &reason);
+    // The unpacked release cannot be installed: says why and removes it. A fault of the release
+    // (ofRelease) refuses its version for good; any other is CannotInstallNow.
+    void Refuse(const QString &reason, bool ofRelease);
+    // This machine keeps the release out for now: names the cause; the release is offered again.
+    void CannotInstallNow(const QString &cause);
+    // The chosen release is not offered again (until a newer one comes).
+    void RefuseVersion();
     void RemoveStageFolder();
     // The window's Close handling, once: removals by stage, hand-over of a ready update. Without
     // letting events through (from the destructor) the removals are done directly.

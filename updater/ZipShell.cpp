@@ -469,7 +469,8 @@ void ZipShell::CheckUnpacked()
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString relative = root.relativeFilePath(it.next());
-        const bool before = !relative.contains(QLatin1Char('/')) && m_itemsBefore.contains(relative);
+        // What the folder held before, and everything under it, is not the archive's.
+        const bool before = m_itemsBefore.contains(relative.section(QLatin1Char('/'), 0, 0));
         if (!before && !expected.contains(relative)) {
             m_exitCode = -1;
             m_archiveRefused = true;

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void liftCheckUsesTheUserOverride();
     void refusedReleaseIsNotOfferedAgain();
     void backgroundCheckTriesAgainWithoutWaiting();
+    void backgroundCheckResolvesRedirectsWithoutWaiting();
 
 private:
     std::shared_ptr<Lift::UpdateChecker> makeChecker();
@@ -435,6 +436,30 @@ void tst_LiftUpdateCheck::backgroundCheckTriesAgainWithoutWaiting()
     QCOMPARE(watch.lock() ? watch.lock()->Result() : qint64(Lift::UpdateChecker::CheckFailed),
              qint64(Lift::UpdateChecker::CheckFailed));
     QTRY_VERIFY_WITH_TIMEOUT(watch.expired(), 5000);
+}
+
+void tst_LiftUpdateCheck::backgroundCheckResolvesRedirectsWithoutWaiting()
+{
+    // The service has moved; the old address answers slowly.
+    m_server->Set("/old", {302, {}, {{"Location", QByteArray(kPath)}}, 300, -1, {}});
+    m_server->Set(kPath, {200, signedList(Json::array({release("1.15")})), {}, 0, -1, {}});
+    bool finished = false;
+    auto checker = makeChecker();
+    checker->UpdateURL = m_server->Url(QStringLiteral("/old"));
+    checker->AllowRedirection = true;
+    checker->ExecuteInBackground([&finished] { finished = true; });
+    // Returned at once, before the server has seen any request: the lookup goes on in the event loop.
+    QVERIFY(!finished);
+    QCOMPARE(m_server->Requests().size(), 0);
+    QVERIFY(!LiftUpdateWindow::Existing());
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    QCOMPARE(checker->Result(), qint64(Lift::UpdateChecker::NewerReleases));
+    QVERIFY(LiftUpdateWindow::Existing());
+    QStringList requests;
+    for (const auto &request : m_server->Requests())
+        requests << QString::fromLatin1(request.Method + ' ' + request.Path);
+    QCOMPARE(requests, (QStringList{QStringLiteral("HEAD /old"), QStringLiteral("HEAD ") + QString::fromLatin1(kPath),
+                                    QStringLiteral("GET ") + QString::fromLatin1(kPath)}));
 }
 
 QTEST_MAIN(tst_LiftUpdateCheck)

@@ -274,6 +274,14 @@ void tst_LiftUpdateScript::scriptOutcomes()
             taken << name;
         }
     }
+    // Items a person put in the installed folder, and one the new version has under the same name.
+    for (const QString &own : {QStringLiteral("/notes.txt"), QStringLiteral("/.settings")}) {
+        QFile item(m_app + own);
+        QVERIFY(item.open(QIODevice::WriteOnly));
+        item.write("mine");
+    }
+    QVERIFY(QDir().mkpath(m_app + QStringLiteral("/plugins/own")));
+    QVERIFY(QDir().mkpath(m_new + QStringLiteral("/plugins/shipped")));
     if (!newFolderThere)
         QVERIFY(QDir(m_new).removeRecursively());
     if (!oldFolderThere)
@@ -310,6 +318,19 @@ void tst_LiftUpdateScript::scriptOutcomes()
         QTRY_COMPARE_WITH_TIMEOUT(readLines(m_record), started, 5000);
     }
     QCOMPARE(itemsOf(m_app + QStringLiteral("/resources")), installed);
+    if (oldFolderThere) {
+        // Whatever happened, the person's items are in the installed folder; where both had an
+        // item of one name, it is the installed version's.
+        QCOMPARE(itemsOf(m_app),
+                 (QStringList{QStringLiteral(".settings"), QStringLiteral("Ostrel"), QStringLiteral("notes.txt"),
+                              QStringLiteral("plugins"), QStringLiteral("resources")}));
+        QCOMPARE(itemsOf(m_app + QStringLiteral("/plugins")),
+                 QStringList{installed == QStringList{QStringLiteral("new.txt")} ? QStringLiteral("shipped")
+                                                                                 : QStringLiteral("own")});
+        QFile notes(m_app + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("mine"));
+    }
     QStringList expectedInstall = taken;
     if (oldFolderThere)
         expectedInstall << QStringLiteral("ostrel");
@@ -351,16 +372,6 @@ void tst_LiftUpdateScript::unsafeReplacementsAreRefused()
         initiater.ReplacementExecutableName = name;
         initiater.CarryOut();
     }
-    // An installed folder shared with other programs is never swapped.
-    QFile other(m_app + QStringLiteral("/other-program"));
-    QVERIFY(other.open(QIODevice::WriteOnly));
-    other.close();
-    {
-        UpdateInitiater initiater;
-        initiater.RunningExecutable = m_app + QStringLiteral("/Ostrel");
-        initiater.ReplacementAppFolder = m_new;
-        initiater.CarryOut();
-    }
     // A replacement that is only a link to a folder is not moved into place.
     {
         const QString link = m_tmp->filePath(QStringLiteral("dl/decompressed/linked"));
@@ -370,7 +381,7 @@ void tst_LiftUpdateScript::unsafeReplacementsAreRefused()
         initiater.ReplacementAppFolder = link;
         initiater.CarryOut();
     }
-    QCOMPARE(m_modal->messages.size(), 5);
+    QCOMPARE(m_modal->messages.size(), 4);
     QCOMPARE(m_modal->messages.last(),
              QStringLiteral("Could not complete update - the new application is not a folder"));
     for (const QString &message : std::as_const(m_modal->messages))

@@ -43,6 +43,8 @@
 
 #include <optional>
 
+#include <sys/mount.h>
+
 // The window system's way in for a close the user asks for (the title bar's close button): Qt
 // exports it for platform plug-ins; declared here as Qt defines it, since the header is not public.
 class QWindowSystemInterface
@@ -173,10 +175,13 @@ private Q_SLOTS:
     void releasePicture_data();
     void releasePicture();
     void installOnASmallFileSystem_data();
+    void machineKeepsTheReleaseOutForNow_data();
+    void machineKeepsTheReleaseOutForNow();
     void installOnASmallFileSystem();
     void quitAndInstallHandsTheUpdateOver();
     void quittingWhileReadyHandsTheUpdateOver();
     void windowGoneWithoutCloseStillCleansUp();
+    void leftoversGoAtStartAndAtQuit();
     void cancelWhileTheDownloadIsHashed();
     void progressScaled_data();
     void progressScaled();
@@ -511,20 +516,29 @@ void tst_LiftUpdateWindow::download_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("application");
     QTest::addColumn<QString>("error"); // empty: ready to install
+    QTest::addColumn<bool>("refused");  // not offered again
+    QTest::addColumn<QString>("kept");  // items of the installed folder the Ready window names
 
-    QTest::newRow("verified and unpacked") << QByteArray() << false << 200 << 1 << QString();
-    QTest::newRow("hash in upper case") << QByteArray() << true << 200 << 1 << QString();
+    const QString none;
+    QTest::newRow("verified and unpacked") << QByteArray() << false << 200 << 1 << none << false << none;
+    QTest::newRow("hash in upper case") << QByteArray() << true << 200 << 1 << none << false << none;
     QTest::newRow("corrupted download") << QByteArray("0123456789abcdef0123456789abcdef") << false << 200 << 1
-                                        << QStringLiteral("The downloaded file appears to be corrupted.");
-    QTest::newRow("archive not found") << QByteArray() << false << 404 << 1 << QStringLiteral("An error has occurred.");
+                                        << QStringLiteral("The downloaded file appears to be corrupted.") << true
+                                        << none;
+    QTest::newRow("archive not found") << QByteArray() << false << 404 << 1 << QStringLiteral("An error has occurred.")
+                                       << false << none;
     QTest::newRow("archive without Unix modes: the program is made executable")
-        << QByteArray() << false << 200 << 4 << QString();
+        << QByteArray() << false << 200 << 4 << none << false << none;
     const QString refused = QStringLiteral("This update cannot be installed.");
-    QTest::newRow("only hidden and underscored items") << QByteArray() << false << 200 << 0 << refused;
-    QTest::newRow("a file where the application folder belongs") << QByteArray() << false << 200 << 2 << refused;
-    QTest::newRow("program without its execute bit") << QByteArray() << false << 200 << 3 << refused;
-    QTest::newRow("no program file") << QByteArray() << false << 200 << 5 << refused;
-    QTest::newRow("drops an item of the installed folder") << QByteArray() << false << 200 << 6 << refused;
+    QTest::newRow("only hidden and underscored items") << QByteArray() << false << 200 << 0 << refused << true << none;
+    QTest::newRow("a file where the application folder belongs")
+        << QByteArray() << false << 200 << 2 << refused << true << none;
+    QTest::newRow("program without its execute bit") << QByteArray() << false << 200 << 3 << refused << true << none;
+    QTest::newRow("no program file") << QByteArray() << false << 200 << 5 << refused << true << none;
+    QTest::newRow("drops an item of the installed folder: it is kept")
+        << QByteArray() << false << 200 << 6 << none << false << QStringLiteral("resources");
+    QTest::newRow("the installed folder holds a file of the user's: it is kept")
+        << QByteArray() << false << 200 << 7 << none << false << QStringLiteral("notes.txt");
 }
 
 void tst_LiftUpdateWindow::download()
@@ -534,8 +548,17 @@ void tst_LiftUpdateWindow::download()
     QFETCH(int, status);
     QFETCH(int, application);
     QFETCH(QString, error);
+    QFETCH(bool, refused);
+    QFETCH(QString, kept);
 
-    Json r = servedRelease("/files/a.zip", hash, application);
+    QStringList installedItems{QStringLiteral("Ostrel"), QStringLiteral("resources")};
+    if (application == 7) {
+        QFile notes(installedFolder() + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        installedItems << QStringLiteral("notes.txt");
+        installedItems.sort();
+    }
+    Json r = servedRelease("/files/a.zip", hash, application == 7 ? 1 : application);
     if (upperCase)
         r["LinuxBinary"]["Hash"] =
             QByteArray::fromStdString(r["LinuxBinary"]["Hash"].get<std::string>()).toUpper().toStdString();
@@ -571,6 +594,11 @@ void tst_LiftUpdateWindow::download()
         const QFileInfo program(w.Initiater()->ReplacementAppFolder + QStringLiteral("/Ostrel"));
         QVERIFY(program.isFile() && program.isExecutable());
         QVERIFY(!QFile::exists(w.DownloadFile())); // the archive goes once it is unpacked
+        QCOMPARE(w.Initiater()->CarriedItems, kept.isEmpty() ? QStringList() : QStringList{kept});
+        if (!kept.isEmpty())
+            QCOMPARE(w.lblSecondary()->text(),
+                     QStringLiteral("Kept from the installed folder, as the new version does not have them: ") + kept +
+                         QLatin1Char('.'));
     } else {
         QCOMPARE(w.CurrentStage(), LiftUpdateWindow::ErrorShown);
         QCOMPARE(w.lblInstallMessage()->text(), error);
@@ -585,8 +613,8 @@ void tst_LiftUpdateWindow::download()
             QVERIFY2(w.lblSecondary()->text().startsWith(error + QLatin1Char(' ')),
                      qPrintable(w.lblSecondary()->text()));
     }
-    // A release that cannot be installed is not offered again; one that failed to arrive is.
-    QCOMPARE(m_checker->RefusedVersionsPref(), isRefusal ? QStringList{QStringLiteral("1.15")} : QStringList());
+    // A release that cannot be installed anywhere is not offered again; one that failed to arrive is.
+    QCOMPARE(m_checker->RefusedVersionsPref(), refused ? QStringList{QStringLiteral("1.15")} : QStringList());
     QVERIFY(QFileInfo::exists(folder));
     QCOMPARE(m_server->Requests().first().Method, QByteArray("HEAD"));
 
@@ -598,8 +626,7 @@ void tst_LiftUpdateWindow::download()
     QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(m_quits.isEmpty());
     QCOMPARE(installItems(), QStringList{QStringLiteral("ostrel")});
-    QCOMPARE(QDir(installedFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-             (QStringList{QStringLiteral("Ostrel"), QStringLiteral("resources")}));
+    QCOMPARE(QDir(installedFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), installedItems);
 }
 
 void tst_LiftUpdateWindow::downloadWithoutAnswer_data()
@@ -926,6 +953,77 @@ void tst_LiftUpdateWindow::installOnASmallFileSystem()
     QVERIFY(linked.readAll().contains(" new "));
 }
 
+void tst_LiftUpdateWindow::machineKeepsTheReleaseOutForNow_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("cause"); // <disk> stands for the small disk
+    QTest::newRow("a 200 MiB entry on a 100 MB disk")
+        << false << QStringLiteral("not enough free disk space on <disk>/lib (needs 210 MB)");
+    QTest::newRow("a folder that cannot be written")
+        << true << QStringLiteral("the folder <disk>/lib cannot be written");
+}
+
+void tst_LiftUpdateWindow::machineKeepsTheReleaseOutForNow()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, cause);
+    const SmallDisk disk(100 * 1000);
+    if (!disk.Mounted())
+        QSKIP(qPrintable(disk.SkipReason()));
+    const QString installed = disk.Path() + QStringLiteral("/lib/ostrel");
+    QVERIFY(QDir().mkpath(installed + QStringLiteral("/resources")));
+    writeProgram(installed + QStringLiteral("/Ostrel"), true);
+    m_checker->ExecutableFile = installed + QStringLiteral("/Ostrel");
+
+    // The release, packed on the large disk: one entry of 200 MiB that packs small.
+    const QString stage = m_home->filePath(QStringLiteral("release"));
+    QVERIFY(QDir().mkpath(stage + QStringLiteral("/Ostrel/resources")));
+    writeProgram(stage + QStringLiteral("/Ostrel/Ostrel"), true);
+    QFile big(stage + QStringLiteral("/Ostrel/resources/big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(readOnly ? 1000 : 200 * 1024 * 1024));
+    big.close();
+    QProcess zip;
+    zip.setWorkingDirectory(stage);
+    zip.start(QStringLiteral("/usr/bin/zip"),
+              {QStringLiteral("-qr"), QStringLiteral("../r.zip"), QStringLiteral("Ostrel")});
+    QVERIFY(zip.waitForFinished(60000));
+    QFile archive(m_home->filePath(QStringLiteral("r.zip")));
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    const QByteArray bytes = archive.readAll();
+    m_server->Set("/r.zip", {200, bytes, {}, 0, -1, {}});
+    Json r = releaseJson("1.15", "1.15"); // required, as in the report
+    r["LinuxBinary"] = {{"URL", m_server->Url(QStringLiteral("/r.zip")).toStdString()},
+                        {"Hash", md5(bytes).toStdString()},
+                        {"Size", bytes.size()},
+                        {"ExecutableName", "Ostrel"}};
+    if (readOnly &&
+        ::mount(nullptr, QFile::encodeName(disk.Path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        QSKIP("the small disk could not be made read-only");
+
+    LiftUpdateWindow &w = open({release(r)});
+    QTest::mouseClick(w.btnOK(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w.CurrentStage() != LiftUpdateWindow::Downloading, 15000);
+    QCOMPARE(w.CurrentStage(), LiftUpdateWindow::ErrorShown);
+    QCOMPARE(w.lblInstallMessage()->text(), QStringLiteral("This update cannot be installed now."));
+    QCOMPARE(w.lblSecondary()->text(), QStringLiteral("This update cannot be installed now: ") +
+                                           QString(cause).replace(QStringLiteral("<disk>"), disk.Path()) +
+                                           QLatin1Char('.'));
+    QVERIFY(!w.Initiater());
+    // Nothing was written beside the installed folder, and the release is not refused.
+    QCOMPARE(itemsOf(disk.Path() + QStringLiteral("/lib")), QStringList{QStringLiteral("ostrel")});
+    QVERIFY(m_checker->RefusedVersionsPref().isEmpty());
+    w.close();
+    letWindowGo();
+
+    // The next start offers it again.
+    m_checker.reset();
+    auto next = std::make_shared<Lift::UpdateChecker>(m_home->path());
+    QVERIFY(next->RefusedVersionsPref().isEmpty());
+    next->TestUpdate(QString::fromStdString(Json::array({r}).dump()));
+    QVERIFY(LiftUpdateWindow::Existing());
+    QCOMPARE(LiftUpdateWindow::Existing()->Offered().size(), 1);
+}
+
 void tst_LiftUpdateWindow::quitAndInstallHandsTheUpdateOver()
 {
     App app(App::Steps{});
@@ -945,7 +1043,7 @@ void tst_LiftUpdateWindow::quitAndInstallHandsTheUpdateOver()
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(w.windowHandle());
     letWindowGo();
     QVERIFY(QFileInfo(unpacked).isDir());
-    QVERIFY(QFileInfo::exists(folder));
+    QVERIFY(!QFileInfo::exists(folder)); // the download folder is of no further use
 
     // Withdrawn here, so that the test replaces nothing.
     app.UpdateInitiater->Cancel();
@@ -992,8 +1090,65 @@ void tst_LiftUpdateWindow::windowGoneWithoutCloseStillCleansUp()
     delete &w;
     QVERIFY(!LiftUpdateWindow::Existing());
     QVERIFY(!QFile::exists(archive));
-    QVERIFY(QFileInfo::exists(folder)); // not cancelled: the download folder stays
-    Lift::DeleteRecursive(folder);
+    QVERIFY(!QFileInfo::exists(folder)); // the release is unpacked elsewhere: nothing of it is needed
+}
+
+void tst_LiftUpdateWindow::leftoversGoAtStartAndAtQuit()
+{
+    // What earlier runs left: a release unpacked beside the install (a crash while ready) and a
+    // download folder, each with something in it, and what no run of this application made.
+    const QString lib = m_home->filePath(QStringLiteral("install/lib"));
+    const QString temp = QDir::tempPath();
+    const auto make = [](const QString &folder) {
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/ostrel/resources")));
+        QFile file(folder + QStringLiteral("/ostrel/resources/data.bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    const QStringList gone{lib + QStringLiteral("/.ostrel-update-a1B2c3"),
+                           temp + QStringLiteral("/ostrel-update-x9Y8z7")};
+    const QStringList kept{lib + QStringLiteral("/.other-update-a1B2c3"),
+                           lib + QStringLiteral("/.ostrel-update-long1234"), temp + QStringLiteral("/ostrel-updates")};
+    for (const QString &folder : gone + kept)
+        make(folder);
+    // Folders a running copy holds stay: one another process holds, one this process made.
+    const QString heldElsewhere = lib + QStringLiteral("/.ostrel-update-Held00");
+    make(heldElsewhere);
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {heldElsewhere, QStringLiteral("sleep"), QStringLiteral("30")});
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY(Lift::FolderInUse(heldElsewhere));
+    const QString ours = Lift::GetStagingFolder(installedFolder());
+    const QString ourDownload = Lift::GetTemporaryFolder();
+    QVERIFY(!ours.isEmpty() && !ourDownload.isEmpty());
+
+    Lift::RemoveLeftovers(installedFolder());
+    for (const QString &folder : gone)
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+    for (const QString &folder : kept + QStringList{heldElsewhere, ours, ourDownload, installedFolder()})
+        QVERIFY2(QFileInfo::exists(folder), qPrintable(folder));
+    holder.kill();
+    holder.waitForFinished();
+
+    // The real start: the check's entry point sweeps beside the running program's folder, and again
+    // as the application quits (here with this process's folders let go).
+    const QString running = QFileInfo(QCoreApplication::applicationDirPath()).fileName();
+    const QString besideRunning = QFileInfo(QCoreApplication::applicationDirPath()).path() + QStringLiteral("/.") +
+                                  running + QStringLiteral("-update-S7a8R9");
+    make(besideRunning);
+    qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("data")).toLocal8Bit());
+    QVERIFY_THROWS_EXCEPTION(std::exception, Lift::LiftCheck(QStringLiteral("Ostrel")));
+    QVERIFY(!QFileInfo::exists(besideRunning));
+    QVERIFY(QFileInfo::exists(ourDownload));
+    const QString crashedAfterStart = temp + QStringLiteral("/ostrel-update-Q1w2E3");
+    make(crashedAfterStart);
+    make(besideRunning);
+    Lift::ReleaseFolder(ourDownload);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    for (const QString &folder : {crashedAfterStart, besideRunning, ourDownload})
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+    qunsetenv("XDG_DATA_HOME");
+    Lift::DeleteRecursive(ours);
 }
 
 void tst_LiftUpdateWindow::cancelWhileTheDownloadIsHashed()

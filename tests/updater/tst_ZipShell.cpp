@@ -200,6 +200,8 @@ void tst_ZipShell::decompressBesideArchive()
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("a b.zip"));
     WriteFile(archive, MakeZip({{"readme.txt", "text"}}));
+    // What the folder already holds is no entry of the archive, and no reason to refuse it.
+    WriteFile(dir.filePath(QStringLiteral("earlier/inside.txt")), "kept");
     ZipShell shell;
     QSignalSpy done(&shell, &ZipShell::DecompressCompleted);
     shell.Decompress(archive);
