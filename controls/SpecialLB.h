@@ -173,6 +173,7 @@ protected:
     QWidget *CreateCellEditor(QWidget *parent, int row, int column) override;
     bool CellIsNumber(int row, int column) const override;
     QMargins CellTextInsets(int column) const override;
+    QString EditedTextProblem(int row, int column, const QString &text) const override;
 
     // Shows the choices as a pop-up menu at the pointer and puts the chosen text into the cell.
     // The entry form gives the index of the chosen entry, -1 when the menu was dismissed.
@@ -187,6 +188,8 @@ protected:
 
 private:
     bool validCell(qint64 row, qint64 column) const;
+    // Whether a pop-up cell was given at least one choice.
+    bool offersChoices(qint64 row, qint64 column) const;
     // The text of a date in the grid's date (or time) format, made once for each distinct
     // date and time and shared by every cell that shows it.
     struct DateTexts
@@ -209,6 +212,8 @@ private:
     std::optional<QVariant> tagOf(qint64 row, qint64 column) const;
     bool isEditableColumn(qint64 column) const;
     void commitNumberCell(int row, int column, qint64 type);
+    // What is wrong with a number typed into a cell of that type; empty when it can be stored.
+    QString numberProblem(const QString &text, qint64 type) const;
     void restoreDisplay(int row, int column);
 
     QString m_columnTypes;

@@ -3,6 +3,7 @@
 #include "platform/Modal.h"
 
 #include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
@@ -179,6 +180,13 @@ void winDate::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void winDate::closeEvent(QCloseEvent *event)
+{
+    // OK, Cancel, a day click and Escape end the loop without a close event of their own.
+    retDate.SetTotalSeconds(0);
+    QDialog::closeEvent(event);
 }
 
 void winDate::btnCancel_Action()

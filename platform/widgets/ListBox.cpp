@@ -1,5 +1,6 @@
 #include "platform/widgets/ListBox.h"
 
+#include "platform/Modal.h"
 #include "platform/SystemLog.h"
 #include "platform/widgets/ListBoxModel.h"
 
@@ -43,17 +44,22 @@ int s_closedEdits = 0;
 
 // A press on a button takes the focus, which closes the edit, and the button acts at the
 // release, which may come before the report is due. While an edit waits, this filter reports it
-// before a mouse button's release, a key or a shortcut reaches anything.
+// before a mouse button's release, a key or a shortcut reaches anything. A wheel turned over
+// another control (a date field, whose step refills a list) ends an open edit and reports it
+// before the control moves, as a click there would.
 class ClosedEditGate final : public QObject
 {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Wheel)
+            ListBox::CommitEditsOutside(watched);
         if (s_closedEdits > 0) {
             switch (event->type()) {
             case QEvent::MouseButtonRelease:
             case QEvent::KeyPress:
             case QEvent::Shortcut:
+            case QEvent::Wheel:
                 ListBox::ReportClosedEdits();
                 break;
             default:
@@ -121,8 +127,41 @@ public:
         editor->setGeometry(option.rect);
     }
 
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *line = qobject_cast<QLineEdit *>(object);
+        // While the editor's refusal is shown the message box has the focus: the editor stays.
+        if (m_holding && line && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+            return false;
+        if (line && event->type() == QEvent::KeyPress && !m_holding) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            const bool ends =
+                key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            const QModelIndex index = m_list->m_editIndex;
+            if (ends && index.isValid() && m_list->indexWidget(index) == line) {
+                const QString problem = m_list->EditedTextProblem(index.row(), index.column(), line->text());
+                if (!problem.isEmpty()) {
+                    const QPointer<QLineEdit> editor(line);
+                    m_holding = true;
+                    Modal::Get().MsgBox(problem);
+                    m_holding = false;
+                    if (editor) {
+                        // Back to the editor, the refused text selected for correcting.
+                        editor->activateWindow();
+                        editor->setFocus(Qt::OtherFocusReason);
+                        editor->selectAll();
+                    }
+                    return true;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     ListBox *m_list;
+    bool m_holding = false;
 };
 
 ListBox::ListBox(QWidget *parent) : QTableView(parent)
@@ -165,6 +204,7 @@ ListBox::ListBox(QWidget *parent) : QTableView(parent)
     m_alignmentOffsets.fill(0, 1);
     m_columnCellTypes.fill(TypeDefault, 1);
     allLists().append(this);
+    installClosedEditGate();
 }
 
 ListBox::~ListBox()
@@ -335,9 +375,18 @@ void ListBox::RemoveRow(int row)
     checkChange();
 }
 
+void ListBox::commitBeforeRowsGo()
+{
+    if (IsEditing() || m_closedEdit)
+        CommitEdit();
+}
+
 void ListBox::DeleteAllRows()
 {
     EnsureOpened();
+    // Whatever refills or clears the list stores its open edit first: the handler of that edit
+    // may itself rebuild the list, which is then cleared again here for the caller's rows.
+    commitBeforeRowsGo();
     m_model->Clear();
     ++m_generation;
     m_lastIndex = -1;
@@ -496,6 +545,7 @@ void ListBox::EditCell(int row, int column)
     m_forcedEditColumn = column;
     m_editIndex = index;
     m_editCommitted = false;
+    m_editStartText = Cell(row, column);
     scrollTo(index);
     const bool opened = edit(index, QAbstractItemView::AllEditTriggers, nullptr);
     m_forcedEditRow = -1;
@@ -546,6 +596,21 @@ void ListBox::ReportClosedEdits()
     for (const QPointer<ListBox> &list : lists) {
         if (list && allLists().contains(list.data()) && list->m_closedEdit)
             list->reportEdit();
+    }
+}
+
+void ListBox::CommitEditsOutside(const QObject *target)
+{
+    const QList<QPointer<ListBox>> lists(allLists().cbegin(), allLists().cend());
+    for (const QPointer<ListBox> &list : lists) {
+        if (!list || !allLists().contains(list.data()) || !list->IsEditing())
+            continue;
+        // The wheel over the list itself scrolls it, the edit staying open.
+        bool inside = false;
+        for (const QObject *o = target; o != nullptr && !inside; o = o->parent())
+            inside = o == list.data();
+        if (!inside)
+            list->CommitEdit();
     }
 }
 
@@ -752,6 +817,11 @@ void ListBox::Event_CellAction(int, int) {}
 
 void ListBox::Event_CellEditCancelled(int, int) {}
 
+QString ListBox::EditedTextProblem(int, int, const QString &) const
+{
+    return {};
+}
+
 bool ListBox::Event_KeyDown(QKeyEvent *)
 {
     return false;
@@ -896,6 +966,7 @@ void ListBox::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hi
     closed.column = column;
     closed.committed = committed;
     closed.text = Cell(row, column);
+    closed.startText = m_editStartText;
     m_closedEdit = closed;
     ++s_closedEdits;
     installClosedEditGate();
@@ -914,6 +985,11 @@ void ListBox::reportEdit()
     const int row = RowOf(closed.ref);
     if (row < 0) {
         SystemLog::Write(QStringLiteral("ListBox CellAction: the edited row is gone"));
+        // A change typed by the user that can no longer be stored is told, never only logged.
+        if (closed.committed && closed.text != closed.startText)
+            Modal::Get().MsgBox(QStringLiteral("\u201C%1\u201D was not stored: the row it was typed into is no "
+                                               "longer in the list. Please type it again.")
+                                    .arg(closed.text));
         return;
     }
     try {

@@ -151,6 +151,9 @@ public:
     static bool CommitAllEdits();
     // Reports the edits that have closed and wait for their report; leaves open editors open.
     static void ReportClosedEdits();
+    // Commits the open edits of every list except those that hold target (a wheel turned over
+    // another control ends an edit as a click there does).
+    static void CommitEditsOutside(const QObject *target);
 
     // A row named so that it can be found again after the list was rebuilt: by its number while
     // no row was removed, by its row tag after.
@@ -225,6 +228,10 @@ protected:
     virtual void Event_CellAction(int row, int column);
     // An in-place edit was abandoned (Escape); the cell keeps whatever text it had.
     virtual void Event_CellEditCancelled(int row, int column);
+    // What is wrong with a text typed into a cell, in words for the user; empty when the cell can
+    // take it. Return or Tab on a refused text shows this and keeps the editor open with the text;
+    // an edit ended otherwise is reported as usual and its handler says it. The default takes all.
+    virtual QString EditedTextProblem(int row, int column, const QString &text) const;
     // A key while the list has the focus. True: consumed.
     virtual bool Event_KeyDown(QKeyEvent *event);
     // Whether a cell holds a number (never shown in part); the default says no.
@@ -260,6 +267,11 @@ private:
     void defaultBackground(QPainter &g, int row, int width, int height, bool selected) const;
     void drawColumnLine(QPainter &g, int column, int width, int height) const;
     void reportEdit();
+    // Ends the open edit of a list that is about to lose its rows, so that what was typed is
+    // stored before the rows it belongs to go.
+    void commitBeforeRowsGo();
+    // The open edit's text when it was opened (the edit reports a change only if it differs).
+    QString m_editStartText;
 
     ListBoxModel *m_model = nullptr;
     ListBoxDelegate *m_delegate = nullptr;
@@ -286,6 +298,7 @@ private:
         int column = -1;
         bool committed = false;
         QString text;
+        QString startText;
     };
     std::optional<ClosedEdit> m_closedEdit;
     // Counts the removals of rows; rows only ever move when some are removed.

@@ -128,10 +128,13 @@ void tst_SpecialLBPaint::popUpArrows()
 {
     SpecialLB grid;
     setUp(grid);
+    // Rows 0 and 1 offer choices; row 2 stands for a total row, which offers none.
+    grid.DropDownList(0, 3, QStringList{QStringLiteral("Food"), QStringLiteral("Rent")});
+    grid.DropDownList(1, 3, QStringList{QStringLiteral("Food"), QStringLiteral("Rent")});
     const QImage image = render(grid);
     const int left = 3 * kCol;
     const int top = (kRow - 9) / 2; // 5
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 2; ++r) {
         const int y = r * kRow;
         // The right-pointing arrow: its upright side at x 2, its point at x 6.
         QCOMPARE(at(image, left + 2, y + top), QRgb(0x7A7A7A));
@@ -145,8 +148,8 @@ void tst_SpecialLBPaint::popUpArrows()
         QCOMPARE(at(image, left + 95, y + top + 8), QRgb(0x7A7A7A));
         QVERIFY(at(image, left + 90, y + top + 4) != 0x7A7A7A);
     }
-    // No arrows in the empty row places.
-    QVERIFY(!hasPixel(image, QRect(left, 3 * kRow, kCol, 7 * kRow), 0x7A7A7A));
+    // No arrows on the row without choices, nor in the empty row places.
+    QVERIFY(!hasPixel(image, QRect(left, 2 * kRow, kCol, 8 * kRow), 0x7A7A7A));
 }
 
 void tst_SpecialLBPaint::yesNoBoxes()
