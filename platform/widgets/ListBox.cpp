@@ -365,6 +365,14 @@ void ListBox::RemoveRow(int row)
 {
     if (row < 0 || row >= ListCount())
         return;
+    // The open edit is stored first; its handler may rebuild the list, so the row is found again.
+    if (IsEditing() || m_closedEdit) {
+        const RowRef ref = RefOfRow(row);
+        commitBeforeRowsGo();
+        row = RowOf(ref);
+        if (row < 0)
+            return;
+    }
     // Removing the selected row leaves no row selected (the view would select a neighbour).
     if (Selected(row) || (selectionModel()->currentIndex().isValid() && selectionModel()->currentIndex().row() == row))
         selectionModel()->clear();

@@ -129,6 +129,9 @@ private Q_SLOTS:
     void unguardedHandlerErrorStopsAtTheList();
     void textWithoutTagOpensEmpty();
     void pageRebuildsInsideHandlers();
+    void rowsGoingStoreTheOpenEditFirst_data();
+    void rowsGoingStoreTheOpenEditFirst();
+    void editWhoseRowIsGoneIsTold();
     void eventOrder();
 };
 
@@ -628,6 +631,67 @@ void tst_SpecialLBEdit::pageRebuildsInsideHandlers()
     g.click(2, 4);
     QCOMPARE(g.grid.ListCount(), 0);
     QCOMPARE(rebuilt, 3);
+}
+
+void tst_SpecialLBEdit::rowsGoingStoreTheOpenEditFirst_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("left"); // rows left afterwards
+    QTest::newRow("all rows deleted") << QStringLiteral("all") << 0;
+    QTest::newRow("its row removed") << QStringLiteral("its") << 2;
+    QTest::newRow("another row removed") << QStringLiteral("other") << 2;
+}
+
+void tst_SpecialLBEdit::rowsGoingStoreTheOpenEditFirst()
+{
+    // The page writes the change and rebuilds inside the handler, as the pages do.
+    QFETCH(QString, how);
+    QFETCH(int, left);
+    ScriptedModal modal;
+    EditGrid g;
+    QList<qint64> keys;
+    QList<Currency> values;
+    connect(&g.grid, &SpecialLB::CurrencyChanged, this, [&](qint64 row, qint64, Currency, Currency value) {
+        keys << g.grid.RowTag(int(row)).toLongLong();
+        values << value;
+        g.fill();
+    });
+    g.click(2, 3);
+    QTest::keyClicks(g.editor(), QStringLiteral("77"));
+    QVERIFY(g.grid.IsEditing());
+    if (how == QLatin1String("all"))
+        g.grid.DeleteAllRows();
+    else
+        g.grid.RemoveRow(how == QLatin1String("its") ? 2 : 0);
+    QCOMPARE(keys, QList<qint64>{102});
+    QCOMPARE(values, QList<Currency>{Currency::FromInt(77)});
+    QVERIFY(!g.grid.IsEditing());
+    QCOMPARE(g.grid.ListCount(), left);
+    // The rows taken are the ones meant, after the rebuild.
+    if (how == QLatin1String("other"))
+        QCOMPARE(g.grid.RowTag(0).toLongLong(), 101);
+    QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
+}
+
+void tst_SpecialLBEdit::editWhoseRowIsGoneIsTold()
+{
+    // Rows taken behind the grid's back between the end of an edit and its report: the typed
+    // value cannot be stored, and the user is told so.
+    ScriptedModal modal;
+    EditGrid g;
+    QSignalSpy money(&g.grid, &SpecialLB::CurrencyChanged);
+    g.click(1, 3);
+    QTest::keyClicks(g.editor(), QStringLiteral("88"));
+    QTest::keyClick(g.editor(), Qt::Key_Return);
+    // The editor closes on the queued commit; its report waits for the next turn of the loop.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!g.grid.IsEditing());
+    QCOMPARE(money.count(), 0);
+    g.grid.Model()->Clear();
+    QTest::qWait(20);
+    QCOMPARE(money.count(), 0);
+    QCOMPARE(modal.messages.size(), 1);
+    QVERIFY2(modal.messages.first().contains(QStringLiteral("\u201C88\u201D")), qPrintable(modal.messages.first()));
 }
 
 void tst_SpecialLBEdit::eventOrder()
