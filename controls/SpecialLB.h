@@ -66,6 +66,10 @@ public:
     }
     QString EditableColumns() const { return m_editableColumns; }
     void EditableColumns(const QString &value) { m_editableColumns = value; }
+    // Comma-separated "y" or "n", one per column: "y" for a column whose long texts are shortened
+    // with an ellipsis (whole in a tooltip) before the list scrolls sideways.
+    QString ElidedColumns() const { return m_elidedColumns; }
+    void ElidedColumns(const QString &value);
     QString CheckBoxTrueFalseText() const { return m_checkBoxTrueFalseText; }
     void CheckBoxTrueFalseText(const QString &value) { m_checkBoxTrueFalseText = value; }
 
@@ -215,6 +219,8 @@ private:
     // What is wrong with a number typed into a cell of that type; empty when it can be stored.
     QString numberProblem(const QString &text, qint64 type) const;
     void restoreDisplay(int row, int column);
+    // Fits the columns again when a cell's new text is wider than its column's widest.
+    void refitFor(int row, int column);
 
     QString m_columnTypes;
     QString m_columnOrientation;
@@ -224,6 +230,7 @@ private:
     QString m_timeFormat;
     QString m_editableColumns;
     QString m_checkBoxTrueFalseText;
+    QString m_elidedColumns;
     QColor m_backgroundColor;
     QColor m_highlightColor;
     QColor m_textColor;

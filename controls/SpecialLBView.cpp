@@ -399,6 +399,8 @@ void SpecialLB::Event_CellAction(int row, int column)
             const QString oldValue = tagAsPlainText(*tagOf(row, column));
             const QString newValue = Cell(row, column);
             CellTag(row, column, newValue);
+            // A text wider than its column's widest is shown whole at once, not at the next refill.
+            refitFor(row, column);
             Q_EMIT TextChanged(row, column, oldValue, newValue);
         } catch (...) {
             logLine("CellAction ctText Error");
@@ -462,11 +464,13 @@ void SpecialLB::commitNumberCell(int row, int column, qint64 type)
             const qint64 oldValue = CellIntegerValue(row, column);
             CellTag(row, column, *entered);
             Cell(row, column, Format(*entered, QStringLiteral("-#")));
+            refitFor(row, column);
             Q_EMIT IntegerChanged(row, column, oldValue, CellIntegerValue(row, column));
         } else if (type == ctDouble) {
             const double oldValue = CellDoubleValue(row, column);
             CellTag(row, column, *entered);
             Cell(row, column, Format(*entered, m_doubleFormat));
+            refitFor(row, column);
             Q_EMIT DoubleChanged(row, column, oldValue, *entered);
         } else {
             const Currency oldValue = CellCurrencyValue(row, column);
@@ -474,6 +478,7 @@ void SpecialLB::commitNumberCell(int row, int column, qint64 type)
             const Currency newValue = Currency::FromDouble(RoundToMask(*entered, m_currencyFormat));
             CellTag(row, column, QVariant::fromValue(newValue));
             Cell(row, column, Format(newValue.ToDouble(), m_currencyFormat));
+            refitFor(row, column);
             Q_EMIT CurrencyChanged(row, column, oldValue, newValue);
         }
     } catch (...) {

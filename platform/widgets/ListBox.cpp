@@ -5,7 +5,9 @@
 #include "platform/widgets/ListBoxModel.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -674,7 +677,17 @@ QAction *ListBox::ExecPopupMenu(QMenu &menu, QPoint globalPos)
     return menu.exec(globalPos);
 }
 
-ListBox::CellTextPlacement ListBox::PlaceCellText(const QFontMetrics &fm, int row, int column, const QString &text,
+int ListBox::TextWidth(const QFontMetricsF &fm, const QString &text)
+{
+    return int(std::ceil(fm.horizontalAdvance(text) - 1e-6));
+}
+
+QFontMetricsF ListBox::CellMetrics() const
+{
+    return QFontMetricsF(viewport()->font(), viewport());
+}
+
+ListBox::CellTextPlacement ListBox::PlaceCellText(const QFontMetricsF &fm, int row, int column, const QString &text,
                                                   int width) const
 {
     CellTextPlacement place{text, kCellPadding, false};
@@ -691,11 +704,56 @@ ListBox::CellTextPlacement ListBox::PlaceCellText(const QFontMetrics &fm, int ro
     return PlaceCellTextIn(fm, row, column, text, width);
 }
 
-ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetrics &fm, int row, int column, const QString &text,
+namespace {
+
+// Where a text ends in an amount ("…, Balance: -281746.81"), the index at which the amount starts;
+// -1 when it does not. Shortening keeps such an amount whole.
+qsizetype trailingAmountStart(const QString &text)
+{
+    qsizetype i = text.size();
+    bool digits = false;
+    bool point = false;
+    while (i > 0) {
+        const QChar ch = text.at(i - 1);
+        if (ch.isDigit())
+            digits = true;
+        else if (ch == QLatin1Char('.'))
+            point = true;
+        else if (ch != QLatin1Char('.') && ch != QLatin1Char(',') && ch != QLatin1Char(')') && ch != QLatin1Char('(') &&
+                 ch != QLatin1Char('-') && ch != QLatin1Char('+'))
+            break;
+        --i;
+    }
+    // An amount has its decimals ("1234" in a name is no amount).
+    if (!digits || !point || i == 0 || !text.at(i - 1).isSpace())
+        return -1;
+    return i;
+}
+
+// The text shortened with an ellipsis to room pixels, an amount at its end kept whole.
+QString shortened(const QFontMetricsF &fm, const QString &text, int room)
+{
+    const qsizetype amount = trailingAmountStart(text);
+    if (amount > 0) {
+        const QString tail = text.mid(amount);
+        const int tailWidth = ListBox::TextWidth(fm, tail);
+        if (tailWidth < room) {
+            const QString head = fm.elidedText(text.left(amount).trimmed(), Qt::ElideRight,
+                                               room - tailWidth - ListBox::TextWidth(fm, QStringLiteral(" ")));
+            if (!head.isEmpty())
+                return head + QLatin1Char(' ') + tail;
+        }
+    }
+    return fm.elidedText(text, Qt::ElideRight, std::max(room, 0));
+}
+
+} // namespace
+
+ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetricsF &fm, int row, int column, const QString &text,
                                                     int width) const
 {
     CellTextPlacement place{text, kCellPadding, false};
-    const int textWidth = fm.horizontalAdvance(text);
+    const int textWidth = TextWidth(fm, text);
     const int cellAlignment = CellAlignment(row, column);
     const int alignment = cellAlignment != AlignDefault ? cellAlignment : ColumnAlignment(column);
     switch (alignment) {
@@ -710,7 +768,7 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetrics &fm, int 
         // and a closing parenthesis or blank fit in the room the offset leaves; text without a
         // separator ends there.
         const qsizetype point = text.indexOf(QLatin1Char('.'));
-        const int before = point >= 0 ? fm.horizontalAdvance(text.left(point + 1)) : textWidth;
+        const int before = point >= 0 ? TextWidth(fm, text.left(point + 1)) : textWidth;
         place.x = width + ColumnAlignmentOffset(column) - DecimalExtraRoom(fm) - before;
         break;
     }
@@ -728,14 +786,14 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetrics &fm, int 
     // Too wide for the cell: a number is never shown in part, a text ends in an ellipsis.
     place.elided = true;
     if (CellIsNumber(row, column)) {
-        const int hash = std::max(1, fm.horizontalAdvance(QLatin1Char('#')));
+        const int hash = std::max(1, TextWidth(fm, QStringLiteral("#")));
         place.text = QString(std::max(1, room / hash), QLatin1Char('#'));
     } else {
-        place.text = fm.elidedText(text, Qt::ElideRight, std::max(room, 0));
+        place.text = shortened(fm, text, room);
         if (place.text.isEmpty())
             place.text = QString(QChar(0x2026));
     }
-    const int shownWidth = fm.horizontalAdvance(place.text);
+    const int shownWidth = TextWidth(fm, place.text);
     if (alignment == AlignRight || alignment == AlignDecimal)
         place.x = width - kCellPadding - shownWidth;
     else if (alignment == AlignCenter)
@@ -745,15 +803,15 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetrics &fm, int 
     return place;
 }
 
-int ListBox::DecimalExtraRoom(const QFontMetrics &fm)
+int ListBox::DecimalExtraRoom(const QFontMetricsF &fm)
 {
     // The offset leaves 7 pixels right of the digits for a closing parenthesis and the edge;
     // a font whose parenthesis is wider moves the column's separators left by the difference,
     // all alike, so that "(1,037.70)" never touches the border.
-    return std::max(0, fm.horizontalAdvance(QLatin1Char(')')) + kCellEdge - 7);
+    return std::max(0, TextWidth(fm, QStringLiteral(")")) + kCellEdge - 7);
 }
 
-ListBox::CellTextPlacement ListBox::PlaceCellTextInView(const QFontMetrics &fm, int row, int column,
+ListBox::CellTextPlacement ListBox::PlaceCellTextInView(const QFontMetricsF &fm, int row, int column,
                                                         const QString &text, int width, int visibleLeft,
                                                         int visibleRight) const
 {
@@ -761,12 +819,19 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextInView(const QFontMetrics &fm, 
     if (visibleLeft <= 0 && visibleRight >= width)
         return place;
     // A cell partly scrolled out of view: a text that would be cut by the edge of the view is
-    // placed in the part that is in view, as in a cell of that width (a number whole or "#"
-    // marks, a text ending in an ellipsis), never shown in part.
-    const int textWidth = fm.horizontalAdvance(place.text);
+    // placed in the part that is in view. A number is shown whole there or not at all (its
+    // column scrolls on); a text is shortened with an ellipsis, an amount at its end kept whole.
+    const int textWidth = TextWidth(fm, place.text);
     if (place.x >= visibleLeft + kCellEdge && place.x + textWidth <= visibleRight - kCellEdge)
         return place;
-    place = PlaceCellText(fm, row, column, text, std::max(0, visibleRight - visibleLeft));
+    const int shown = std::max(0, visibleRight - visibleLeft);
+    if (CellIsNumber(row, column) && TextWidth(fm, text) > shown - 2 * kCellEdge) {
+        place.text.clear();
+        place.elided = true;
+        place.x = visibleLeft;
+        return place;
+    }
+    place = PlaceCellText(fm, row, column, text, shown);
     place.x += visibleLeft;
     return place;
 }
@@ -780,9 +845,7 @@ QString ListBox::ShownCellText(int row, int column) const
     const int right = left + width;
     const int shownLeft = std::max(left, 0) - left;
     const int shownRight = std::min(right, viewport()->width()) - left;
-    return PlaceCellTextInView(QFontMetrics(viewport()->font()), row, column, Cell(row, column), width, shownLeft,
-                               shownRight)
-        .text;
+    return PlaceCellTextInView(CellMetrics(), row, column, Cell(row, column), width, shownLeft, shownRight).text;
 }
 
 bool ListBox::CellIsNumber(int, int) const
@@ -800,9 +863,12 @@ void ListBox::drawCellTextInView(QPainter &g, int row, int column, const QString
 {
     if (text.isEmpty())
         return;
-    const QFontMetrics fm(g.font());
+    const QFontMetricsF fm(g.font(), g.device());
     const CellTextPlacement place = PlaceCellTextInView(fm, row, column, text, width, visibleLeft, visibleRight);
-    const int baseline = (height - fm.height()) / 2 + fm.ascent();
+    if (place.text.isEmpty())
+        return;
+    const QFontMetrics whole(g.font(), g.device());
+    const int baseline = (height - whole.height()) / 2 + whole.ascent();
     g.drawText(place.x, baseline, place.text);
 }
 
@@ -888,6 +954,27 @@ void ListBox::paintEvent(QPaintEvent *event)
             paintCell(painter, QRect(columnViewportPosition(c), y, columnWidth(c), rowH), row, c, false);
         }
     }
+}
+
+bool ListBox::viewportEvent(QEvent *event)
+{
+    // A shortened text is shown whole in a tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && index.row() < ListCount()) {
+            const QString text = Cell(index.row(), index.column());
+            const QString shown = ShownCellText(index.row(), index.column());
+            if (!text.isEmpty() && shown != text) {
+                QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void ListBox::mousePressEvent(QMouseEvent *event)
@@ -1083,6 +1170,15 @@ void ListBox::ColumnMinimumWidths(const QList<int> &widths)
     layoutColumns();
 }
 
+void ListBox::ColumnElides(int column, bool value)
+{
+    if (column < 0)
+        return;
+    if (m_elides.size() <= column)
+        m_elides.resize(column + 1, false);
+    m_elides[column] = value;
+}
+
 void ListBox::TitleMinimumWidths(const QList<int> &widths)
 {
     if (widths == m_titleMinimumWidths)
@@ -1140,16 +1236,33 @@ void ListBox::layoutColumns()
             widths[c] = std::max(widths[c], m_titleMinimumWidths.at(c));
         total += std::max(widths[c], 0);
     }
-    // Raising columns to their minimums can pass the width by what the shares lost to rounding:
-    // the columns wider than their minimums give it back, the last first.
-    for (int c = columns - 1; c >= 0 && total > available; --c) {
-        if (widths[c] <= 0)
-            continue;
-        const int least = std::max(m_minimumWidths.value(c), m_titleMinimumWidths.value(c));
-        const int give = std::min(total - available, widths[c] - least);
-        if (give > 0) {
-            widths[c] -= give;
-            total -= give;
+    // Raising columns to their minimums passes the width by what the others then give back: the
+    // columns wider than their minimums give it, each in proportion to what it has beyond its
+    // minimum (rounding is settled from the last). Only then does the list scroll sideways.
+    const auto least = [this](int c) { return std::max(m_minimumWidths.value(c), m_titleMinimumWidths.value(c)); };
+    if (total > available) {
+        int spare = 0;
+        for (int c = 0; c < columns; ++c)
+            if (widths[c] > 0)
+                spare += std::max(0, widths[c] - least(c));
+        const int excess = std::min(total - available, spare);
+        if (excess > 0 && spare > 0) {
+            for (int c = 0; c < columns; ++c) {
+                if (widths[c] <= 0)
+                    continue;
+                const int give = int(qint64(std::max(0, widths[c] - least(c))) * excess / spare);
+                widths[c] -= give;
+                total -= give;
+            }
+        }
+        for (int c = columns - 1; c >= 0 && total > available; --c) {
+            if (widths[c] <= 0)
+                continue;
+            const int give = std::min(total - available, widths[c] - least(c));
+            if (give > 0) {
+                widths[c] -= give;
+                total -= give;
+            }
         }
     }
     if (total > available && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
