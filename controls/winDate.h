@@ -22,6 +22,8 @@ QTimeEdit *NewTimeField(QWidget *parent, QRect geometry);
 // the whole month with the fonts in use; its week starts as the locale's.
 QCalendarWidget *NewCalendar(QWidget *parent, QRect geometry);
 QSize CalendarSize(const QCalendarWidget *calendar, QSize design);
+// Widens the calendar's month button so that its menu arrow never lies over the month's name.
+void RoomForMonthArrow(QCalendarWidget *calendar);
 } // namespace PickerParts
 
 // Date picker: a calendar. A click on a day chooses it at once; the result is always at

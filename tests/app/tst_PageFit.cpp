@@ -1,3 +1,4 @@
+#include "accounts/ccAccounts.h"
 #include "accounts/ccMainAccounts.h"
 #include "app/Common.h"
 #include "app/Main.h"
@@ -46,6 +47,8 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -530,6 +533,30 @@ void checkCalendar(QDialog &window, QCalendarWidget &calendar, const QString &wh
     }
     if (columns != 7)
         faults << QStringLiteral("%1: %2 day columns").arg(where).arg(columns);
+    // The month's name stands clear of its menu arrow, for every month.
+    if (auto *month = calendar.findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"))) {
+        const int shownYear = calendar.yearShown();
+        const int shownMonth = calendar.monthShown();
+        QStyleOptionToolButton option;
+        option.initFrom(month);
+        const int arrow = month->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, month);
+        for (int m = 1; m <= 12; ++m) {
+            calendar.setCurrentPage(2026, m);
+            QCoreApplication::processEvents();
+            const int text = month->fontMetrics().horizontalAdvance(month->text());
+            // Centred text; the arrow at the right edge, inside the button's frame.
+            const int textRight = (month->width() + text) / 2;
+            if (textRight > month->width() - arrow - 3)
+                faults << QStringLiteral("%1: \"%2\" ends at %3 under the month's arrow (button %4, arrow %5)")
+                              .arg(where, month->text())
+                              .arg(textRight)
+                              .arg(month->width())
+                              .arg(arrow);
+        }
+        calendar.setCurrentPage(shownYear, shownMonth);
+    } else {
+        faults << where + QStringLiteral(": no month button");
+    }
     for (QToolButton *button : calendar.findChildren<QToolButton *>()) {
         if (button->isVisible() && !button->text().isEmpty() && button->width() < button->sizeHint().width())
             faults << QStringLiteral("%1: \"%2\" cut to %3 of %4")
@@ -561,6 +588,7 @@ private Q_SLOTS:
     void pickersShowTheWholeMonth();
     void pickersStartTheWeekAsTheDateFields();
     void transferListsShowWholeRows();
+    void typedTextIsShownWholeAtOnce();
     void shrunkWindowKeepsEveryPaneReachable();
 
 private:
@@ -833,6 +861,27 @@ void tst_PageFit::transferListsShowWholeRows()
     QCOMPARE(pane.findChild<QSplitter *>()->sizes(), before);
     clickTab(*w.Transactions()->mBar(), 0);
     clickSideBar(0);
+}
+
+void tst_PageFit::typedTextIsShownWholeAtOnce()
+{
+    // An account id typed longer than any in the list: its column is fitted again as the edit
+    // ends, not at the next refill of the page.
+    clickSideBar(0);
+    SpecialLB &grid = *window().Accounts()->Accts()->lbAccounts();
+    int row = -1;
+    for (int r = 0; r < grid.ListCount(); ++r)
+        if (grid.CellStringValue(r, 1) == kSavingsID)
+            row = r;
+    QVERIFY(row >= 0);
+    const QString typed = QStringLiteral("JH-EMERG-2026-00417-RESERVE-FUND-0001");
+    GridDriving::typeIntoCell(grid, row, 1, typed);
+    QCOMPARE(grid.Cell(row, 1), typed);
+    QCOMPARE(grid.ShownCellText(row, 1), typed);
+    QStringList faults;
+    checkGridCells(grid, QStringLiteral("typed"), faults);
+    GridDriving::typeIntoCell(grid, row, 1, kSavingsID);
+    reportFaults(faults);
 }
 
 void tst_PageFit::shrunkWindowKeepsEveryPaneReachable()
