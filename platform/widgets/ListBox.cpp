@@ -28,6 +28,8 @@ namespace {
 constexpr int kCellPadding = 4;
 // A text drawn closer than this to a cell's edge reads as touching the next cell or the border.
 constexpr int kCellEdge = 2;
+// The least room a whole text keeps from the cell's edges before it is shortened.
+constexpr int kTightEdge = 1;
 
 ListBox::PopupMenuHook &popupHook()
 {
@@ -777,10 +779,12 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetricsF &fm, int
     }
     if (place.x >= kCellEdge && place.x + textWidth <= width - kCellEdge)
         return place;
-    // Whole, but not where the alignment wants it: kept whole and moved inside the cell.
+    // Whole, but not where the alignment wants it: kept whole and moved inside the cell, down to
+    // one pixel from either edge, before it is ever shortened.
     const int room = width - 2 * kCellPadding;
-    if (textWidth <= width - 2 * kCellEdge) {
-        place.x = std::clamp(place.x, kCellEdge, width - kCellEdge - textWidth);
+    if (textWidth <= width - 2 * kTightEdge) {
+        const int edge = textWidth <= width - 2 * kCellEdge ? kCellEdge : kTightEdge;
+        place.x = std::clamp(place.x, edge, width - edge - textWidth);
         return place;
     }
     // Too wide for the cell: a number is never shown in part, a text ends in an ellipsis.
@@ -825,7 +829,7 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextInView(const QFontMetricsF &fm,
     if (place.x >= visibleLeft + kCellEdge && place.x + textWidth <= visibleRight - kCellEdge)
         return place;
     const int shown = std::max(0, visibleRight - visibleLeft);
-    if (CellIsNumber(row, column) && TextWidth(fm, text) > shown - 2 * kCellEdge) {
+    if (CellIsNumber(row, column) && TextWidth(fm, text) > shown - 2 * kTightEdge) {
         place.text.clear();
         place.elided = true;
         place.x = visibleLeft;

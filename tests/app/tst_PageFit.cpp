@@ -310,8 +310,9 @@ void checkGridCells(const SpecialLB &grid, const QString &where, QStringList &fa
             }
             continue;
         }
-        int left = 2;
-        int right = width - 2;
+        // A whole text keeps at least a pixel from the cell's edges.
+        int left = 1;
+        int right = width - 1;
         if (type == SpecialLB::ctDropdown) {
             left = 8; // clear of the arrow at 2..7
             right = width - 10;
