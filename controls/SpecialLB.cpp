@@ -78,6 +78,10 @@ SpecialLB::SpecialLB(QWidget *parent)
     // The date texts are kept from one fill to the next, while the locale that names the
     // months and days stays the same.
     connect(Model(), &QAbstractItemModel::modelReset, this, [this] {
+        // Rows gone take their choices with them: a row that a refill gives none (an opening,
+        // closing or total row) offers none, rather than those of the row that stood there before.
+        for (std::vector<qint32> &cells : m_dropList)
+            std::fill(cells.begin(), cells.end(), 0);
         const QString locale = QLocale().name();
         if (locale != m_dateTextsLocale) {
             m_dateTexts.clear();

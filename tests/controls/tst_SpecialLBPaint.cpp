@@ -25,6 +25,19 @@ public:
     }
 };
 
+// Three rows, as a page fills them after emptying the list.
+void fillRows(SpecialLB &grid)
+{
+    grid.DeleteAllRows();
+    for (int r = 0; r < 3; ++r) {
+        grid.AddRow();
+        grid.CellStringValue(r, 0, QString());
+        grid.CellCurrencyValue(r, 1, Currency::FromDouble(r == 1 ? -12.5 : 12.5));
+        grid.CellCheckBoxValue(r, 2, r != 1);
+        grid.CellStringValue(r, 3, QString());
+    }
+}
+
 // Four columns of 100 pixels (text, currency, yes/no, pop-up), rows of 20, ten row places.
 void setUp(SpecialLB &grid)
 {
@@ -39,13 +52,7 @@ void setUp(SpecialLB &grid)
     grid.EnsureOpened();
     grid.DefaultRowHeight(kRow);
     grid.ColumnWidths(QStringLiteral("100,100,100,100"));
-    for (int r = 0; r < 3; ++r) {
-        grid.AddRow();
-        grid.CellStringValue(r, 0, QString());
-        grid.CellCurrencyValue(r, 1, Currency::FromDouble(r == 1 ? -12.5 : 12.5));
-        grid.CellCheckBoxValue(r, 2, r != 1);
-        grid.CellStringValue(r, 3, QString());
-    }
+    fillRows(grid);
 }
 
 QImage render(SpecialLB &grid)
@@ -128,7 +135,11 @@ void tst_SpecialLBPaint::popUpArrows()
 {
     SpecialLB grid;
     setUp(grid);
-    // Rows 0 and 1 offer choices; row 2 stands for a total row, which offers none.
+    // A first fill in which every row offered choices, then the refill: rows 0 and 1 offer
+    // choices; row 2 stands for a total row, which offers none.
+    for (int r = 0; r < 3; ++r)
+        grid.DropDownList(r, 3, QStringList{QStringLiteral("Food"), QStringLiteral("Rent")});
+    fillRows(grid);
     grid.DropDownList(0, 3, QStringList{QStringLiteral("Food"), QStringLiteral("Rent")});
     grid.DropDownList(1, 3, QStringList{QStringLiteral("Food"), QStringLiteral("Rent")});
     const QImage image = render(grid);
