@@ -281,7 +281,8 @@ private:
     // Ends the open edit of a list that is about to lose its rows, so that what was typed is
     // stored before the rows it belongs to go.
     void commitBeforeRowsGo();
-    // The open edit's text when it was opened (the edit reports a change only if it differs).
+    // The open edit's text when it was opened: a change lost with its row is told only when the
+    // text differs.
     QString m_editStartText;
 
     ListBoxModel *m_model = nullptr;

@@ -2,9 +2,11 @@
 #include "controls/SpecialLB.h"
 #include "platform/SystemLog.h"
 
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -97,6 +99,7 @@ private Q_SLOTS:
     void narrowCellsNeverShowPartOfANumber();
     void fittedColumnsShowEveryTextWhole();
     void cellsPartlyInViewAreNeverCutByTheEdge();
+    void shortenedTextIsWholeInATooltip();
 };
 
 void tst_SpecialLBPaint::initTestCase()
@@ -445,7 +448,8 @@ void tst_SpecialLBPaint::fittedColumnsShowEveryTextWhole()
 void tst_SpecialLBPaint::cellsPartlyInViewAreNeverCutByTheEdge()
 {
     // A list scrolled sideways: a cell cut by the edge of the view shows its number whole inside
-    // the part in view, or "#" marks, and its text ending in an ellipsis; never "567.50".
+    // the part in view or not at all (never "#" marks, never "567.50"), and its text ending in an
+    // ellipsis.
     SpecialLB grid;
     setUp(grid);
     grid.resize(300, 10 * kRow);
@@ -462,10 +466,10 @@ void tst_SpecialLBPaint::cellsPartlyInViewAreNeverCutByTheEdge()
     bar.setValue(220); // the amount's column wholly in view
     QCOMPARE(grid.ShownCellText(0, 1), amount);
     bar.setValue(220 + 180); // 40 pixels of it in view
-    QCOMPARE(grid.ShownCellText(0, 1), QString(grid.ShownCellText(0, 1).size(), QLatin1Char('#')));
+    QCOMPARE(grid.ShownCellText(0, 1), QString());
     bar.setValue(0); // its left 80 pixels in view
     const QString shown = grid.ShownCellText(0, 1);
-    QVERIFY2(shown == amount || shown == QString(shown.size(), QLatin1Char('#')), qPrintable(shown));
+    QVERIFY2(shown == amount || shown.isEmpty(), qPrintable(shown));
     bar.setValue(150); // the name's column: 70 pixels in view
     const QString shownName = grid.ShownCellText(0, 0);
     QVERIFY2(shownName.endsWith(QChar(0x2026)) && name.startsWith(shownName.chopped(1)), qPrintable(shownName));
@@ -475,8 +479,38 @@ void tst_SpecialLBPaint::cellsPartlyInViewAreNeverCutByTheEdge()
     const QFontMetrics fm(grid.viewport()->font());
     const ListBox::CellTextPlacement place = grid.PlaceCellTextInView(fm, 0, 1, amount, 220, 180, 220);
     QVERIFY(place.x >= 180);
-    QVERIFY(place.text.count(QLatin1Char('#')) == place.text.size());
+    QVERIFY(place.text.isEmpty());
     QCOMPARE(image.width(), grid.viewport()->width());
+    const QRgb number = grid.NumberColor().rgb() & 0xFFFFFF;
+    const QRgb negative = grid.NegativeColor().rgb() & 0xFFFFFF;
+    const QRect inView(grid.viewport()->width() - 40, 0, 40, kRow);
+    QVERIFY(!hasPixel(image, inView, number) && !hasPixel(image, inView, negative));
+}
+
+void tst_SpecialLBPaint::shortenedTextIsWholeInATooltip()
+{
+    // A column that may shorten its texts, too narrow for a name: the name ends in "…" and the
+    // pointer resting on it shows it whole; a name that fits shows no tooltip.
+    SpecialLB grid;
+    setUp(grid);
+    grid.ElidedColumns(QStringLiteral("y,n,n,n"));
+    const QString name = QStringLiteral("Everyday Current Account Plus1 with a long name");
+    grid.CellStringValue(0, 0, name);
+    grid.CellStringValue(1, 0, QStringLiteral("Card"));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(grid.ShownCellText(0, 0).endsWith(QChar(0x2026)));
+    const QPoint at = grid.CellRect(0, 0).center();
+    QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid.viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), name);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    const QPoint card = grid.CellRect(1, 0).center();
+    QHelpEvent none(QEvent::ToolTip, card, grid.viewport()->mapToGlobal(card));
+    QCoreApplication::sendEvent(grid.viewport(), &none);
+    QTest::qWait(50);
+    QVERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(tst_SpecialLBPaint)
