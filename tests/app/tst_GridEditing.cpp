@@ -216,6 +216,7 @@ private Q_SLOTS:
     void regularPaymentPlusKeepsTypedPayee();
     void dropButtonStoresOpenEdit();
     void buttonActsOnStoredEdit();
+    void escapeInDatePickerLeavesLastDate_data();
     void escapeInDatePickerLeavesLastDate();
     void clickOnEditableCellSelectsItsRow();
     void wheelOverDateFieldStoresOpenEdit_data();
@@ -494,8 +495,16 @@ void tst_GridEditing::closingWindowStoresOpenEdit()
     QCOMPARE(accountName(bank), QStringLiteral("Barclays"));
 }
 
+void tst_GridEditing::escapeInDatePickerLeavesLastDate_data()
+{
+    QTest::addColumn<bool>("closeBox"); // else Escape
+    QTest::newRow("Escape") << false;
+    QTest::newRow("close box") << true;
+}
+
 void tst_GridEditing::escapeInDatePickerLeavesLastDate()
 {
+    QFETCH(bool, closeBox);
     DBDDM gas;
     gas.AcName = QStringLiteral("Gas");
     gas.Freq = QStringLiteral("Monthly");
@@ -508,7 +517,8 @@ void tst_GridEditing::escapeInDatePickerLeavesLastDate()
     const int lastDate = 5;
     const QString shown = grid.Cell(0, lastDate);
 
-    // The real picker in its own event loop: the user browses three days on, then presses Escape.
+    // The real picker in its own event loop: the user browses three days on, then leaves by Escape
+    // or by the window's close box.
     QtModal real;
     Modal::Set(&real);
     bool browsed = false;
@@ -521,7 +531,10 @@ void tst_GridEditing::escapeInDatePickerLeavesLastDate()
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(days, Qt::Key_Right);
         browsed = picker->cal()->selectedDate() == QDate(2027, 12, 18);
-        QTest::keyClick(days, Qt::Key_Escape);
+        if (closeBox)
+            picker->close(); // the window's close box: a close event while the loop runs
+        else
+            QTest::keyClick(days, Qt::Key_Escape);
     });
     clickCell(grid, 0, lastDate);
     Modal::Set(m_modal.get());
