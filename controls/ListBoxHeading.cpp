@@ -91,6 +91,18 @@ void ListBoxHeading::showEvent(QShowEvent *event)
     }
 }
 
+void ListBoxHeading::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A layout gives the strip its room; a grid held wider than that room keeps the strip on its
+    // columns all the same.
+    if (m_inLayout && m_list && (width() != m_list->width() || x() != m_list->x()))
+        QTimer::singleShot(0, this, [this] {
+            if (m_list && m_inLayout)
+                setGeometry(m_list->x(), y(), m_list->width(), height());
+        });
+}
+
 void ListBoxHeading::Event_Open()
 {
     Q_EMIT Open();
@@ -147,6 +159,9 @@ void ListBoxHeading::Event_Open()
         m_inLayout = true;
         setFixedHeight(stripHeight);
         box->insertWidget(box->indexOf(list), this);
+        // A grid held wider than its layout's room (its columns' least widths) keeps the strip on
+        // its columns: the strip takes the grid's left and width after the layout placed both.
+        list->installEventFilter(this);
     } else {
         resize(list->width(), stripHeight);
         move(list->x(), list->y());
@@ -226,8 +241,14 @@ void ListBoxHeading::Refresh()
 bool ListBoxHeading::eventFilter(QObject *watched, QEvent *event)
 {
     // Only moves and resizes are looked at: the grid may be half destroyed when other events come.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_list && isVisible())
-        setGeometry(m_list->x(), m_list->y() - height() + 1, m_list->width(), height());
+    // A hidden page's grid is resized too (the window grew while another page was shown): the
+    // strip follows it there as well, so it stands on its grid when the page is shown.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == m_list) {
+        if (m_inLayout)
+            setGeometry(m_list->x(), y(), m_list->width(), height());
+        else
+            setGeometry(m_list->x(), m_list->y() - height() + 1, m_list->width(), height());
+    }
     return QWidget::eventFilter(watched, event);
 }
 

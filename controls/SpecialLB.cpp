@@ -1,5 +1,7 @@
 #include "controls/SpecialLB.h"
 
+#include "platform/TextUtil.h"
+
 #include "controls/GridPalette.h"
 #include "controls/SpecialLBTags.h"
 #include "platform/Format.h"
@@ -76,6 +78,10 @@ SpecialLB::SpecialLB(QWidget *parent)
     // The date texts are kept from one fill to the next, while the locale that names the
     // months and days stays the same.
     connect(Model(), &QAbstractItemModel::modelReset, this, [this] {
+        // Rows gone take their choices with them: a row that a refill gives none (an opening,
+        // closing or total row) offers none, rather than those of the row that stood there before.
+        for (std::vector<qint32> &cells : m_dropList)
+            std::fill(cells.begin(), cells.end(), 0);
         const QString locale = QLocale().name();
         if (locale != m_dateTextsLocale) {
             m_dateTexts.clear();
@@ -261,10 +267,13 @@ void SpecialLB::ColumnResize()
     std::vector<int> widths(size_t(columns), 0);
     const QStringList entries = fittedEntries(ColumnWidths(), columns, QString());
 
-    QFont plain = font();
+    // Measured as the cells are drawn: the viewport's font on the viewport. A cell's padding (8)
+    // passes the edges its text must keep clear of (2 either side of 4) by more than the advance's
+    // fraction that the whole pixels drop.
+    QFont plain = viewport()->font();
     QFont bold = plain;
     bold.setBold(true);
-    const QFontMetricsF boldMetrics(bold);
+    const QFontMetricsF boldMetrics(bold, viewport());
     const QStringList titles = InitialValue().isEmpty() ? QStringList() : InitialValue().split(QLatin1Char('\t'));
     for (int c = 0; c < columns && c < titles.size(); ++c)
         widths[size_t(c)] = std::max(widths[size_t(c)], int(boldMetrics.horizontalAdvance(titles.at(c)) + 8));
@@ -272,8 +281,10 @@ void SpecialLB::ColumnResize()
     const QList<int> titleNeeds = TitleMinimumWidths();
     for (int c = 0; c < columns && c < titleNeeds.size(); ++c)
         widths[size_t(c)] = std::max(widths[size_t(c)], titleNeeds.at(c));
+    // A column that may shorten its texts needs no more than its title.
+    const std::vector<int> titleWidths = widths;
 
-    const QFontMetricsF metrics(plain);
+    const QFontMetricsF metrics(plain, viewport());
     // A cheap upper bound of a Latin-1 text's width (its glyphs' advances plus a margin for
     // kerning); only a text whose bound passes the widest so far is measured exactly.
     // Asked of the font only for the letters the texts hold (a list holds few of the 256).
@@ -328,7 +339,7 @@ void SpecialLB::ColumnResize()
         const qsizetype point = text.indexOf(QLatin1Char('.'));
         const qreal before =
             point >= 0 ? metrics.horizontalAdvance(text.left(point + 1)) : metrics.horizontalAdvance(text);
-        return int(std::ceil(before)) + room;
+        return int(std::ceil(before - 1e-6)) + room;
     };
     std::vector<Fit> fits(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
@@ -337,7 +348,7 @@ void SpecialLB::ColumnResize()
                                 : ColumnTypeCode(c) == ctCheckbox ? 8 + RowHeight()
                                                                   : 8;
         if (ColumnAlignment(c) == AlignDecimal)
-            fits[size_t(c)].decimalRoom = 4 - ColumnAlignmentOffset(c) + DecimalExtraRoom(QFontMetrics(plain));
+            fits[size_t(c)].decimalRoom = 4 - ColumnAlignmentOffset(c) + DecimalExtraRoom(metrics);
         fits[size_t(c)].widest = widths[size_t(c)];
     }
     const int rows = ListCount();
@@ -428,11 +439,44 @@ void SpecialLB::ColumnResize()
     }
     text += QStringLiteral("*");
     // Each column keeps at least the width of its widest text: the shares of a list too narrow
-    // for all it holds would cut every text, so such a list scrolls sideways instead.
-    ColumnMinimumWidths(QList<int>(widths.begin(), widths.end()));
+    // for all it holds would cut every text, so such a list scrolls sideways instead. A column that
+    // may shorten its texts keeps at least its title.
+    QList<int> least(widths.begin(), widths.end());
+    for (int c = 0; c < columns; ++c)
+        if (ColumnElides(c) && least[c] > 0)
+            least[c] = std::min(least[c], std::max(titleWidths[size_t(c)], 1));
+    ColumnMinimumWidths(least);
     ColumnWidths(text);
     ListIndex(selected);
     viewport()->update();
+}
+
+void SpecialLB::ElidedColumns(const QString &value)
+{
+    m_elidedColumns = value;
+    const QStringList entries = value.split(QLatin1Char(','));
+    for (int c = 0; c < entries.size(); ++c)
+        ColumnElides(c, TextEquals(entries.at(c).trimmed(), QStringLiteral("y")));
+}
+
+void SpecialLB::refitFor(int row, int column)
+{
+    const QString text = Cell(row, column);
+    if (text.isEmpty())
+        return;
+    const QFontMetricsF metrics(viewport()->font(), viewport());
+    const qint64 type = ColumnTypeCode(column);
+    const int extra = type == ctDropdown ? 30 : type == ctCheckbox ? 8 + RowHeight() : 8;
+    // As ColumnResize measures: the padding of the cell leaves room for the advance's fraction.
+    int need = int(metrics.horizontalAdvance(text) + extra);
+    if (ColumnAlignment(column) == AlignDecimal) {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const int before = TextWidth(metrics, point >= 0 ? text.left(point + 1) : text);
+        need = std::max(need, before + 4 - ColumnAlignmentOffset(column) + DecimalExtraRoom(metrics));
+    }
+    const int widest = ColumnElides(column) ? ColumnPixelWidth(column) : ColumnMinimumWidths().value(column);
+    if (need > widest)
+        ColumnResize();
 }
 
 void SpecialLB::CenterSelectedRow()
@@ -707,6 +751,15 @@ DropChoices SpecialLB::DropDownChoiceList(qint64 row, qint64 column) const
     const std::vector<qint32> &cells = m_dropList[size_t(column)];
     const qint32 number = size_t(row) < cells.size() ? cells[size_t(row)] : 0;
     return number > 0 ? m_choiceLists.at(number - 1) : DropChoices();
+}
+
+bool SpecialLB::offersChoices(qint64 row, qint64 column) const
+{
+    if (!HasDropDownChoices(row, column) || size_t(column) >= m_dropList.size())
+        return false;
+    const std::vector<qint32> &cells = m_dropList[size_t(column)];
+    const qint32 number = size_t(row) < cells.size() ? cells[size_t(row)] : 0;
+    return number > 0 && !m_choiceLists.at(number - 1).isEmpty();
 }
 
 QString SpecialLB::DropDownChoices(qint64 row, qint64 column) const

@@ -66,6 +66,10 @@ public:
     }
     QString EditableColumns() const { return m_editableColumns; }
     void EditableColumns(const QString &value) { m_editableColumns = value; }
+    // Comma-separated "y" or "n", one per column: "y" for a column whose long texts are shortened
+    // with an ellipsis (whole in a tooltip) before the list scrolls sideways.
+    QString ElidedColumns() const { return m_elidedColumns; }
+    void ElidedColumns(const QString &value);
     QString CheckBoxTrueFalseText() const { return m_checkBoxTrueFalseText; }
     void CheckBoxTrueFalseText(const QString &value) { m_checkBoxTrueFalseText = value; }
 
@@ -173,6 +177,7 @@ protected:
     QWidget *CreateCellEditor(QWidget *parent, int row, int column) override;
     bool CellIsNumber(int row, int column) const override;
     QMargins CellTextInsets(int column) const override;
+    QString EditedTextProblem(int row, int column, const QString &text) const override;
 
     // Shows the choices as a pop-up menu at the pointer and puts the chosen text into the cell.
     // The entry form gives the index of the chosen entry, -1 when the menu was dismissed.
@@ -187,6 +192,8 @@ protected:
 
 private:
     bool validCell(qint64 row, qint64 column) const;
+    // Whether a pop-up cell was given at least one choice.
+    bool offersChoices(qint64 row, qint64 column) const;
     // The text of a date in the grid's date (or time) format, made once for each distinct
     // date and time and shared by every cell that shows it.
     struct DateTexts
@@ -209,7 +216,11 @@ private:
     std::optional<QVariant> tagOf(qint64 row, qint64 column) const;
     bool isEditableColumn(qint64 column) const;
     void commitNumberCell(int row, int column, qint64 type);
+    // What is wrong with a number typed into a cell of that type; empty when it can be stored.
+    QString numberProblem(const QString &text, qint64 type) const;
     void restoreDisplay(int row, int column);
+    // Fits the columns again when a cell's new text is wider than its column's widest.
+    void refitFor(int row, int column);
 
     QString m_columnTypes;
     QString m_columnOrientation;
@@ -219,6 +230,7 @@ private:
     QString m_timeFormat;
     QString m_editableColumns;
     QString m_checkBoxTrueFalseText;
+    QString m_elidedColumns;
     QColor m_backgroundColor;
     QColor m_highlightColor;
     QColor m_textColor;

@@ -5,6 +5,7 @@
 #include "controls/GridPickers.h"
 #include "controls/SpecialLBTags.h"
 #include "platform/Format.h"
+#include "platform/Modal.h"
 #include "platform/SystemLog.h"
 #include "platform/TextUtil.h"
 #include "platform/widgets/ListBoxModel.h"
@@ -103,8 +104,11 @@ bool SpecialLB::Event_CellBackgroundPaint(QPainter &g, int row, int column, int 
 
     const qint64 type = ColumnTypeCode(column);
     if (type == ctDropdown) {
-        DrawRightArrow(g, width, height);
-        DrawLeftArrow(g, width, height);
+        // Arrows promise a choice: a row given none (an opening, closing or total row) has none.
+        if (offersChoices(row, column)) {
+            DrawRightArrow(g, width, height);
+            DrawLeftArrow(g, width, height);
+        }
     } else if (type == ctCheckbox) {
         const std::optional<QVariant> tag = tagOf(row, column);
         const std::optional<bool> value = tag ? tagAsBoolean(*tag) : std::nullopt;
@@ -395,6 +399,8 @@ void SpecialLB::Event_CellAction(int row, int column)
             const QString oldValue = tagAsPlainText(*tagOf(row, column));
             const QString newValue = Cell(row, column);
             CellTag(row, column, newValue);
+            // A text wider than its column's widest is shown whole at once, not at the next refill.
+            refitFor(row, column);
             Q_EMIT TextChanged(row, column, oldValue, newValue);
         } catch (...) {
             logLine("CellAction ctText Error");
@@ -415,27 +421,56 @@ void SpecialLB::Event_CellAction(int row, int column)
     }
 }
 
+QString SpecialLB::numberProblem(const QString &text, qint64 type) const
+{
+    const std::optional<double> entered = ParseEnteredNumber(text);
+    if (!entered) {
+        const QString expected =
+            type == ctInteger  ? QStringLiteral("a whole number, such as 1234")
+            : type == ctDouble ? QStringLiteral("a number with a point before its decimals, such as 1234.5")
+                               : QStringLiteral("an amount with a point before its two decimals, such as 1234.56 or "
+                                                "1,234.56");
+        return QStringLiteral("\u201C%1\u201D is not a number that can be read. Please type %2.")
+            .arg(text.trimmed(), expected);
+    }
+    if (type == ctCurrency && !Currency::FromDouble(RoundToMask(*entered, m_currencyFormat)).IsEnterable())
+        return Currency::OutOfRangeMessage();
+    return {};
+}
+
+QString SpecialLB::EditedTextProblem(int, int column, const QString &text) const
+{
+    const qint64 type = ColumnTypeCode(column);
+    if (type != ctInteger && type != ctDouble && type != ctCurrency)
+        return {};
+    return numberProblem(text, type);
+}
+
 void SpecialLB::commitNumberCell(int row, int column, qint64 type)
 {
     const char *errorLine = type == ctInteger  ? "CellAction ctInteger Error"
                             : type == ctDouble ? "CellAction ctDouble Error"
                                                : "CellAction ctCurrency Error";
     try {
-        const std::optional<double> entered = ParseEnteredNumber(Cell(row, column));
-        if (!entered) {
-            // Text that is not a number is refused: the cell keeps its value, nothing is raised.
+        // A number that cannot be read or stored is refused in words (an edit ended by Return
+        // was refused before it closed): the cell keeps its value and nothing is raised.
+        if (const QString problem = numberProblem(Cell(row, column), type); !problem.isEmpty()) {
             restoreDisplay(row, column);
+            Modal::Get().MsgBox(problem);
             return;
         }
+        const std::optional<double> entered = ParseEnteredNumber(Cell(row, column));
         if (type == ctInteger) {
             const qint64 oldValue = CellIntegerValue(row, column);
             CellTag(row, column, *entered);
             Cell(row, column, Format(*entered, QStringLiteral("-#")));
+            refitFor(row, column);
             Q_EMIT IntegerChanged(row, column, oldValue, CellIntegerValue(row, column));
         } else if (type == ctDouble) {
             const double oldValue = CellDoubleValue(row, column);
             CellTag(row, column, *entered);
             Cell(row, column, Format(*entered, m_doubleFormat));
+            refitFor(row, column);
             Q_EMIT DoubleChanged(row, column, oldValue, *entered);
         } else {
             const Currency oldValue = CellCurrencyValue(row, column);
@@ -443,6 +478,7 @@ void SpecialLB::commitNumberCell(int row, int column, qint64 type)
             const Currency newValue = Currency::FromDouble(RoundToMask(*entered, m_currencyFormat));
             CellTag(row, column, QVariant::fromValue(newValue));
             Cell(row, column, Format(newValue.ToDouble(), m_currencyFormat));
+            refitFor(row, column);
             Q_EMIT CurrencyChanged(row, column, oldValue, newValue);
         }
     } catch (...) {

@@ -3,14 +3,19 @@
 #include "platform/Modal.h"
 
 #include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTimeEdit>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace PickerParts {
 
@@ -95,11 +100,30 @@ QSize CalendarSize(const QCalendarWidget *calendar, QSize design)
     return design.expandedTo(calendar->minimumSizeHint());
 }
 
+void RoomForMonthArrow(QCalendarWidget *calendar)
+{
+    // The month's button opens a menu and draws its arrow inside its own width, which its size
+    // does not count: it is given room for the longest month's name beside the arrow.
+    auto *button = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    if (!button)
+        return;
+    const QFontMetrics fm(button->font());
+    int longest = 0;
+    for (int month = 1; month <= 12; ++month)
+        longest = std::max(longest, fm.horizontalAdvance(calendar->locale().standaloneMonthName(month)));
+    QStyleOptionToolButton option;
+    option.initFrom(button);
+    const int arrow = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
+    const int frame = button->sizeHint().width() - fm.horizontalAdvance(button->text());
+    button->setMinimumWidth(longest + frame + arrow + 4);
+}
+
 QCalendarWidget *NewCalendar(QWidget *parent, QRect geometry)
 {
     auto *calendar = new QCalendarWidget(parent);
     // The week starts as the user's locale has it, as in the date fields of the registers.
     calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
+    RoomForMonthArrow(calendar);
     calendar->setGeometry(QRect(geometry.topLeft(), CalendarSize(calendar, geometry.size())));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setGridVisible(false);
@@ -179,6 +203,13 @@ void winDate::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void winDate::closeEvent(QCloseEvent *event)
+{
+    // OK, Cancel, a day click and Escape end the loop without a close event of their own.
+    retDate.SetTotalSeconds(0);
+    QDialog::closeEvent(event);
 }
 
 void winDate::btnCancel_Action()

@@ -22,6 +22,8 @@ QTimeEdit *NewTimeField(QWidget *parent, QRect geometry);
 // the whole month with the fonts in use; its week starts as the locale's.
 QCalendarWidget *NewCalendar(QWidget *parent, QRect geometry);
 QSize CalendarSize(const QCalendarWidget *calendar, QSize design);
+// Widens the calendar's month button so that its menu arrow never lies over the month's name.
+void RoomForMonthArrow(QCalendarWidget *calendar);
 } // namespace PickerParts
 
 // Date picker: a calendar. A click on a day chooses it at once; the result is always at
@@ -46,6 +48,8 @@ public:
 protected:
     // Escape cancels, as the Cancel button does: the cell keeps its value.
     void keyPressEvent(QKeyEvent *event) override;
+    // The window's close box means leave: it cancels as Escape does, whatever is highlighted.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void cal_DayClicked();

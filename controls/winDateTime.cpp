@@ -4,6 +4,7 @@
 #include "platform/Modal.h"
 
 #include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QTimeEdit>
@@ -72,6 +73,13 @@ void winDateTime::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void winDateTime::closeEvent(QCloseEvent *event)
+{
+    // OK, Cancel, a day click and Escape end the loop without a close event of their own.
+    retDate.SetTotalSeconds(0);
+    QDialog::closeEvent(event);
 }
 
 void winDateTime::btnCancel_Action()

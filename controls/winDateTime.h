@@ -31,6 +31,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // Escape cancels, as the Cancel button does: the cell keeps its value.
     void keyPressEvent(QKeyEvent *event) override;
+    // The window's close box means leave: it cancels as Escape does, whatever is highlighted.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void btnCancel_Action();

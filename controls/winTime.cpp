@@ -3,6 +3,7 @@
 #include "controls/winDate.h"
 #include "platform/Modal.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -41,6 +42,13 @@ void winTime::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void winTime::closeEvent(QCloseEvent *event)
+{
+    // OK, Cancel, a day click and Escape end the loop without a close event of their own.
+    retDate.SetTotalSeconds(0);
+    QDialog::closeEvent(event);
 }
 
 void winTime::btnCancel_Action()

@@ -27,6 +27,8 @@ public:
 protected:
     // Escape cancels, as the Cancel button does: the cell keeps its value.
     void keyPressEvent(QKeyEvent *event) override;
+    // The window's close box means leave: it cancels as Escape does, whatever is highlighted.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void btnCancel_Action();

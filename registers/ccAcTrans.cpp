@@ -117,6 +117,7 @@ ccAcTrans::ccAcTrans(QWidget *parent) : QWidget(parent)
     m_lbTrans->ColumnTypes(QStringLiteral("d,t,t,t,c,c,c,c,r"));
     m_lbTrans->EditableColumns(QStringLiteral("y,y,y,y,y,y,n,n,y"));
     m_lbTrans->ColumnOrientation(QStringLiteral("c,c,l,c,d2,d2,d2,d2,l"));
+    m_lbTrans->ElidedColumns(QStringLiteral("n,n,y,n,n,n,n,n,y"));
     m_lbTrans->DateFormat(QStringLiteral("n, d mmm yyyy"));
     m_lbTrans->CurrencyFormat(QStringLiteral("#,###,##0.00\\ ;(#,###,##0.00);"));
     m_lbTrans->DoubleFormat(QStringLiteral("#,###,##0.00000;(#,###,##0.00000);"));

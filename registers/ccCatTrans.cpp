@@ -119,6 +119,7 @@ ccCatTrans::ccCatTrans(QWidget *parent) : QWidget(parent)
                             QStringLiteral("Date\tReference\tPayee\tType\tDebit\tCredit\tBalance\tOriginated From"),
                             QStringLiteral("d,t,t,t,c,c,c,t"), QString(), QStringLiteral("c,c,l,c,d2,d2,d2,l"),
                             QStringLiteral("n, d mmm yyyy"));
+    m_lbTrans->ElidedColumns(QStringLiteral("n,n,y,n,n,n,n,y"));
     m_lbHead = RegisterGrid::AddHeading(*m_lbTrans);
 
     m_btnSaveExcel = new QPushButton(Pictures::ExcelIcon(), QStringLiteral("Save to Excel"), this);

@@ -1,10 +1,13 @@
 #include "platform/widgets/ListBox.h"
 
+#include "platform/Modal.h"
 #include "platform/SystemLog.h"
 #include "platform/widgets/ListBoxModel.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +28,8 @@ namespace {
 constexpr int kCellPadding = 4;
 // A text drawn closer than this to a cell's edge reads as touching the next cell or the border.
 constexpr int kCellEdge = 2;
+// The least room a whole text keeps from the cell's edges before it is shortened.
+constexpr int kTightEdge = 1;
 
 ListBox::PopupMenuHook &popupHook()
 {
@@ -43,17 +49,22 @@ int s_closedEdits = 0;
 
 // A press on a button takes the focus, which closes the edit, and the button acts at the
 // release, which may come before the report is due. While an edit waits, this filter reports it
-// before a mouse button's release, a key or a shortcut reaches anything.
+// before a mouse button's release, a key or a shortcut reaches anything. A wheel turned over
+// another control (a date field, whose step refills a list) ends an open edit and reports it
+// before the control moves, as a click there would.
 class ClosedEditGate final : public QObject
 {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Wheel)
+            ListBox::CommitEditsOutside(watched);
         if (s_closedEdits > 0) {
             switch (event->type()) {
             case QEvent::MouseButtonRelease:
             case QEvent::KeyPress:
             case QEvent::Shortcut:
+            case QEvent::Wheel:
                 ListBox::ReportClosedEdits();
                 break;
             default:
@@ -121,8 +132,41 @@ public:
         editor->setGeometry(option.rect);
     }
 
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *line = qobject_cast<QLineEdit *>(object);
+        // While the editor's refusal is shown the message box has the focus: the editor stays.
+        if (m_holding && line && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+            return false;
+        if (line && event->type() == QEvent::KeyPress && !m_holding) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            const bool ends =
+                key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            const QModelIndex index = m_list->m_editIndex;
+            if (ends && index.isValid() && m_list->indexWidget(index) == line) {
+                const QString problem = m_list->EditedTextProblem(index.row(), index.column(), line->text());
+                if (!problem.isEmpty()) {
+                    const QPointer<QLineEdit> editor(line);
+                    m_holding = true;
+                    Modal::Get().MsgBox(problem);
+                    m_holding = false;
+                    if (editor) {
+                        // Back to the editor, the refused text selected for correcting.
+                        editor->activateWindow();
+                        editor->setFocus(Qt::OtherFocusReason);
+                        editor->selectAll();
+                    }
+                    return true;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     ListBox *m_list;
+    bool m_holding = false;
 };
 
 ListBox::ListBox(QWidget *parent) : QTableView(parent)
@@ -165,6 +209,7 @@ ListBox::ListBox(QWidget *parent) : QTableView(parent)
     m_alignmentOffsets.fill(0, 1);
     m_columnCellTypes.fill(TypeDefault, 1);
     allLists().append(this);
+    installClosedEditGate();
 }
 
 ListBox::~ListBox()
@@ -325,6 +370,14 @@ void ListBox::RemoveRow(int row)
 {
     if (row < 0 || row >= ListCount())
         return;
+    // The open edit is stored first; its handler may rebuild the list, so the row is found again.
+    if (IsEditing() || m_closedEdit) {
+        const RowRef ref = RefOfRow(row);
+        commitBeforeRowsGo();
+        row = RowOf(ref);
+        if (row < 0)
+            return;
+    }
     // Removing the selected row leaves no row selected (the view would select a neighbour).
     if (Selected(row) || (selectionModel()->currentIndex().isValid() && selectionModel()->currentIndex().row() == row))
         selectionModel()->clear();
@@ -335,9 +388,18 @@ void ListBox::RemoveRow(int row)
     checkChange();
 }
 
+void ListBox::commitBeforeRowsGo()
+{
+    if (IsEditing() || m_closedEdit)
+        CommitEdit();
+}
+
 void ListBox::DeleteAllRows()
 {
     EnsureOpened();
+    // Whatever refills or clears the list stores its open edit first: the handler of that edit
+    // may itself rebuild the list, which is then cleared again here for the caller's rows.
+    commitBeforeRowsGo();
     m_model->Clear();
     ++m_generation;
     m_lastIndex = -1;
@@ -496,6 +558,7 @@ void ListBox::EditCell(int row, int column)
     m_forcedEditColumn = column;
     m_editIndex = index;
     m_editCommitted = false;
+    m_editStartText = Cell(row, column);
     scrollTo(index);
     const bool opened = edit(index, QAbstractItemView::AllEditTriggers, nullptr);
     m_forcedEditRow = -1;
@@ -546,6 +609,21 @@ void ListBox::ReportClosedEdits()
     for (const QPointer<ListBox> &list : lists) {
         if (list && allLists().contains(list.data()) && list->m_closedEdit)
             list->reportEdit();
+    }
+}
+
+void ListBox::CommitEditsOutside(const QObject *target)
+{
+    const QList<QPointer<ListBox>> lists(allLists().cbegin(), allLists().cend());
+    for (const QPointer<ListBox> &list : lists) {
+        if (!list || !allLists().contains(list.data()) || !list->IsEditing())
+            continue;
+        // The wheel over the list itself scrolls it, the edit staying open.
+        bool inside = false;
+        for (const QObject *o = target; o != nullptr && !inside; o = o->parent())
+            inside = o == list.data();
+        if (!inside)
+            list->CommitEdit();
     }
 }
 
@@ -601,7 +679,17 @@ QAction *ListBox::ExecPopupMenu(QMenu &menu, QPoint globalPos)
     return menu.exec(globalPos);
 }
 
-ListBox::CellTextPlacement ListBox::PlaceCellText(const QFontMetrics &fm, int row, int column, const QString &text,
+int ListBox::TextWidth(const QFontMetricsF &fm, const QString &text)
+{
+    return int(std::ceil(fm.horizontalAdvance(text) - 1e-6));
+}
+
+QFontMetricsF ListBox::CellMetrics() const
+{
+    return QFontMetricsF(viewport()->font(), viewport());
+}
+
+ListBox::CellTextPlacement ListBox::PlaceCellText(const QFontMetricsF &fm, int row, int column, const QString &text,
                                                   int width) const
 {
     CellTextPlacement place{text, kCellPadding, false};
@@ -618,11 +706,56 @@ ListBox::CellTextPlacement ListBox::PlaceCellText(const QFontMetrics &fm, int ro
     return PlaceCellTextIn(fm, row, column, text, width);
 }
 
-ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetrics &fm, int row, int column, const QString &text,
+namespace {
+
+// Where a text ends in an amount ("…, Balance: -281746.81"), the index at which the amount starts;
+// -1 when it does not. Shortening keeps such an amount whole.
+qsizetype trailingAmountStart(const QString &text)
+{
+    qsizetype i = text.size();
+    bool digits = false;
+    bool point = false;
+    while (i > 0) {
+        const QChar ch = text.at(i - 1);
+        if (ch.isDigit())
+            digits = true;
+        else if (ch == QLatin1Char('.'))
+            point = true;
+        else if (ch != QLatin1Char('.') && ch != QLatin1Char(',') && ch != QLatin1Char(')') && ch != QLatin1Char('(') &&
+                 ch != QLatin1Char('-') && ch != QLatin1Char('+'))
+            break;
+        --i;
+    }
+    // An amount has its decimals ("1234" in a name is no amount).
+    if (!digits || !point || i == 0 || !text.at(i - 1).isSpace())
+        return -1;
+    return i;
+}
+
+// The text shortened with an ellipsis to room pixels, an amount at its end kept whole.
+QString shortened(const QFontMetricsF &fm, const QString &text, int room)
+{
+    const qsizetype amount = trailingAmountStart(text);
+    if (amount > 0) {
+        const QString tail = text.mid(amount);
+        const int tailWidth = ListBox::TextWidth(fm, tail);
+        if (tailWidth < room) {
+            const QString head = fm.elidedText(text.left(amount).trimmed(), Qt::ElideRight,
+                                               room - tailWidth - ListBox::TextWidth(fm, QStringLiteral(" ")));
+            if (!head.isEmpty())
+                return head + QLatin1Char(' ') + tail;
+        }
+    }
+    return fm.elidedText(text, Qt::ElideRight, std::max(room, 0));
+}
+
+} // namespace
+
+ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetricsF &fm, int row, int column, const QString &text,
                                                     int width) const
 {
     CellTextPlacement place{text, kCellPadding, false};
-    const int textWidth = fm.horizontalAdvance(text);
+    const int textWidth = TextWidth(fm, text);
     const int cellAlignment = CellAlignment(row, column);
     const int alignment = cellAlignment != AlignDefault ? cellAlignment : ColumnAlignment(column);
     switch (alignment) {
@@ -637,7 +770,7 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetrics &fm, int 
         // and a closing parenthesis or blank fit in the room the offset leaves; text without a
         // separator ends there.
         const qsizetype point = text.indexOf(QLatin1Char('.'));
-        const int before = point >= 0 ? fm.horizontalAdvance(text.left(point + 1)) : textWidth;
+        const int before = point >= 0 ? TextWidth(fm, text.left(point + 1)) : textWidth;
         place.x = width + ColumnAlignmentOffset(column) - DecimalExtraRoom(fm) - before;
         break;
     }
@@ -646,23 +779,25 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetrics &fm, int 
     }
     if (place.x >= kCellEdge && place.x + textWidth <= width - kCellEdge)
         return place;
-    // Whole, but not where the alignment wants it: kept whole and moved inside the cell.
+    // Whole, but not where the alignment wants it: kept whole and moved inside the cell, down to
+    // one pixel from either edge, before it is ever shortened.
     const int room = width - 2 * kCellPadding;
-    if (textWidth <= width - 2 * kCellEdge) {
-        place.x = std::clamp(place.x, kCellEdge, width - kCellEdge - textWidth);
+    if (textWidth <= width - 2 * kTightEdge) {
+        const int edge = textWidth <= width - 2 * kCellEdge ? kCellEdge : kTightEdge;
+        place.x = std::clamp(place.x, edge, width - edge - textWidth);
         return place;
     }
     // Too wide for the cell: a number is never shown in part, a text ends in an ellipsis.
     place.elided = true;
     if (CellIsNumber(row, column)) {
-        const int hash = std::max(1, fm.horizontalAdvance(QLatin1Char('#')));
+        const int hash = std::max(1, TextWidth(fm, QStringLiteral("#")));
         place.text = QString(std::max(1, room / hash), QLatin1Char('#'));
     } else {
-        place.text = fm.elidedText(text, Qt::ElideRight, std::max(room, 0));
+        place.text = shortened(fm, text, room);
         if (place.text.isEmpty())
             place.text = QString(QChar(0x2026));
     }
-    const int shownWidth = fm.horizontalAdvance(place.text);
+    const int shownWidth = TextWidth(fm, place.text);
     if (alignment == AlignRight || alignment == AlignDecimal)
         place.x = width - kCellPadding - shownWidth;
     else if (alignment == AlignCenter)
@@ -672,15 +807,15 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextIn(const QFontMetrics &fm, int 
     return place;
 }
 
-int ListBox::DecimalExtraRoom(const QFontMetrics &fm)
+int ListBox::DecimalExtraRoom(const QFontMetricsF &fm)
 {
     // The offset leaves 7 pixels right of the digits for a closing parenthesis and the edge;
     // a font whose parenthesis is wider moves the column's separators left by the difference,
     // all alike, so that "(1,037.70)" never touches the border.
-    return std::max(0, fm.horizontalAdvance(QLatin1Char(')')) + kCellEdge - 7);
+    return std::max(0, TextWidth(fm, QStringLiteral(")")) + kCellEdge - 7);
 }
 
-ListBox::CellTextPlacement ListBox::PlaceCellTextInView(const QFontMetrics &fm, int row, int column,
+ListBox::CellTextPlacement ListBox::PlaceCellTextInView(const QFontMetricsF &fm, int row, int column,
                                                         const QString &text, int width, int visibleLeft,
                                                         int visibleRight) const
 {
@@ -688,12 +823,19 @@ ListBox::CellTextPlacement ListBox::PlaceCellTextInView(const QFontMetrics &fm, 
     if (visibleLeft <= 0 && visibleRight >= width)
         return place;
     // A cell partly scrolled out of view: a text that would be cut by the edge of the view is
-    // placed in the part that is in view, as in a cell of that width (a number whole or "#"
-    // marks, a text ending in an ellipsis), never shown in part.
-    const int textWidth = fm.horizontalAdvance(place.text);
+    // placed in the part that is in view. A number is shown whole there or not at all (its
+    // column scrolls on); a text is shortened with an ellipsis, an amount at its end kept whole.
+    const int textWidth = TextWidth(fm, place.text);
     if (place.x >= visibleLeft + kCellEdge && place.x + textWidth <= visibleRight - kCellEdge)
         return place;
-    place = PlaceCellText(fm, row, column, text, std::max(0, visibleRight - visibleLeft));
+    const int shown = std::max(0, visibleRight - visibleLeft);
+    if (CellIsNumber(row, column) && TextWidth(fm, text) > shown - 2 * kTightEdge) {
+        place.text.clear();
+        place.elided = true;
+        place.x = visibleLeft;
+        return place;
+    }
+    place = PlaceCellText(fm, row, column, text, shown);
     place.x += visibleLeft;
     return place;
 }
@@ -707,9 +849,7 @@ QString ListBox::ShownCellText(int row, int column) const
     const int right = left + width;
     const int shownLeft = std::max(left, 0) - left;
     const int shownRight = std::min(right, viewport()->width()) - left;
-    return PlaceCellTextInView(QFontMetrics(viewport()->font()), row, column, Cell(row, column), width, shownLeft,
-                               shownRight)
-        .text;
+    return PlaceCellTextInView(CellMetrics(), row, column, Cell(row, column), width, shownLeft, shownRight).text;
 }
 
 bool ListBox::CellIsNumber(int, int) const
@@ -727,9 +867,12 @@ void ListBox::drawCellTextInView(QPainter &g, int row, int column, const QString
 {
     if (text.isEmpty())
         return;
-    const QFontMetrics fm(g.font());
+    const QFontMetricsF fm(g.font(), g.device());
     const CellTextPlacement place = PlaceCellTextInView(fm, row, column, text, width, visibleLeft, visibleRight);
-    const int baseline = (height - fm.height()) / 2 + fm.ascent();
+    if (place.text.isEmpty())
+        return;
+    const QFontMetrics whole(g.font(), g.device());
+    const int baseline = (height - whole.height()) / 2 + whole.ascent();
     g.drawText(place.x, baseline, place.text);
 }
 
@@ -751,6 +894,11 @@ bool ListBox::Event_CellClick(int, int, int, int)
 void ListBox::Event_CellAction(int, int) {}
 
 void ListBox::Event_CellEditCancelled(int, int) {}
+
+QString ListBox::EditedTextProblem(int, int, const QString &) const
+{
+    return {};
+}
 
 bool ListBox::Event_KeyDown(QKeyEvent *)
 {
@@ -810,6 +958,27 @@ void ListBox::paintEvent(QPaintEvent *event)
             paintCell(painter, QRect(columnViewportPosition(c), y, columnWidth(c), rowH), row, c, false);
         }
     }
+}
+
+bool ListBox::viewportEvent(QEvent *event)
+{
+    // A shortened text is shown whole in a tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && index.row() < ListCount()) {
+            const QString text = Cell(index.row(), index.column());
+            const QString shown = ShownCellText(index.row(), index.column());
+            if (!text.isEmpty() && shown != text) {
+                QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void ListBox::mousePressEvent(QMouseEvent *event)
@@ -896,6 +1065,7 @@ void ListBox::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hi
     closed.column = column;
     closed.committed = committed;
     closed.text = Cell(row, column);
+    closed.startText = m_editStartText;
     m_closedEdit = closed;
     ++s_closedEdits;
     installClosedEditGate();
@@ -914,6 +1084,11 @@ void ListBox::reportEdit()
     const int row = RowOf(closed.ref);
     if (row < 0) {
         SystemLog::Write(QStringLiteral("ListBox CellAction: the edited row is gone"));
+        // A change typed by the user that can no longer be stored is told, never only logged.
+        if (closed.committed && closed.text != closed.startText)
+            Modal::Get().MsgBox(QStringLiteral("\u201C%1\u201D was not stored: the row it was typed into is no "
+                                               "longer in the list. Please type it again.")
+                                    .arg(closed.text));
         return;
     }
     try {
@@ -999,6 +1174,15 @@ void ListBox::ColumnMinimumWidths(const QList<int> &widths)
     layoutColumns();
 }
 
+void ListBox::ColumnElides(int column, bool value)
+{
+    if (column < 0)
+        return;
+    if (m_elides.size() <= column)
+        m_elides.resize(column + 1, false);
+    m_elides[column] = value;
+}
+
 void ListBox::TitleMinimumWidths(const QList<int> &widths)
 {
     if (widths == m_titleMinimumWidths)
@@ -1056,16 +1240,33 @@ void ListBox::layoutColumns()
             widths[c] = std::max(widths[c], m_titleMinimumWidths.at(c));
         total += std::max(widths[c], 0);
     }
-    // Raising columns to their minimums can pass the width by what the shares lost to rounding:
-    // the columns wider than their minimums give it back, the last first.
-    for (int c = columns - 1; c >= 0 && total > available; --c) {
-        if (widths[c] <= 0)
-            continue;
-        const int least = std::max(m_minimumWidths.value(c), m_titleMinimumWidths.value(c));
-        const int give = std::min(total - available, widths[c] - least);
-        if (give > 0) {
-            widths[c] -= give;
-            total -= give;
+    // Raising columns to their minimums passes the width by what the others then give back: the
+    // columns wider than their minimums give it, each in proportion to what it has beyond its
+    // minimum (rounding is settled from the last). Only then does the list scroll sideways.
+    const auto least = [this](int c) { return std::max(m_minimumWidths.value(c), m_titleMinimumWidths.value(c)); };
+    if (total > available) {
+        int spare = 0;
+        for (int c = 0; c < columns; ++c)
+            if (widths[c] > 0)
+                spare += std::max(0, widths[c] - least(c));
+        const int excess = std::min(total - available, spare);
+        if (excess > 0 && spare > 0) {
+            for (int c = 0; c < columns; ++c) {
+                if (widths[c] <= 0)
+                    continue;
+                const int give = int(qint64(std::max(0, widths[c] - least(c))) * excess / spare);
+                widths[c] -= give;
+                total -= give;
+            }
+        }
+        for (int c = columns - 1; c >= 0 && total > available; --c) {
+            if (widths[c] <= 0)
+                continue;
+            const int give = std::min(total - available, widths[c] - least(c));
+            if (give > 0) {
+                widths[c] -= give;
+                total -= give;
+            }
         }
     }
     if (total > available && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)

@@ -14,7 +14,7 @@ class ListBoxModel;
 class ListBoxDelegate;
 class QAction;
 class QMenu;
-class QFontMetrics;
+class QFontMetricsF;
 class QPainter;
 
 // Our list box: rows of cells, each cell a display text and a typed tag, one tag per row,
@@ -86,6 +86,11 @@ public:
     // tells it); kept like the minimum widths, and counted by a fitting of the columns.
     QList<int> TitleMinimumWidths() const { return m_titleMinimumWidths; }
     void TitleMinimumWidths(const QList<int> &widths);
+    // A column whose texts may be shortened with an ellipsis (whole in a tooltip) where the list is
+    // too narrow for every column whole: it gives up width, down to its minimum, before the list
+    // scrolls sideways. Other columns keep the width of their widest value.
+    bool ColumnElides(int column) const { return m_elides.value(column, false); }
+    void ColumnElides(int column, bool value);
     // Pixel width and left edge of a column as laid out now (0 for a hidden one).
     int ColumnPixelWidth(int column) const;
     int ColumnLeft(int column) const;
@@ -151,6 +156,9 @@ public:
     static bool CommitAllEdits();
     // Reports the edits that have closed and wait for their report; leaves open editors open.
     static void ReportClosedEdits();
+    // Commits the open edits of every list except those that hold target (a wheel turned over
+    // another control ends an edit as a click there does).
+    static void CommitEditsOutside(const QObject *target);
 
     // A row named so that it can be found again after the list was rebuilt: by its number while
     // no row was removed, by its row tag after.
@@ -190,11 +198,16 @@ public:
         int x = 0;
         bool elided = false;
     };
-    CellTextPlacement PlaceCellText(const QFontMetrics &fm, int row, int column, const QString &text, int width) const;
+    // Widths are measured as the painter draws: the exact advance, rounded up to whole pixels.
+    CellTextPlacement PlaceCellText(const QFontMetricsF &fm, int row, int column, const QString &text, int width) const;
+    // The width of a text where the cells are drawn, in whole pixels (the exact advance rounded up).
+    static int TextWidth(const QFontMetricsF &fm, const QString &text);
+    // The metrics the cells are drawn and measured with.
+    QFontMetricsF CellMetrics() const;
     // How much further left than its offset a decimal column puts its separators in this font.
-    static int DecimalExtraRoom(const QFontMetrics &fm);
+    static int DecimalExtraRoom(const QFontMetricsF &fm);
     // The same for a cell of which only the part from visibleLeft to visibleRight is in view.
-    CellTextPlacement PlaceCellTextInView(const QFontMetrics &fm, int row, int column, const QString &text, int width,
+    CellTextPlacement PlaceCellTextInView(const QFontMetricsF &fm, int row, int column, const QString &text, int width,
                                           int visibleLeft, int visibleRight) const;
     // The text a cell shows now, at its column's width and scroll position (its own text when it
     // fits and is in view).
@@ -225,6 +238,10 @@ protected:
     virtual void Event_CellAction(int row, int column);
     // An in-place edit was abandoned (Escape); the cell keeps whatever text it had.
     virtual void Event_CellEditCancelled(int row, int column);
+    // What is wrong with a text typed into a cell, in words for the user; empty when the cell can
+    // take it. Return or Tab on a refused text shows this and keeps the editor open with the text;
+    // an edit ended otherwise is reported as usual and its handler says it. The default takes all.
+    virtual QString EditedTextProblem(int row, int column, const QString &text) const;
     // A key while the list has the focus. True: consumed.
     virtual bool Event_KeyDown(QKeyEvent *event);
     // Whether a cell holds a number (never shown in part); the default says no.
@@ -239,6 +256,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -254,12 +272,18 @@ private:
     void flushRows() const;
     void drawCellTextInView(QPainter &g, int row, int column, const QString &text, int width, int height,
                             int visibleLeft, int visibleRight) const;
-    CellTextPlacement PlaceCellTextIn(const QFontMetrics &fm, int row, int column, const QString &text,
+    CellTextPlacement PlaceCellTextIn(const QFontMetricsF &fm, int row, int column, const QString &text,
                                       int width) const;
     void checkChange();
     void defaultBackground(QPainter &g, int row, int width, int height, bool selected) const;
     void drawColumnLine(QPainter &g, int column, int width, int height) const;
     void reportEdit();
+    // Ends the open edit of a list that is about to lose its rows, so that what was typed is
+    // stored before the rows it belongs to go.
+    void commitBeforeRowsGo();
+    // The open edit's text when it was opened: a change lost with its row is told only when the
+    // text differs.
+    QString m_editStartText;
 
     ListBoxModel *m_model = nullptr;
     ListBoxDelegate *m_delegate = nullptr;
@@ -270,6 +294,7 @@ private:
     QList<int> m_alignments;
     QList<int> m_minimumWidths;
     QList<int> m_titleMinimumWidths;
+    QList<bool> m_elides;
     QList<int> m_alignmentOffsets;
     QList<int> m_columnCellTypes;
     int m_defaultRowHeight = 0;
@@ -286,6 +311,7 @@ private:
         int column = -1;
         bool committed = false;
         QString text;
+        QString startText;
     };
     std::optional<ClosedEdit> m_closedEdit;
     // Counts the removals of rows; rows only ever move when some are removed.

@@ -35,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -59,6 +60,7 @@ namespace {
 
 using GridDriving::chooseFromDropButton;
 using GridDriving::clickCell;
+using GridDriving::turnWheel;
 
 QString text(const QString &sql, qint64 key)
 {
@@ -117,6 +119,22 @@ qint64 addTrans(const QString &payee, qint64 category)
     trans.SecAc = category;
     trans.SaveData();
     return trans.mKey();
+}
+
+qint64 addTransOn(const QDate &posted, double amount, const QString &payee)
+{
+    DBTrans trans;
+    trans.AcctID = QStringLiteral("111");
+    trans.DtPosted = DateTime::FromQDate(posted);
+    trans.TrnAmt = amount;
+    trans.Payee = payee;
+    trans.SaveData();
+    return trans.mKey();
+}
+
+double storedAmount(qint64 key)
+{
+    return text(QStringLiteral("SELECT TrnAmt FROM Trans WHERE mKey = :k"), key).toDouble();
 }
 
 int rowOfKey(const ListBox &grid, qint64 key)
@@ -198,8 +216,13 @@ private Q_SLOTS:
     void regularPaymentPlusKeepsTypedPayee();
     void dropButtonStoresOpenEdit();
     void buttonActsOnStoredEdit();
+    void escapeInDatePickerLeavesLastDate_data();
     void escapeInDatePickerLeavesLastDate();
     void clickOnEditableCellSelectsItsRow();
+    void wheelOverDateFieldStoresOpenEdit_data();
+    void wheelOverDateFieldStoresOpenEdit();
+    void refusedAmountIsSaidAndLeftToCorrect_data();
+    void refusedAmountIsSaidAndLeftToCorrect();
     // Last: Quit ends the application's event loop, after which no modal loop runs in this process.
     void closingWindowStoresOpenEdit_data();
     void closingWindowStoresOpenEdit();
@@ -472,8 +495,16 @@ void tst_GridEditing::closingWindowStoresOpenEdit()
     QCOMPARE(accountName(bank), QStringLiteral("Barclays"));
 }
 
+void tst_GridEditing::escapeInDatePickerLeavesLastDate_data()
+{
+    QTest::addColumn<bool>("closeBox"); // else Escape
+    QTest::newRow("Escape") << false;
+    QTest::newRow("close box") << true;
+}
+
 void tst_GridEditing::escapeInDatePickerLeavesLastDate()
 {
+    QFETCH(bool, closeBox);
     DBDDM gas;
     gas.AcName = QStringLiteral("Gas");
     gas.Freq = QStringLiteral("Monthly");
@@ -486,7 +517,8 @@ void tst_GridEditing::escapeInDatePickerLeavesLastDate()
     const int lastDate = 5;
     const QString shown = grid.Cell(0, lastDate);
 
-    // The real picker in its own event loop: the user browses three days on, then presses Escape.
+    // The real picker in its own event loop: the user browses three days on, then leaves by Escape
+    // or by the window's close box.
     QtModal real;
     Modal::Set(&real);
     bool browsed = false;
@@ -499,7 +531,10 @@ void tst_GridEditing::escapeInDatePickerLeavesLastDate()
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(days, Qt::Key_Right);
         browsed = picker->cal()->selectedDate() == QDate(2027, 12, 18);
-        QTest::keyClick(days, Qt::Key_Escape);
+        if (closeBox)
+            picker->close(); // the window's close box: a close event while the loop runs
+        else
+            QTest::keyClick(days, Qt::Key_Escape);
     });
     clickCell(grid, 0, lastDate);
     Modal::Set(m_modal.get());
@@ -537,6 +572,94 @@ void tst_GridEditing::clickOnEditableCellSelectsItsRow()
     clickCell(filters, rowOfKey(filters, beta), 0);
     QVERIFY(filters.IsEditing());
     QCOMPARE(filters.ListIndex(), rowOfKey(filters, beta));
+}
+
+void tst_GridEditing::wheelOverDateFieldStoresOpenEdit_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<QDate>("posted");
+    // The range starts on 1 November and ends today, 17 December: one notch moves it past the row.
+    QTest::newRow("From, up") << QStringLiteral("from") << 1 << QDate(2026, 11, 1);
+    QTest::newRow("To, down") << QStringLiteral("to") << -1 << QDate(2026, 12, 17);
+}
+
+void tst_GridEditing::wheelOverDateFieldStoresOpenEdit()
+{
+    QFETCH(QString, field);
+    QFETCH(int, notches);
+    QFETCH(QDate, posted);
+    addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"));
+    const qint64 trans = addTransOn(posted, 5.0, QStringLiteral("SHOP"));
+    startWindow();
+    showPage(1);
+    ccAcTrans &page = *window().Transactions()->AcTrans();
+    SpecialLB &grid = *page.lbTrans();
+    QVERIFY(rowOfKey(grid, trans) >= 0);
+
+    // 99 typed into the Credit cell; the editor stays open while the wheel turns over a date.
+    typeWithoutReturn(grid, rowOfKey(grid, trans), ccAcTrans::colCredit, QStringLiteral("99"));
+    QCOMPARE(qobject_cast<QLineEdit *>(grid.ActiveEditor())->text(), QStringLiteral("99"));
+    QDateEdit *dates = field == QLatin1String("from") ? page.fromDate() : page.toDate();
+    const QDate before = dates->date();
+    turnWheel(dates, dates->rect().center(), notches);
+    QTRY_VERIFY(dates->date() != before);
+    QTRY_VERIFY(!grid.IsEditing());
+
+    QCOMPARE(storedAmount(trans), 99.0);
+    QCOMPARE(rowOfKey(grid, trans), -1); // the register shows the new range
+    QVERIFY2(m_modal->messages.isEmpty(), qPrintable(m_modal->messages.join(QLatin1Char('|'))));
+}
+
+void tst_GridEditing::refusedAmountIsSaidAndLeftToCorrect_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byReturn"); // else a click on another row's payee ends the edit
+    QTest::addColumn<QString>("says");
+    QTest::newRow("decimal comma, Return") << QStringLiteral("60,50") << true << QStringLiteral("\u201C60,50\u201D");
+    QTest::newRow("stray letter, Return") << QStringLiteral("54.2x") << true << QStringLiteral("\u201C54.2x\u201D");
+    QTest::newRow("beyond money, Return") << QStringLiteral("1e20") << true << QStringLiteral("99,999,999,999.99");
+    QTest::newRow("stray letter, click") << QStringLiteral("54.2x") << false << QStringLiteral("\u201C54.2x\u201D");
+    QTest::newRow("beyond money, click") << QStringLiteral("-1e20") << false << QStringLiteral("99,999,999,999.99");
+}
+
+void tst_GridEditing::refusedAmountIsSaidAndLeftToCorrect()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byReturn);
+    QFETCH(QString, says);
+    addAccount(QStringLiteral("Bank"), QStringLiteral("111"), QStringLiteral("CHECKING"));
+    const qint64 trans = addTransOn(QDate(2026, 12, 10), 5.0, QStringLiteral("SHOP"));
+    const qint64 other = addTransOn(QDate(2026, 12, 11), -3.0, QStringLiteral("CAFE"));
+    startWindow();
+    showPage(1);
+    SpecialLB &grid = *window().Transactions()->AcTrans()->lbTrans();
+    const QString shown = grid.Cell(rowOfKey(grid, trans), ccAcTrans::colCredit);
+
+    typeWithoutReturn(grid, rowOfKey(grid, trans), ccAcTrans::colCredit, typed);
+    if (byReturn)
+        QTest::keyClick(grid.ActiveEditor(), Qt::Key_Return);
+    else
+        clickCell(grid, rowOfKey(grid, other), ccAcTrans::colPayee);
+    QTest::qWait(20);
+    QCOMPARE(m_modal->messages.size(), 1);
+    QVERIFY2(m_modal->messages.first().contains(says), qPrintable(m_modal->messages.first()));
+    QCOMPARE(storedAmount(trans), 5.0);
+    if (!byReturn) {
+        QCOMPARE(grid.Cell(rowOfKey(grid, trans), ccAcTrans::colCredit), shown);
+        return;
+    }
+    // The editor is still there with the text; what is typed next lands in it and corrects it.
+    QVERIFY(grid.IsEditing());
+    auto *editor = qobject_cast<QLineEdit *>(grid.ActiveEditor());
+    QCOMPARE(editor->text(), typed);
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("60.50"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!grid.IsEditing());
+    QTest::qWait(20);
+    QCOMPARE(storedAmount(trans), 60.5);
+    QCOMPARE(m_modal->messages.size(), 1);
 }
 
 QTEST_MAIN(tst_GridEditing)

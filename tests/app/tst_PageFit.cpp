@@ -1,3 +1,4 @@
+#include "accounts/ccAccounts.h"
 #include "accounts/ccMainAccounts.h"
 #include "app/Common.h"
 #include "app/Main.h"
@@ -28,6 +29,7 @@
 #include "registers/ccTransactions.h"
 #include "registers/ccTransfers.h"
 #include "tests/support/DbTestEngines.h"
+#include "tests/support/GridDriving.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -45,6 +47,8 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -70,6 +74,9 @@ const QString kCardName = QStringLiteral("Platinum Rewards Credit Card X");
 const QString kCurrentID = QStringLiteral("GB29NWBK60161331926819");
 const QString kSavingsID = QStringLiteral("SAV-0000-9999-1234-5678");
 const QString kCardID = QStringLiteral("4929-1234-5678-9012-345");
+
+const QString kLoanName = QStringLiteral("Home Improvement Loan No4");
+const QString kLoanID = QStringLiteral("JH-EMERG-2026-00417");
 
 const QString kGroceries = QStringLiteral("Groceries and Household Supply");
 const QString kSalary = QStringLiteral("Salary from Main Employer Ltd.");
@@ -172,6 +179,13 @@ void fillHousehold()
     addTrans(kCurrentID, DateTime(2026, 12, 11), QStringLiteral("UNKNOWN MERCHANT PAYMENTS LIMI"), 9999999.99,
              UnpostedCategoryKey);
 
+    // A loan whose Available is wider than its Balance: (1,280,246.79) beside (280,246.79).
+    addAccount(kLoanName, kLoanID, QStringLiteral("CHECKING"), -280246.79, -1000000.00);
+    addTrans(kLoanID, DateTime(2026, 11, 20), QStringLiteral("Household Repairs Kitchen"), -1000.00, utilities);
+    addTrans(kLoanID, DateTime(2026, 11, 21), QStringLiteral("Household Repairs Kitchen"), 1000.00, utilities);
+    addTrans(kLoanID, DateTime(2026, 12, 2), QStringLiteral("INTERNATIONAL PAYMENTS CLEARING HOUSE LONDON BRANCH 0042"),
+             -1500.00, groceries);
+
     addStaged(kCurrentID, DateTime(2026, 12, 12), QStringLiteral("SUPERMARKET GROCERY STORE 1234"), -1037.70);
     addStaged(kCurrentID, DateTime(2026, 12, 13), QStringLiteral("ACME WIDGETS INTERNATIONAL LTD"), 9999999.99);
     addStaged(kSavingsID, DateTime(2026, 12, 14), QStringLiteral("NATIONAL POWER AND GAS COMPANY"), -9999999.99);
@@ -233,10 +247,14 @@ QString rectText(const QRect &r)
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-// Every visible cell of a grid: its text is shown whole, clear of the cell's edges, arrows and pictures.
+// Every cell of a grid, computed rows (opening, closing, totals) included: in a column wholly in
+// view its text is shown whole, clear of the cell's edges, arrows and pictures; only a column that
+// may shorten its texts shows a long one ending in "…" (whole in a tooltip), never a date or an
+// amount. A column partly in view shows a number whole or not at all, a text whole or ending in
+// "…" with an amount at its end kept whole. Never "#".
 void checkGridCells(const SpecialLB &grid, const QString &where, QStringList &faults)
 {
-    const QFontMetrics fm(grid.font());
+    const QFontMetricsF fm = grid.CellMetrics();
     // A list's own heading row: each title whole in its column.
     if (grid.HasHeader()) {
         const QFontMetrics header(grid.horizontalHeader()->font());
@@ -251,44 +269,50 @@ void checkGridCells(const SpecialLB &grid, const QString &where, QStringList &fa
         }
     }
     const int rows = grid.ListCount();
-    if (rows == 0)
-        return;
-    const int first = std::max(0, grid.rowAt(0));
-    int last = grid.rowAt(grid.viewport()->height() - 1);
-    if (last < 0)
-        last = rows - 1;
+    const auto cellFault = [&](int r, int c, const QString &what) {
+        faults << QStringLiteral("%1: %2 row %3 column %4 \"%5\" %6 (shown \"%7\")")
+                      .arg(where, grid.objectName())
+                      .arg(r)
+                      .arg(c)
+                      .arg(grid.Cell(r, c), what, grid.ShownCellText(r, c));
+    };
+    // A shortened text: the start of the text and "…", and an amount at its end kept whole.
+    const auto fairlyShortened = [](const QString &text, const QString &shown) {
+        const qsizetype mark = shown.indexOf(QChar(0x2026));
+        if (mark < 0 || !text.startsWith(shown.left(mark)))
+            return false;
+        const QString tail = shown.mid(mark + 1).trimmed();
+        const qsizetype balance = text.lastIndexOf(QStringLiteral(", Balance: "));
+        if (balance >= 0)
+            return tail == text.mid(balance + 11);
+        return tail.isEmpty();
+    };
     for (int c = 0; c < grid.ColumnCount(); ++c) {
         const int width = grid.ColumnPixelWidth(c);
         if (width <= 0)
             continue;
-        // A column scrolled wholly out of view shows nothing; one partly in view shows each text
-        // whole or visibly shortened ("…" or "#" marks), never cut by the edge of the view.
+        const qint64 type = grid.ColumnTypeCode(c);
+        const bool number =
+            type == SpecialLB::ctCurrency || type == SpecialLB::ctDouble || type == SpecialLB::ctInteger;
+        const bool dateOrNumber = number || type == SpecialLB::ctDate || type == SpecialLB::ctTime;
         const int columnLeft = grid.columnViewportPosition(c);
         const int viewWidth = grid.viewport()->width();
         if (columnLeft + width <= 0 || columnLeft >= viewWidth)
             continue;
         if (columnLeft < 0 || columnLeft + width > viewWidth) {
-            for (int r = first; r <= last; ++r) {
+            for (int r = 0; r < rows; ++r) {
                 const QString text = grid.Cell(r, c);
                 const QString shown = grid.ShownCellText(r, c);
-                const bool whole = shown == text;
-                const bool hashes = !shown.isEmpty() && shown == QString(shown.size(), QLatin1Char('#'));
-                const bool ellipsis = shown.endsWith(QChar(0x2026)) && text.startsWith(shown.chopped(1));
-                const bool number = grid.ColumnTypeCode(c) == SpecialLB::ctCurrency ||
-                                    grid.ColumnTypeCode(c) == SpecialLB::ctDouble ||
-                                    grid.ColumnTypeCode(c) == SpecialLB::ctInteger;
-                if (!text.isEmpty() && !whole && !(number ? hashes : ellipsis))
-                    faults << QStringLiteral("%1: %2 row %3 column %4 \"%5\", partly in view, shows \"%6\"")
-                                  .arg(where, grid.objectName())
-                                  .arg(r)
-                                  .arg(c)
-                                  .arg(text, shown);
+                if (text.isEmpty() || shown == text)
+                    continue;
+                if (number ? !shown.isEmpty() : !fairlyShortened(text, shown))
+                    cellFault(r, c, QStringLiteral("partly in view"));
             }
             continue;
         }
-        const qint64 type = grid.ColumnTypeCode(c);
-        int left = 2;
-        int right = width - 2;
+        // A whole text keeps at least a pixel from the cell's edges.
+        int left = 1;
+        int right = width - 1;
         if (type == SpecialLB::ctDropdown) {
             left = 8; // clear of the arrow at 2..7
             right = width - 10;
@@ -296,31 +320,26 @@ void checkGridCells(const SpecialLB &grid, const QString &where, QStringList &fa
             left = grid.RowHeight() + 1;
             right = width - 3;
         }
-        for (int r = first; r <= last; ++r) {
+        for (int r = 0; r < rows; ++r) {
             const QString text = grid.Cell(r, c);
             if (text.isEmpty())
                 continue;
             const ListBox::CellTextPlacement place = grid.PlaceCellText(fm, r, c, text, width);
             const int x0 = place.x;
-            const int x1 = place.x + fm.horizontalAdvance(place.text);
-            if (x0 < left || x1 > right || place.text != text || grid.ShownCellText(r, c) != text)
-                faults << QStringLiteral("%1: %2 row %3 column %4 \"%5\" spans %6..%7 in a cell of %8 (shown \"%9\")")
-                              .arg(where, grid.objectName())
-                              .arg(r)
-                              .arg(c)
-                              .arg(text)
-                              .arg(x0)
-                              .arg(x1)
-                              .arg(width)
-                              .arg(grid.ShownCellText(r, c));
+            const int x1 = place.x + ListBox::TextWidth(fm, place.text);
+            const QString shown = grid.ShownCellText(r, c);
+            if (x0 < left || x1 > right)
+                cellFault(r, c, QStringLiteral("spans %1..%2 in a cell of %3").arg(x0).arg(x1).arg(width));
+            else if (shown != text && (dateOrNumber || !grid.ColumnElides(c) || !fairlyShortened(text, shown)))
+                cellFault(r, c, QStringLiteral("is not shown whole in a cell of %1").arg(width));
         }
     }
 }
 
-// A list shows all its columns side by side: at the default size no list needs to scroll
-// sideways to show a heading or a value. The fault names what each column needs and has.
-// A list that may scroll (mayScroll) does so only by what its columns need beyond its view.
-void checkNoSidewaysScroll(const SpecialLB &grid, bool mayScroll, const QString &where, QStringList &faults)
+// A list scrolls sideways only when its columns cannot all be shown at their least widths (every
+// date and amount whole, a column that may shorten its texts down to its title), and then only
+// by what those need beyond its view. The fault names what each column needs and has.
+void checkSidewaysScroll(const SpecialLB &grid, const QString &where, QStringList &faults)
 {
     int total = 0;
     int needed = 0;
@@ -336,7 +355,7 @@ void checkNoSidewaysScroll(const SpecialLB &grid, bool mayScroll, const QString 
     }
     const int shown = grid.viewport()->width();
     const bool scrolls = total > shown || grid.horizontalScrollBar()->maximum() > 0;
-    if (scrolls && (!mayScroll || total > std::max(needed, shown)))
+    if (scrolls && (needed <= shown || total > std::max(needed, shown)))
         faults << QStringLiteral(
                       "%1: %2 needs %3 pixels of columns, has %4 in a view of %5, scrolls sideways by %6 (%7)")
                       .arg(where, grid.objectName())
@@ -515,6 +534,30 @@ void checkCalendar(QDialog &window, QCalendarWidget &calendar, const QString &wh
     }
     if (columns != 7)
         faults << QStringLiteral("%1: %2 day columns").arg(where).arg(columns);
+    // The month's name stands clear of its menu arrow, for every month.
+    if (auto *month = calendar.findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"))) {
+        const int shownYear = calendar.yearShown();
+        const int shownMonth = calendar.monthShown();
+        QStyleOptionToolButton option;
+        option.initFrom(month);
+        const int arrow = month->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, month);
+        for (int m = 1; m <= 12; ++m) {
+            calendar.setCurrentPage(2026, m);
+            QCoreApplication::processEvents();
+            const int text = month->fontMetrics().horizontalAdvance(month->text());
+            // Centred text; the arrow at the right edge, inside the button's frame.
+            const int textRight = (month->width() + text) / 2;
+            if (textRight > month->width() - arrow - 3)
+                faults << QStringLiteral("%1: \"%2\" ends at %3 under the month's arrow (button %4, arrow %5)")
+                              .arg(where, month->text())
+                              .arg(textRight)
+                              .arg(month->width())
+                              .arg(arrow);
+        }
+        calendar.setCurrentPage(shownYear, shownMonth);
+    } else {
+        faults << where + QStringLiteral(": no month button");
+    }
     for (QToolButton *button : calendar.findChildren<QToolButton *>()) {
         if (button->isVisible() && !button->text().isEmpty() && button->width() < button->sizeHint().width())
             faults << QStringLiteral("%1: \"%2\" cut to %3 of %4")
@@ -541,10 +584,12 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
 
+    void everyPageAndTabFits_data();
     void everyPageAndTabFits();
     void pickersShowTheWholeMonth();
     void pickersStartTheWeekAsTheDateFields();
     void transferListsShowWholeRows();
+    void typedTextIsShownWholeAtOnce();
     void shrunkWindowKeepsEveryPaneReachable();
 
 private:
@@ -641,31 +686,72 @@ void tst_PageFit::visitEveryPage(const std::function<void(QWidget *page, const Q
     clickSideBar(0);
 }
 
+void tst_PageFit::everyPageAndTabFits_data()
+{
+    QTest::addColumn<QSize>("size"); // the window's; empty: its default
+    QTest::newRow("default") << QSize();
+    QTest::newRow("minimum") << QSize(1, 1);
+    QTest::newRow("maximised") << QSize(1920, 1080);
+}
+
 void tst_PageFit::everyPageAndTabFits()
 {
+    QFETCH(QSize, size);
+    Main &w = window();
+    const QRect normal = w.geometry();
+    if (size.isValid())
+        w.resize(size.expandedTo(w.minimumSize()));
+    QTest::qWait(30);
+    const bool smallest = w.size() == w.minimumSize();
+    if (size == QSize(1, 1))
+        QVERIFY(smallest);
     const QString folder = galleryFolder();
+    const QString prefix = QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char('-');
     QStringList faults;
     QStringList seen;
-    visitEveryPage([&](QWidget *page, const QString &name) {
-        seen << name;
-        QVERIFY(window().grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-        // The two registers hold a date, a reference, two names of up to 30 characters and four
-        // amounts: at the default size that is more than their view at any readable size of the
-        // fonts here (the account register's columns need 1,046 pixels at 12 pixels a letter,
-        // 885 at 10, its view is 800), so they alone scroll sideways.
-        const QList<const SpecialLB *> registers{window().Transactions()->AcTrans()->lbTrans(),
-                                                 window().Transactions()->CatTrans()->lbTrans()};
+    const auto checkPage = [&](QWidget *page, const QString &name) {
+        QVERIFY(w.grab().save(folder + QLatin1Char('/') + prefix + name + QStringLiteral(".png")));
         for (SpecialLB *grid : page->findChildren<SpecialLB *>())
             if (grid->isVisible()) {
-                checkGridCells(*grid, name, faults);
-                checkNoSidewaysScroll(*grid, registers.contains(grid), name, faults);
+                checkGridCells(*grid, prefix + name, faults);
+                checkSidewaysScroll(*grid, prefix + name, faults);
             }
         for (ListBoxHeading *heading : page->findChildren<ListBoxHeading *>())
             if (heading->isVisible())
-                checkHeading(*heading, &window(), name, faults);
-        checkPlacement(page, &window(), name, faults, true, true);
+                checkHeading(*heading, &w, prefix + name, faults);
+        checkPlacement(page, &w, prefix + name, faults, true, !smallest);
+        // From the default size up, both registers show every column: long payees and categories
+        // are shortened before any column leaves the view.
+        if (smallest)
+            return;
+        for (const SpecialLB *grid :
+             {w.Transactions()->AcTrans()->lbTrans(), w.Transactions()->CatTrans()->lbTrans()}) {
+            if (!grid->isVisible() || !page->isAncestorOf(grid))
+                continue;
+            const int last = grid->ColumnCount() - 1;
+            const int right = grid->columnViewportPosition(last) + grid->ColumnPixelWidth(last);
+            if (right > grid->viewport()->width() || grid->horizontalScrollBar()->maximum() > 0)
+                faults << QStringLiteral("%1: %2 ends its columns at %3 in a view of %4")
+                              .arg(prefix + name, grid->objectName())
+                              .arg(right)
+                              .arg(grid->viewport()->width());
+        }
+    };
+    visitEveryPage([&](QWidget *page, const QString &name) {
+        seen << name;
+        checkPage(page, name);
+        // The account register again with the loan, whose Available is its widest figure.
+        ccAcTrans &register_ = *w.Transactions()->AcTrans();
+        if (register_.isVisible()) {
+            QVERIFY(GridDriving::chooseFromDropButton(*register_.ddAccount(), kLoanName, 50));
+            QCOMPARE(register_.lbTrans()->CellStringValue(0, ccAcTrans::colPayee), QStringLiteral("Opening Balance"));
+            checkPage(page, name + QStringLiteral("-loan"));
+            QVERIFY(GridDriving::chooseFromDropButton(*register_.ddAccount(), kCurrentName, 50));
+        }
     });
     QCOMPARE(seen.size(), 15);
+    w.setGeometry(normal);
+    QTest::qWait(30);
     reportFaults(faults);
 }
 
@@ -776,6 +862,27 @@ void tst_PageFit::transferListsShowWholeRows()
     QCOMPARE(pane.findChild<QSplitter *>()->sizes(), before);
     clickTab(*w.Transactions()->mBar(), 0);
     clickSideBar(0);
+}
+
+void tst_PageFit::typedTextIsShownWholeAtOnce()
+{
+    // An account id typed longer than any in the list: its column is fitted again as the edit
+    // ends, not at the next refill of the page.
+    clickSideBar(0);
+    SpecialLB &grid = *window().Accounts()->Accts()->lbAccounts();
+    int row = -1;
+    for (int r = 0; r < grid.ListCount(); ++r)
+        if (grid.CellStringValue(r, 1) == kSavingsID)
+            row = r;
+    QVERIFY(row >= 0);
+    const QString typed = QStringLiteral("JH-EMERG-2026-00417-RESERVE-FUND-0001");
+    GridDriving::typeIntoCell(grid, row, 1, typed);
+    QCOMPARE(grid.Cell(row, 1), typed);
+    QCOMPARE(grid.ShownCellText(row, 1), typed);
+    QStringList faults;
+    checkGridCells(grid, QStringLiteral("typed"), faults);
+    GridDriving::typeIntoCell(grid, row, 1, kSavingsID);
+    reportFaults(faults);
 }
 
 void tst_PageFit::shrunkWindowKeepsEveryPaneReachable()

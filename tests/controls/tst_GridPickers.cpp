@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -42,7 +43,8 @@ class tst_GridPickers final : public QObject
 private Q_SLOTS:
     void dateOkWithoutChangeGivesMidnight();
     void dateDayClickChoosesAtOnce();
-    void dateSelectionThenCloseBoxIsAChoice();
+    void closeBoxCancels_data();
+    void closeBoxCancels();
     void cancel_data();
     void cancel();
     void dateTimeOk();
@@ -98,17 +100,40 @@ void tst_GridPickers::dateDayClickChoosesAtOnce()
     QCOMPARE(result->SQLDateTime(), QStringLiteral("2019-03-17 00:00:00"));
 }
 
-void tst_GridPickers::dateSelectionThenCloseBoxIsAChoice()
+void tst_GridPickers::closeBoxCancels_data()
 {
-    ScriptedModal modal;
-    modal.pickerActions.push_back([](QObject *window) {
-        auto *picker = qobject_cast<winDate *>(window);
-        picker->cal()->setSelectedDate(QDate(2019, 4, 9));
-        picker->close();
+    QTest::addColumn<int>("kind"); // 0 date, 1 date and time, 2 time
+    QTest::newRow("date") << 0;
+    QTest::newRow("date and time") << 1;
+    QTest::newRow("time") << 2;
+}
+
+void tst_GridPickers::closeBoxCancels()
+{
+    // The window's close box while its own loop runs, after something else was highlighted:
+    // the user leaves, as with Escape; nothing is chosen.
+    QFETCH(int, kind);
+    QtModal modal;
+    Modal::Set(&modal);
+    bool closed = false;
+    QTimer::singleShot(50, this, [&] {
+        QWidget *window = QApplication::activeModalWidget();
+        QVERIFY(window && window->isVisible());
+        if (auto *d = qobject_cast<winDate *>(window))
+            d->cal()->setSelectedDate(QDate(2019, 4, 9));
+        else if (auto *dt = qobject_cast<winDateTime *>(window))
+            dt->cal()->setSelectedDate(QDate(2019, 4, 9));
+        else if (auto *t = qobject_cast<winTime *>(window))
+            t->tim()->setTime(QTime(7, 8, 9));
+        closed = window->close();
     });
-    const std::optional<DateTime> result = PickDate(nullptr, DateTime(2019, 3, 3), QPoint(10, 10));
-    QVERIFY(result);
-    QCOMPARE(result->SQLDateTime(), QStringLiteral("2019-04-09 00:00:00"));
+    const std::optional<DateTime> result = kind == 2 ? PickTime(nullptr, DateTime(2019, 3, 3, 10, 0, 0), QPoint(20, 20))
+                                           : kind == 1
+                                               ? PickDate(nullptr, DateTime(2019, 3, 3, 10, 0, 0), QPoint(20, 20))
+                                               : PickDate(nullptr, DateTime(2019, 3, 3), QPoint(20, 20));
+    Modal::Set(nullptr);
+    QVERIFY(closed);
+    QVERIFY2(!result, result ? qPrintable(result->SQLDateTime()) : "");
 }
 
 void tst_GridPickers::cancel_data()

@@ -129,6 +129,9 @@ private Q_SLOTS:
     void unguardedHandlerErrorStopsAtTheList();
     void textWithoutTagOpensEmpty();
     void pageRebuildsInsideHandlers();
+    void rowsGoingStoreTheOpenEditFirst_data();
+    void rowsGoingStoreTheOpenEditFirst();
+    void editWhoseRowIsGoneIsTold();
     void eventOrder();
 };
 
@@ -144,43 +147,53 @@ void tst_SpecialLBEdit::editRoundTrip_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shows");
     QTest::addColumn<QVariantList>("event"); // old, new; empty: refused, no event
+    // A refused text is said (this is part of the message), the editor staying open with it.
+    QTest::addColumn<QString>("says");
 
     QTest::newRow("text") << 0 << "Tesco"
                           << "Aldi"
-                          << "Aldi" << QVariantList{"Tesco", "Aldi"};
+                          << "Aldi" << QVariantList{"Tesco", "Aldi"} << QString();
     QTest::newRow("text unchanged still raised") << 0 << "Tesco"
                                                  << ""
-                                                 << "Tesco" << QVariantList{"Tesco", "Tesco"};
+                                                 << "Tesco" << QVariantList{"Tesco", "Tesco"} << QString();
     QTest::newRow("integer rounds") << 1 << "2019"
                                     << "7.6"
-                                    << "8" << QVariantList{2019, 8};
+                                    << "8" << QVariantList{2019, 8} << QString();
     QTest::newRow("integer grouped") << 1 << "2019"
                                      << "1,234"
-                                     << "1234" << QVariantList{2019, 1234};
+                                     << "1234" << QVariantList{2019, 1234} << QString();
     QTest::newRow("integer refused") << 1 << "2019"
                                      << "x1"
-                                     << "2019" << QVariantList{};
+                                     << "2019" << QVariantList{} << QString("\u201Cx1\u201D");
     QTest::newRow("number") << 2 << "3.25"
                             << "1 234.5"
-                            << "1,234.50" << QVariantList{3.25, 1234.5};
+                            << "1,234.50" << QVariantList{3.25, 1234.5} << QString();
     QTest::newRow("number refused") << 2 << "3.25"
                                     << "12x"
-                                    << "3.25" << QVariantList{};
+                                    << "3.25" << QVariantList{} << QString("\u201C12x\u201D");
     QTest::newRow("currency grouped") << 3 << "-1234.5"
                                       << "1,234.50"
-                                      << "1,234.50 " << QVariantList{-1234.5, 1234.5};
+                                      << "1,234.50 " << QVariantList{-1234.5, 1234.5} << QString();
     QTest::newRow("currency negative") << 3 << "-1234.5"
                                        << "-0.01"
-                                       << "(0.01)" << QVariantList{-1234.5, -0.01};
+                                       << "(0.01)" << QVariantList{-1234.5, -0.01} << QString();
     QTest::newRow("currency zero shows empty") << 3 << "-1234.5"
                                                << "0"
-                                               << "" << QVariantList{-1234.5, 0.0};
+                                               << "" << QVariantList{-1234.5, 0.0} << QString();
     QTest::newRow("currency refused") << 3 << "-1234.5"
                                       << "abc"
-                                      << "(1,234.50)" << QVariantList{};
+                                      << "(1,234.50)" << QVariantList{} << QString("\u201Cabc\u201D");
+    QTest::newRow("currency with a decimal comma refused")
+        << 3 << "-1234.5"
+        << "60,50"
+        << "(1,234.50)" << QVariantList{} << QString("\u201C60,50\u201D");
+    QTest::newRow("currency beyond what money holds refused")
+        << 3 << "-1234.5"
+        << "1e20"
+        << "(1,234.50)" << QVariantList{} << QString("99,999,999,999.99");
     QTest::newRow("currency empty refused") << 3 << "-1234.5"
                                             << ""
-                                            << "(1,234.50)" << QVariantList{};
+                                            << "(1,234.50)" << QVariantList{} << QString("\u201C\u201D");
 }
 
 void tst_SpecialLBEdit::editRoundTrip()
@@ -190,7 +203,9 @@ void tst_SpecialLBEdit::editRoundTrip()
     QFETCH(QString, typed);
     QFETCH(QString, shows);
     QFETCH(QVariantList, event);
+    QFETCH(QString, says);
 
+    ScriptedModal modal;
     EditGrid g;
     QSignalSpy text(&g.grid, &SpecialLB::TextChanged);
     QSignalSpy integer(&g.grid, &SpecialLB::IntegerChanged);
@@ -215,6 +230,16 @@ void tst_SpecialLBEdit::editRoundTrip()
     connect(&g.grid, &SpecialLB::DoubleChanged, this, probe);
     connect(&g.grid, &SpecialLB::CurrencyChanged, this, probe);
     QTest::keyClick(editor, Qt::Key_Return);
+    if (!says.isEmpty()) {
+        // Refused in words; the editor stays with the text for correcting, then is left.
+        QCOMPARE(modal.messages.size(), 1);
+        QVERIFY2(modal.messages.first().contains(says), qPrintable(modal.messages.first()));
+        QVERIFY(g.grid.IsEditing());
+        QCOMPARE(editor->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Escape);
+    } else {
+        QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
+    }
     QTRY_VERIFY(!g.grid.IsEditing());
     QTest::qWait(20);
     QVERIFY(!editorOpenAtEvent);
@@ -606,6 +631,67 @@ void tst_SpecialLBEdit::pageRebuildsInsideHandlers()
     g.click(2, 4);
     QCOMPARE(g.grid.ListCount(), 0);
     QCOMPARE(rebuilt, 3);
+}
+
+void tst_SpecialLBEdit::rowsGoingStoreTheOpenEditFirst_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("left"); // rows left afterwards
+    QTest::newRow("all rows deleted") << QStringLiteral("all") << 0;
+    QTest::newRow("its row removed") << QStringLiteral("its") << 2;
+    QTest::newRow("another row removed") << QStringLiteral("other") << 2;
+}
+
+void tst_SpecialLBEdit::rowsGoingStoreTheOpenEditFirst()
+{
+    // The page writes the change and rebuilds inside the handler, as the pages do.
+    QFETCH(QString, how);
+    QFETCH(int, left);
+    ScriptedModal modal;
+    EditGrid g;
+    QList<qint64> keys;
+    QList<Currency> values;
+    connect(&g.grid, &SpecialLB::CurrencyChanged, this, [&](qint64 row, qint64, Currency, Currency value) {
+        keys << g.grid.RowTag(int(row)).toLongLong();
+        values << value;
+        g.fill();
+    });
+    g.click(2, 3);
+    QTest::keyClicks(g.editor(), QStringLiteral("77"));
+    QVERIFY(g.grid.IsEditing());
+    if (how == QLatin1String("all"))
+        g.grid.DeleteAllRows();
+    else
+        g.grid.RemoveRow(how == QLatin1String("its") ? 2 : 0);
+    QCOMPARE(keys, QList<qint64>{102});
+    QCOMPARE(values, QList<Currency>{Currency::FromInt(77)});
+    QVERIFY(!g.grid.IsEditing());
+    QCOMPARE(g.grid.ListCount(), left);
+    // The rows taken are the ones meant, after the rebuild.
+    if (how == QLatin1String("other"))
+        QCOMPARE(g.grid.RowTag(0).toLongLong(), 101);
+    QVERIFY2(modal.messages.isEmpty(), qPrintable(modal.messages.join(QLatin1Char('|'))));
+}
+
+void tst_SpecialLBEdit::editWhoseRowIsGoneIsTold()
+{
+    // Rows taken behind the grid's back between the end of an edit and its report: the typed
+    // value cannot be stored, and the user is told so.
+    ScriptedModal modal;
+    EditGrid g;
+    QSignalSpy money(&g.grid, &SpecialLB::CurrencyChanged);
+    g.click(1, 3);
+    QTest::keyClicks(g.editor(), QStringLiteral("88"));
+    QTest::keyClick(g.editor(), Qt::Key_Return);
+    // The editor closes on the queued commit; its report waits for the next turn of the loop.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!g.grid.IsEditing());
+    QCOMPARE(money.count(), 0);
+    g.grid.Model()->Clear();
+    QTest::qWait(20);
+    QCOMPARE(money.count(), 0);
+    QCOMPARE(modal.messages.size(), 1);
+    QVERIFY2(modal.messages.first().contains(QStringLiteral("\u201C88\u201D")), qPrintable(modal.messages.first()));
 }
 
 void tst_SpecialLBEdit::eventOrder()

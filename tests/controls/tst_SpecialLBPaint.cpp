@@ -2,9 +2,11 @@
 #include "controls/SpecialLB.h"
 #include "platform/SystemLog.h"
 
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -25,6 +27,19 @@ public:
     }
 };
 
+// Three rows, as a page fills them after emptying the list.
+void fillRows(SpecialLB &grid)
+{
+    grid.DeleteAllRows();
+    for (int r = 0; r < 3; ++r) {
+        grid.AddRow();
+        grid.CellStringValue(r, 0, QString());
+        grid.CellCurrencyValue(r, 1, Currency::FromDouble(r == 1 ? -12.5 : 12.5));
+        grid.CellCheckBoxValue(r, 2, r != 1);
+        grid.CellStringValue(r, 3, QString());
+    }
+}
+
 // Four columns of 100 pixels (text, currency, yes/no, pop-up), rows of 20, ten row places.
 void setUp(SpecialLB &grid)
 {
@@ -39,13 +54,7 @@ void setUp(SpecialLB &grid)
     grid.EnsureOpened();
     grid.DefaultRowHeight(kRow);
     grid.ColumnWidths(QStringLiteral("100,100,100,100"));
-    for (int r = 0; r < 3; ++r) {
-        grid.AddRow();
-        grid.CellStringValue(r, 0, QString());
-        grid.CellCurrencyValue(r, 1, Currency::FromDouble(r == 1 ? -12.5 : 12.5));
-        grid.CellCheckBoxValue(r, 2, r != 1);
-        grid.CellStringValue(r, 3, QString());
-    }
+    fillRows(grid);
 }
 
 QImage render(SpecialLB &grid)
@@ -90,6 +99,7 @@ private Q_SLOTS:
     void narrowCellsNeverShowPartOfANumber();
     void fittedColumnsShowEveryTextWhole();
     void cellsPartlyInViewAreNeverCutByTheEdge();
+    void shortenedTextIsWholeInATooltip();
 };
 
 void tst_SpecialLBPaint::initTestCase()
@@ -128,10 +138,17 @@ void tst_SpecialLBPaint::popUpArrows()
 {
     SpecialLB grid;
     setUp(grid);
+    // A first fill in which every row offered choices, then the refill: rows 0 and 1 offer
+    // choices; row 2 stands for a total row, which offers none.
+    for (int r = 0; r < 3; ++r)
+        grid.DropDownList(r, 3, QStringList{QStringLiteral("Food"), QStringLiteral("Rent")});
+    fillRows(grid);
+    grid.DropDownList(0, 3, QStringList{QStringLiteral("Food"), QStringLiteral("Rent")});
+    grid.DropDownList(1, 3, QStringList{QStringLiteral("Food"), QStringLiteral("Rent")});
     const QImage image = render(grid);
     const int left = 3 * kCol;
     const int top = (kRow - 9) / 2; // 5
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 2; ++r) {
         const int y = r * kRow;
         // The right-pointing arrow: its upright side at x 2, its point at x 6.
         QCOMPARE(at(image, left + 2, y + top), QRgb(0x7A7A7A));
@@ -145,8 +162,8 @@ void tst_SpecialLBPaint::popUpArrows()
         QCOMPARE(at(image, left + 95, y + top + 8), QRgb(0x7A7A7A));
         QVERIFY(at(image, left + 90, y + top + 4) != 0x7A7A7A);
     }
-    // No arrows in the empty row places.
-    QVERIFY(!hasPixel(image, QRect(left, 3 * kRow, kCol, 7 * kRow), 0x7A7A7A));
+    // No arrows on the row without choices, nor in the empty row places.
+    QVERIFY(!hasPixel(image, QRect(left, 2 * kRow, kCol, 8 * kRow), 0x7A7A7A));
 }
 
 void tst_SpecialLBPaint::yesNoBoxes()
@@ -431,7 +448,8 @@ void tst_SpecialLBPaint::fittedColumnsShowEveryTextWhole()
 void tst_SpecialLBPaint::cellsPartlyInViewAreNeverCutByTheEdge()
 {
     // A list scrolled sideways: a cell cut by the edge of the view shows its number whole inside
-    // the part in view, or "#" marks, and its text ending in an ellipsis; never "567.50".
+    // the part in view or not at all (never "#" marks, never "567.50"), and its text ending in an
+    // ellipsis.
     SpecialLB grid;
     setUp(grid);
     grid.resize(300, 10 * kRow);
@@ -448,10 +466,10 @@ void tst_SpecialLBPaint::cellsPartlyInViewAreNeverCutByTheEdge()
     bar.setValue(220); // the amount's column wholly in view
     QCOMPARE(grid.ShownCellText(0, 1), amount);
     bar.setValue(220 + 180); // 40 pixels of it in view
-    QCOMPARE(grid.ShownCellText(0, 1), QString(grid.ShownCellText(0, 1).size(), QLatin1Char('#')));
+    QCOMPARE(grid.ShownCellText(0, 1), QString());
     bar.setValue(0); // its left 80 pixels in view
     const QString shown = grid.ShownCellText(0, 1);
-    QVERIFY2(shown == amount || shown == QString(shown.size(), QLatin1Char('#')), qPrintable(shown));
+    QVERIFY2(shown == amount || shown.isEmpty(), qPrintable(shown));
     bar.setValue(150); // the name's column: 70 pixels in view
     const QString shownName = grid.ShownCellText(0, 0);
     QVERIFY2(shownName.endsWith(QChar(0x2026)) && name.startsWith(shownName.chopped(1)), qPrintable(shownName));
@@ -461,8 +479,38 @@ void tst_SpecialLBPaint::cellsPartlyInViewAreNeverCutByTheEdge()
     const QFontMetrics fm(grid.viewport()->font());
     const ListBox::CellTextPlacement place = grid.PlaceCellTextInView(fm, 0, 1, amount, 220, 180, 220);
     QVERIFY(place.x >= 180);
-    QVERIFY(place.text.count(QLatin1Char('#')) == place.text.size());
+    QVERIFY(place.text.isEmpty());
     QCOMPARE(image.width(), grid.viewport()->width());
+    const QRgb number = grid.NumberColor().rgb() & 0xFFFFFF;
+    const QRgb negative = grid.NegativeColor().rgb() & 0xFFFFFF;
+    const QRect inView(grid.viewport()->width() - 40, 0, 40, kRow);
+    QVERIFY(!hasPixel(image, inView, number) && !hasPixel(image, inView, negative));
+}
+
+void tst_SpecialLBPaint::shortenedTextIsWholeInATooltip()
+{
+    // A column that may shorten its texts, too narrow for a name: the name ends in "…" and the
+    // pointer resting on it shows it whole; a name that fits shows no tooltip.
+    SpecialLB grid;
+    setUp(grid);
+    grid.ElidedColumns(QStringLiteral("y,n,n,n"));
+    const QString name = QStringLiteral("Everyday Current Account Plus1 with a long name");
+    grid.CellStringValue(0, 0, name);
+    grid.CellStringValue(1, 0, QStringLiteral("Card"));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(grid.ShownCellText(0, 0).endsWith(QChar(0x2026)));
+    const QPoint at = grid.CellRect(0, 0).center();
+    QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid.viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), name);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    const QPoint card = grid.CellRect(1, 0).center();
+    QHelpEvent none(QEvent::ToolTip, card, grid.viewport()->mapToGlobal(card));
+    QCoreApplication::sendEvent(grid.viewport(), &none);
+    QTest::qWait(50);
+    QVERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(tst_SpecialLBPaint)

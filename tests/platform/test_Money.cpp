@@ -126,3 +126,37 @@ TEST(Currency, EnterableRangeIsPlusMinusNinetyNineBillion)
     EXPECT_FALSE(Currency::FromDouble(-1e20).IsEnterable());
     EXPECT_EQ(Currency::LargestEntered().ToString(), QStringLiteral("99999999999.99"));
 }
+
+TEST(Currency, SumsThatWouldOverflowStopAtTheEndAndStayThere)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const Currency top = Currency::FromRaw(kMax - 5);
+    const Currency bottom = Currency::FromRaw(-kMax + 5);
+    const Currency ten = Currency::FromRaw(10);
+    struct Case
+    {
+        const char *what;
+        Currency result;
+        qint64 raw;
+    };
+    const Case cases[] = {
+        {"top + 10", top + ten, kMax},
+        {"bottom - 10", bottom - ten, -kMax},
+        {"10 - bottom", ten - bottom, kMax},
+        {"bottom + -10", bottom + -ten, -kMax},
+        // Once at the end, nothing brings the amount back to a small wrong value.
+        {"(top + 10) - 10", (top + ten) - ten, kMax},
+        {"10 - (top + 10)", ten - (top + ten), -kMax},
+        {"-(lowest)", -Currency::FromRaw(std::numeric_limits<qint64>::min()), kMax},
+        {"within range", top - ten, kMax - 15},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.result.Raw(), c.raw) << c.what;
+        EXPECT_FALSE(c.raw != kMax - 15 && c.result.IsEnterable()) << c.what;
+    }
+    Currency running = top;
+    running += ten;
+    running -= Currency::FromInt(1);
+    EXPECT_TRUE(running.IsSaturated());
+    EXPECT_EQ(running.Raw(), kMax);
+}

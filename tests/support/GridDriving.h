@@ -12,6 +12,18 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+
+// Qt's entry for input from the window system (exported by QtGui, its header not installed here).
+// Events that come through it are spontaneous, as a real wheel's are: the application gives the
+// focus to a control that takes it from the wheel before the control turns.
+class QWindowSystemInterface
+{
+public:
+    static bool handleWheelEvent(QWindow *window, const QPointF &local, const QPointF &global, QPoint pixelDelta,
+                                 QPoint angleDelta, Qt::KeyboardModifiers mods, Qt::ScrollPhase phase,
+                                 Qt::MouseEventSource source);
+};
 
 namespace GridDriving {
 
@@ -47,6 +59,18 @@ inline void typeIntoCell(SpecialLB &grid, int row, int column, const QString &te
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!grid.IsEditing());
     QTest::qWait(20); // the change event comes once the editor has gone
+}
+
+// Turns the mouse wheel over a point of a widget by whole notches (up for positive), as the window
+// system delivers it.
+inline void turnWheel(QWidget *widget, QPoint at, int notches)
+{
+    QWidget *top = widget->window();
+    QVERIFY2(top->windowHandle(), "the widget's window is not shown");
+    QWindowSystemInterface::handleWheelEvent(top->windowHandle(), QPointF(widget->mapTo(top, at)),
+                                             QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                                             Qt::NoModifier, Qt::NoScrollPhase, Qt::MouseEventNotSynthesized);
+    QTest::qWait(30);
 }
 
 // Opens a drop button's menu with a real click and picks the entry of that text from inside the
