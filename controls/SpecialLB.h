@@ -219,6 +219,8 @@ private:
     // What is wrong with a number typed into a cell of that type; empty when it can be stored.
     QString numberProblem(const QString &text, qint64 type) const;
     void restoreDisplay(int row, int column);
+    // The text the cell shows for its stored value.
+    QString shownText(int row, int column) const;
     // Fits the columns again when a cell's new text is wider than its column's widest.
     void refitFor(int row, int column);
 

@@ -438,11 +438,13 @@ QString SpecialLB::numberProblem(const QString &text, qint64 type) const
     return {};
 }
 
-QString SpecialLB::EditedTextProblem(int, int column, const QString &text) const
+QString SpecialLB::EditedTextProblem(int row, int column, const QString &text) const
 {
     const qint64 type = ColumnTypeCode(column);
     if (type != ctInteger && type != ctDouble && type != ctCurrency)
         return {};
+    if (validCell(row, column) && text.trimmed() == shownText(row, column).trimmed())
+        return {}; // nothing typed: the cell keeps its value
     return numberProblem(text, type);
 }
 
@@ -455,8 +457,11 @@ void SpecialLB::commitNumberCell(int row, int column, qint64 type)
         // A number that cannot be read or stored is refused in words (an edit ended by Return
         // was refused before it closed): the cell keeps its value and nothing is raised.
         if (const QString problem = numberProblem(Cell(row, column), type); !problem.isEmpty()) {
+            // Left as it was shown (a blank cell opened and closed again): nothing was typed to refuse.
+            const bool untouched = Cell(row, column).trimmed() == shownText(row, column).trimmed();
             restoreDisplay(row, column);
-            Modal::Get().MsgBox(problem);
+            if (!untouched)
+                Modal::Get().MsgBox(problem);
             return;
         }
         const std::optional<double> entered = ParseEnteredNumber(Cell(row, column));
@@ -494,24 +499,23 @@ void SpecialLB::Event_CellEditCancelled(int row, int column)
 
 void SpecialLB::restoreDisplay(int row, int column)
 {
+    Cell(row, column, shownText(row, column));
+}
+
+QString SpecialLB::shownText(int row, int column) const
+{
     const QVariant tag = *tagOf(row, column);
-    if (!tag.isValid()) {
-        Cell(row, column, QString());
-        return;
-    }
+    if (!tag.isValid())
+        return QString();
     switch (ColumnTypeCode(column)) {
     case ctInteger:
-        Cell(row, column, Format(tagAsNumber(tag).value_or(0.0), QStringLiteral("-#")));
-        break;
+        return Format(tagAsNumber(tag).value_or(0.0), QStringLiteral("-#"));
     case ctDouble:
-        Cell(row, column, Format(tagAsNumber(tag).value_or(0.0), m_doubleFormat));
-        break;
+        return Format(tagAsNumber(tag).value_or(0.0), m_doubleFormat);
     case ctCurrency:
-        Cell(row, column, Format(CellCurrencyValue(row, column).ToDouble(), m_currencyFormat));
-        break;
+        return Format(CellCurrencyValue(row, column).ToDouble(), m_currencyFormat);
     default:
-        Cell(row, column, tagAsPlainText(tag));
-        break;
+        return tagAsPlainText(tag);
     }
 }
 

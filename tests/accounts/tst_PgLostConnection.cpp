@@ -304,7 +304,7 @@ void tst_PgLostConnection::listsKeepTheirRowsAndOneMessage()
 // category is stored and listed once, and the user is told that it may not have been saved.
 void tst_PgLostConnection::aNewCategoryWhoseAnswerIsLostIsListedOnce()
 {
-    ReplyDropper dropper(quint16(imDB::Port));
+    ReplyDropper dropper{quint16(imDB::Port)};
     QVERIFY(dropper.port() > 0);
     imDB::Port = dropper.port();
     auto db = std::make_shared<imDB_PostgreSQLDatabase>();

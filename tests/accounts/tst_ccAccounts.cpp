@@ -297,7 +297,7 @@ void tst_ccAccounts::amountBeyondRangeIsRefused()
     QFETCH(int, column);
     QFETCH(QString, typed);
     Pane p;
-    GridDriving::typeIntoCell(p.grid(), 0, column, typed);
+    GridDriving::typeRefusedIntoCell(p.grid(), 0, column, typed);
     QCOMPARE(p.modal.messages, QStringList{Currency::OutOfRangeMessage()});
     QCOMPARE(Value(QStringLiteral("SELECT OpBal || '/' || CreditLimit FROM Accounts WHERE mKey = :k"), p.bank),
              QStringLiteral("100.0/500.0"));

@@ -383,7 +383,7 @@ void tst_ccDDM::amountBeyondRangeIsRefused()
 {
     const qint64 gas = AddDDM(QStringLiteral("Gas"), 45.5, QStringLiteral("M"), d("2024-01-05"), d("2024-02-05"));
     m_page->Update();
-    editText(0, 3, QStringLiteral("100000000000"));
+    GridDriving::typeRefusedIntoCell(grid(), 0, 3, QStringLiteral("100000000000"));
     QCOMPARE(m_modal->messages, QStringList{Currency::OutOfRangeMessage()});
     QCOMPARE(storedRow(gas), QStringLiteral("Gas||45.5|M|2024-01-05|2024-02-05"));
     QCOMPARE(grid().CellCurrencyValue(0, 3), Currency::FromDouble(45.5));

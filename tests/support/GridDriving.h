@@ -61,6 +61,23 @@ inline void typeIntoCell(SpecialLB &grid, int row, int column, const QString &te
     QTest::qWait(20); // the change event comes once the editor has gone
 }
 
+// Click, replace the text, Return: the grid refuses the text (its message is shown) and keeps the
+// editor open for a correction; Escape then leaves the cell as it was.
+inline void typeRefusedIntoCell(SpecialLB &grid, int row, int column, const QString &text)
+{
+    clickCell(grid, row, column);
+    auto *editor = qobject_cast<QLineEdit *>(grid.ActiveEditor());
+    QVERIFY2(editor, "no editor opened");
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY2(grid.IsEditing(), "the refused text closed the editor");
+    QTest::keyClick(grid.ActiveEditor(), Qt::Key_Escape);
+    QTRY_VERIFY(!grid.IsEditing());
+    QTest::qWait(20);
+}
+
 // Turns the mouse wheel over a point of a widget by whole notches (up for positive), as the window
 // system delivers it.
 inline void turnWheel(QWidget *widget, QPoint at, int notches)
