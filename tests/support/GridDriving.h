@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace GridDriving {
 
 // Every cell of a grid, a row to a line of "cell|cell|...": figures, totals and captions all count.
@@ -70,6 +72,62 @@ inline bool chooseFromDropButton(dropButton &button, const QString &entry, int d
     });
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(20, 10));
     return picked;
+}
+
+// Clicks a pop-up cell and picks the entry of that text from inside the menu's own loop; false
+// when the menu did not offer it (it is then closed without a choice).
+inline bool chooseFromCellPopup(SpecialLB &grid, int row, int column, const QString &entry)
+{
+    bool picked = false;
+    bool opened = false;
+    int tries = 0;
+    std::function<void()> answer;
+    answer = [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (++tries < 100)
+                QTimer::singleShot(10, &grid, answer);
+            return;
+        }
+        opened = true;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator() && (action->data().toString() == entry || action->text() == entry)) {
+                picked = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    };
+    QTimer::singleShot(0, &grid, answer);
+    clickCell(grid, row, column);
+    QTest::qWait(20); // the change event comes once the menu has gone
+    return picked && opened;
+}
+
+// The entries a pop-up cell offers, as its menu shows them.
+inline QStringList cellPopupEntries(SpecialLB &grid, int row, int column)
+{
+    QStringList entries;
+    int tries = 0;
+    std::function<void()> read;
+    read = [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (++tries < 100)
+                QTimer::singleShot(10, &grid, read);
+            return;
+        }
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text();
+        menu->close();
+    };
+    QTimer::singleShot(0, &grid, read);
+    clickCell(grid, row, column);
+    QTest::qWait(20);
+    return entries;
 }
 
 } // namespace GridDriving
