@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -214,6 +215,14 @@ void paintFirstScreen(QWidget &widget, QImage &screen)
     widget.render(&screen);
     benchmark::DoNotOptimize(screen.constBits());
 }
+// Makes the change and waits until the register it asked for is whole.
+template <typename Pane, typename Change> void settle(Pane &pane, Change change)
+{
+    change();
+    while (pane.Building())
+        QCoreApplication::processEvents();
+}
+
 // Runs the pair of sides the given number of times, alternating which goes first, and reports
 // the medians. open() rebuilds the pane in full and returns the rows shown; narrow() puts it
 // back to a small listing (not timed); bare() runs the bare query and returns its rows.
@@ -291,9 +300,12 @@ void BM_AccountRegister(benchmark::State &state)
         state, "account register", pane,
         [&] {
             pane.fromDate()->setDate(first);
+            // A long register is put together between the user's steps: it counts when whole.
+            while (pane.Building())
+                QCoreApplication::processEvents();
             return pane.lbTrans()->ListCount();
         },
-        [&] { pane.fromDate()->setDate(last); },
+        [&] { settle(pane, [&] { pane.fromDate()->setDate(last); }); },
         [&] {
             return bare.Run(kAccountListing, {{":k", open.largestAccountKey},
                                               {":fromdate", first.toString(Qt::ISODate)},
@@ -316,14 +328,144 @@ void BM_CategoryRegister(benchmark::State &state)
         state, "category register", pane,
         [&] {
             pane.fromDate()->setDate(first);
+            while (pane.Building())
+                QCoreApplication::processEvents();
             return pane.lbTrans()->ListCount();
         },
-        [&] { pane.fromDate()->setDate(last); },
+        [&] { settle(pane, [&] { pane.fromDate()->setDate(last); }); },
         [&] {
             return bare.Run(kCategoryListing, {{":key", open.largestCategoryKey},
                                                {":fromdate", first.toString(Qt::ISODate)},
                                                {":todate", last.toString(Qt::ISODate)}});
         });
+}
+
+// Stepping the From year of a register down ten times with the arrow key, one key due every
+// kKeyPaceMs (a keyboard's repeat pace), from the range a refresh shows to ten years back. Each
+// key is a real key event posted to the real date field and handled by the event loop, as one
+// from the window system is; a key due while the program is busy waits, as it would. A key counts
+// as answered when the field has handled it (a marker event posted right behind it arrives),
+// measured from the moment it was due. The register has settled when it is whole for the last
+// date, measured from the moment the last key was due. The other side, interleaved with it, is
+// one rebuild of that same last range (the date set once): settling is to take at most 2 of
+// those, each key to be answered within 100 ms.
+constexpr int kKeyPaceMs = 50;
+constexpr int kSteps = 10;
+
+class Marker final : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        arrived = true;
+        return true;
+    }
+    bool arrived = false;
+};
+
+template <typename Pane> void runDateSteps(benchmark::State &state, const char *name, Pane &pane)
+{
+    QDateEdit &from = *pane.fromDate();
+    const QDate start = from.date();
+    const QDate last = start.addYears(-kSteps);
+    std::vector<double> answers;   // every key of every round, ms
+    std::vector<double> worstKeys; // the slowest key of each round, ms
+    std::vector<double> settles;   // last key due to register whole, ms
+    std::vector<double> rebuilds;  // one rebuild of the last range, ms
+    std::vector<double> ratios;    // settle / rebuild, per round
+    int rows = 0;
+    int round = 0;
+    for (auto _ : state) {
+        double settleMs = 0;
+        double rebuildMs = 0;
+        const auto runSteps = [&] {
+            settle(pane, [&] { from.setDate(start); });
+            from.setFocus();
+            from.setCurrentSection(QDateTimeEdit::YearSection);
+            QCoreApplication::processEvents();
+            Marker marker;
+            QElapsedTimer clock;
+            clock.start();
+            double worst = 0;
+            for (int i = 0; i < kSteps; ++i) {
+                const double due = double(i * kKeyPaceMs);
+                while (double(clock.nsecsElapsed()) / 1e6 < due)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                marker.arrived = false;
+                QCoreApplication::postEvent(&from, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+                QCoreApplication::postEvent(&from, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
+                QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+                while (!marker.arrived)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                const double answer = double(clock.nsecsElapsed()) / 1e6 - due;
+                answers.push_back(answer);
+                worst = std::max(worst, answer);
+            }
+            const double lastDue = double((kSteps - 1) * kKeyPaceMs);
+            while (pane.Building())
+                QCoreApplication::processEvents();
+            settleMs = double(clock.nsecsElapsed()) / 1e6 - lastDue;
+            worstKeys.push_back(worst);
+            if (from.date() != last)
+                std::fprintf(stderr, "%s: the field shows %s, not %s\n", name, qPrintable(from.date().toString()),
+                             qPrintable(last.toString()));
+            rows = pane.lbTrans()->ListCount();
+        };
+        const auto runRebuild = [&] {
+            settle(pane, [&] { from.setDate(start); });
+            QCoreApplication::processEvents();
+            QElapsedTimer clock;
+            clock.start();
+            settle(pane, [&] { from.setDate(last); });
+            rebuildMs = double(clock.nsecsElapsed()) / 1e6;
+        };
+        if (round++ % 2 == 0) {
+            runRebuild();
+            runSteps();
+        } else {
+            runSteps();
+            runRebuild();
+        }
+        state.SetIterationTime(settleMs / 1e3);
+        settles.push_back(settleMs);
+        rebuilds.push_back(rebuildMs);
+        ratios.push_back(settleMs / rebuildMs);
+    }
+    settle(pane, [&] { from.setDate(start); });
+    state.counters["rows"] = rows;
+    state.counters["key_answer_median_ms"] = BenchSupport::Median(answers);
+    state.counters["key_answer_worst_ms"] = BenchSupport::Median(worstKeys);
+    state.counters["settle_ms"] = BenchSupport::Median(settles);
+    state.counters["one_rebuild_ms"] = BenchSupport::Median(rebuilds);
+    state.counters["settle_in_rebuilds"] = BenchSupport::Median(ratios);
+    std::printf("%s, %d steps: %d rows; key answered in %.1f ms (median), slowest key per round %.1f ms (median; "
+                "goal <= 100); settled %.0f ms after the last key = %.2f x one rebuild of %.0f ms (goal <= 2)\n",
+                name, kSteps, rows, BenchSupport::Median(answers), BenchSupport::Median(worstKeys),
+                BenchSupport::Median(settles), BenchSupport::Median(ratios), BenchSupport::Median(rebuilds));
+}
+
+void BM_AccountDateSteps(benchmark::State &state)
+{
+    OpenBook &open = bookOf(int(state.range(0)));
+    ccAcTrans pane;
+    pane.resize(1000, 700);
+    pane.show();
+    pane.Update();
+    Q_EMIT pane.ddAccount()->ItemSelected(open.largestAccountName);
+    runDateSteps(state, "account register date steps", pane);
+}
+
+void BM_CategoryDateSteps(benchmark::State &state)
+{
+    OpenBook &open = bookOf(int(state.range(0)));
+    ccCatTrans pane;
+    pane.resize(1000, 700);
+    pane.show();
+    pane.Update();
+    Q_EMIT pane.ddAccount()->ItemSelected(open.largestCategoryName);
+    runDateSteps(state, "category register date steps", pane);
 }
 
 void BM_PayeeSearch(benchmark::State &state)
@@ -355,9 +497,13 @@ void BM_PayeeSearch(benchmark::State &state)
 BENCHMARK(BM_AccountRegister)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_CategoryRegister)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_PayeeSearch)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_AccountDateSteps)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_CategoryDateSteps)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK(BM_AccountRegister)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_CategoryRegister)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_PayeeSearch)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(BM_AccountDateSteps)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_CategoryDateSteps)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 int main(int argc, char **argv)
 {

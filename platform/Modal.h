@@ -24,6 +24,8 @@ public:
 
     // A modal message box with one OK button.
     virtual void MsgBox(const QString &text) = 0;
+    // The same with a window title of its own, shown whole: the box is made wide enough for it.
+    virtual void TitledMsgBox(const QString &text, const QString & /*title*/) { MsgBox(text); }
     // A yes/no question; true for yes.
     virtual bool AskYesNo(const QString &text) = 0;
     // Open dialogs give the chosen paths, empty when cancelled.

@@ -14,6 +14,13 @@ ScriptedModal::~ScriptedModal()
 void ScriptedModal::MsgBox(const QString &text)
 {
     messages.append(text);
+    messageTitles.append(QString());
+}
+
+void ScriptedModal::TitledMsgBox(const QString &text, const QString &title)
+{
+    messages.append(text);
+    messageTitles.append(title);
 }
 
 bool ScriptedModal::AskYesNo(const QString &text)

@@ -17,6 +17,7 @@ public:
     ScriptedModal &operator=(const ScriptedModal &) = delete;
 
     void MsgBox(const QString &text) override;
+    void TitledMsgBox(const QString &text, const QString &title) override;
     bool AskYesNo(const QString &text) override;
     QString OpenFile(const FileDialogRequest &request) override;
     QStringList OpenFiles(const FileDialogRequest &request) override;
@@ -25,6 +26,7 @@ public:
 
     // What was shown, in order.
     QStringList messages;
+    QStringList messageTitles; // beside each message its window title, empty for a box without one
     QStringList questions;
     QList<FileDialogRequest> fileRequests;
 

@@ -1,10 +1,11 @@
 #include "registers/ChangeCat.h"
 
-#include "platform/widgets/Shell.h"
 #include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "platform/Modal.h"
 #include "platform/widgets/ListBox.h"
+#include "platform/widgets/Shell.h"
+#include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
 
 #include <QGridLayout>
@@ -86,6 +87,14 @@ ChangeCat::~ChangeCat() = default;
 qint64 ChangeCat::DoChangeCategory()
 {
     m_returnedCategory = -1;
+    if (!fillList())
+        return -1;
+    Modal::Get().RunPicker(this);
+    return m_returnedCategory;
+}
+
+bool ChangeCat::fillList()
+{
     const RecordSetPtr rs =
         imDB::db ? imDB::db->SQLSelect(SQLStatement(QStringLiteral("SELECT * FROM PostAcs ORDER BY PostAcs.AcName")))
                  : nullptr;
@@ -93,7 +102,7 @@ qint64 ChangeCat::DoChangeCategory()
         // Nothing to choose from: say why (once while the connection is lost) instead of showing
         // an empty list; what the list held stays.
         DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
-        return -1;
+        return false;
     }
     m_lbCats->DeleteAllRows();
     while (!rs->AfterLastRow()) {
@@ -107,14 +116,22 @@ qint64 ChangeCat::DoChangeCategory()
     m_lbCats->ColumnAlignment(1, ListBox::AlignCenter);
     m_lbCats->ColumnWidths(QStringLiteral("70%,30%"));
     m_lbCats->ListIndex(-1);
-
-    Modal::Get().RunPicker(this);
-    return m_returnedCategory;
+    return true;
 }
 
 void ChangeCat::btnOK_Pressed()
 {
     const int row = m_lbCats->ListIndex();
+    if (row >= 0) {
+        const qint64 key = m_lbCats->RowTag(row).toLongLong();
+        // A category removed while the picker was open is not handed on: the picker stays open
+        // with the categories read again.
+        const RegisterGrid::Stored stored = RegisterGrid::CategoryStored(key, m_lbCats->Cell(row, 0));
+        if (stored == RegisterGrid::Stored::Gone)
+            fillList();
+        if (stored != RegisterGrid::Stored::Yes)
+            return;
+    }
     m_returnedCategory = row < 0 ? -1 : m_lbCats->RowTag(row).toLongLong();
     accept();
 }

@@ -35,6 +35,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Lists every category; false (the failure told) when they could not be read.
+    bool fillList();
     void btnOK_Pressed();
     void btnCancel_Pressed();
     void lbCats_DoubleClicked();

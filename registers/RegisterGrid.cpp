@@ -3,13 +3,38 @@
 #include "controls/GridPalette.h"
 #include "controls/ListBoxHeading.h"
 #include "controls/SpecialLB.h"
+#include "data/DBModule.h"
+#include "data/DBRecordSupport.h"
+#include "data/imDB.h"
 #include "platform/Clock.h"
+#include "platform/DecimalRounding.h"
+#include "platform/Modal.h"
 #include "platform/TextUtil.h"
 #include "registers/RegistersPalette.h"
 
 #include <QPen>
 
+#include <cmath>
+#include <string>
+
 namespace RegisterGrid {
+
+namespace {
+
+Stored stillStored(std::optional<bool> stored, const QString &gone)
+{
+    if (!stored) {
+        DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
+        return Stored::Unknown;
+    }
+    if (!*stored) {
+        Modal::Get().MsgBox(gone);
+        return Stored::Gone;
+    }
+    return Stored::Yes;
+}
+
+} // namespace
 
 void Configure(SpecialLB &grid, const QString &headings, const QString &types, const QString &editable,
                const QString &orientation, const QString &dateFormat)
@@ -68,6 +93,57 @@ qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QSt
         if (TextEquals(names.at(i), name))
             return keys.at(i);
     return -1;
+}
+
+Currency Cents(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    if (std::fabs(value) < 1e15) {
+        // The same digits as below, without making texts of them (a listing rounds every amount).
+        std::string grid;
+        RoundDecimalDigits(value, 2, grid);
+        qint64 cents = 0;
+        for (const char digit : grid)
+            cents = cents * 10 + (digit - '0');
+        return cents == 0 ? Currency() : Currency::FromRaw((std::signbit(value) ? -cents : cents) * 100);
+    }
+    const RoundedDecimal r = RoundDecimal(value, 2);
+    if (r.IsZero())
+        return {};
+    const qint64 cents = r.integerDigits.toLongLong() * 100 + r.fractionDigits.toLongLong();
+    return Currency::FromRaw((r.negative ? -cents : cents) * 100);
+}
+
+Stored CategoryStored(qint64 key, const QString &name)
+{
+    const QString which =
+        name.isEmpty() ? QStringLiteral("The category chosen") : QStringLiteral("The category \"%1\"").arg(name);
+    return stillStored(DBModule::CategoryExists(key),
+                       which + QStringLiteral(" no longer exists. The list of categories has been read again."));
+}
+
+Stored AccountStored(qint64 key, const QString &name)
+{
+    return stillStored(
+        DBModule::AccountExists(key),
+        QStringLiteral("The account \"%1\" no longer exists. The list of accounts has been read again.").arg(name));
+}
+
+Stored TransferAccountStored(const QString &acctID, const QString &side)
+{
+    std::optional<bool> stored;
+    if (imDB::db) {
+        SQLStatement query(QStringLiteral(
+            "SELECT Accounts.mKey FROM Accounts WHERE Accounts.AcctID = :id AND (Accounts.AcType = 'CHECKING' OR "
+            "Accounts.AcType = 'SAVINGS' OR Accounts.AcType = 'LIABILITY' OR Accounts.AcType = 'ASSET')"));
+        query.Bind(QStringLiteral("id"), acctID);
+        if (const RecordSetPtr rs = imDB::db->SQLSelect(query))
+            stored = !rs->AfterLastRow();
+    }
+    return stillStored(stored, QStringLiteral("The %1 account no longer exists. The lists of accounts have been read "
+                                              "again.")
+                                   .arg(side));
 }
 
 DateTime DateReader::Read(const SQLValue &value)

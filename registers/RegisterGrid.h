@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Currency.h"
 #include "platform/DateTime.h"
 #include "platform/SQLTypes.h"
 
@@ -38,6 +39,25 @@ std::pair<DateTime, DateTime> DefaultRange();
 
 // The key beside the first name equal to name, letter case ignored; -1 when none is.
 qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QString &name);
+
+// A stored amount as the panes show it: rounded once, to cents, from the digits it was written
+// with, halves away from zero (-1.00495 gives -1.00, 10.124951 gives 10.12). Going through four
+// decimals first would round twice.
+Currency Cents(double value);
+
+// Whether a choice is still stored, checked before it is written or shown.
+enum class Stored
+{
+    Yes,
+    Gone,   // removed since the choices were read: said so; the caller reads its choices again
+    Unknown // the database could not tell: its failure was reported
+};
+// Nothing is written unless the answer is Yes.
+Stored CategoryStored(qint64 key, const QString &name);
+Stored AccountStored(qint64 key, const QString &name);
+// A side of a transfer ("originating", "destination"), held by its account id: one of the four
+// kinds of account a transfer lists.
+Stored TransferAccountStored(const QString &acctID, const QString &side);
 
 // Reads the dates of a listing: a date text the same as the row before's is not parsed again.
 class DateReader

@@ -22,9 +22,12 @@
 #include "registers/RegistersPalette.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -65,15 +68,6 @@ QDateEdit *NewDateField(QWidget *parent, const char *name)
     field->setCalendarPopup(true);
     field->setFixedSize(115, 23);
     return field;
-}
-
-// Rounded to cents, halves away from zero.
-Currency ToCents(double value)
-{
-    const qint64 step = Currency::kScale / 100;
-    const qint64 raw = Currency::FromDouble(value).Raw();
-    const qint64 half = step / 2;
-    return Currency::FromRaw(raw >= 0 ? (raw + half) / step * step : -((-raw + half) / step * step));
 }
 
 DateTime AtMidnight(const QDate &date)
@@ -204,17 +198,29 @@ ccAcTrans::ccAcTrans(QWidget *parent) : QWidget(parent)
     connect(m_btnPM, &qxPlusMinus::ClickMinus, this, &ccAcTrans::btnPM_ClickMinus);
     connect(m_btnPM, &qxPlusMinus::ClickPlus, this, &ccAcTrans::btnPM_ClickPlus);
     connect(m_btnExcel, &QPushButton::clicked, this, &ccAcTrans::btnExcel_Action);
+
+    m_buildTimer = new QTimer(this);
+    m_buildTimer->setSingleShot(true);
+    connect(m_buildTimer, &QTimer::timeout, this, &ccAcTrans::buildSlice);
 }
 
 ccAcTrans::~ccAcTrans() = default;
 
 void ccAcTrans::Update()
 {
-    // Everything the refresh shows is read first: while the connection is lost the page keeps
-    // its account, range, rows and balances as they were.
+    // Everything the refresh shows is read first: while the connection is lost, or a read is
+    // refused (a file locked by another program), the page keeps its account, range, rows and
+    // balances as they were.
     const DBRecordSupport::LossWatch watch;
+    std::optional<QString> failure;
+    const auto noteFailure = [&failure] {
+        if (!failure && imDB::db && imDB::db->Error())
+            failure = imDB::db->ErrorMessage();
+    };
     const std::vector<Common::struct_KeyList> accounts = DBModule::AccountList();
+    noteFailure();
     const std::vector<Common::struct_KeyList> categories = DBModule::CategoryList();
+    noteFailure();
 
     QList<qint64> keys;
     QStringList names;
@@ -230,10 +236,18 @@ void ccAcTrans::Update()
     // The range is reset at every refresh.
     const auto [from, today] = RegisterGrid::DefaultRange();
     std::optional<Listing> listing;
-    if (key >= 0 && imDB::db)
+    const bool listsRefused = failure.has_value();
+    if (key >= 0 && imDB::db && !listsRefused) {
         listing = readListing(key, AtMidnight(from.ToQDate()), AtMidnight(today.ToQDate()));
+        failure = listing->failure;
+    }
     if (DBRecordSupport::KeepShownOnLoss(watch))
         return;
+    if (listsRefused || (failure && m_shownKey >= 0)) {
+        // Emptied lists would read as "no accounts", an emptied register as no transactions.
+        DBRecordSupport::ReportError(*failure);
+        return;
+    }
 
     m_lbTrans->DeleteAllRows();
     m_shownKey = -1;
@@ -261,7 +275,51 @@ void ccAcTrans::Update()
             showListing(*listing);
         else
             UpdateListbox();
+    } else {
+        m_build.reset();
     }
+}
+
+void ccAcTrans::refreshChoices()
+{
+    const DBRecordSupport::LossWatch watch;
+    const std::vector<Common::struct_KeyList> accounts = DBModule::AccountList();
+    const bool accountsRead = !(imDB::db && imDB::db->Error());
+    const std::vector<Common::struct_KeyList> categories = DBModule::CategoryList();
+    const bool categoriesRead = !(imDB::db && imDB::db->Error());
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
+    if (!accountsRead || !categoriesRead) {
+        ReportDatabaseError();
+        return;
+    }
+    mKeyList.clear();
+    mSelList.clear();
+    for (const Common::struct_KeyList &entry : accounts) {
+        mKeyList.append(entry.Key);
+        mSelList.append(entry.Text());
+    }
+    CatList.clear();
+    for (const Common::struct_KeyList &entry : categories)
+        CatList.append(DropChoice{entry.Text(), entry.Key});
+    m_ddAccount->DropList(mSelList.join(QLatin1Char('\t')));
+    m_acKey = SelNumber(m_ddAccount->Caption());
+    if (m_acKey >= 0) {
+        UpdateListbox();
+    } else {
+        // The account shown is gone: its register lists nothing.
+        m_build.reset();
+        m_datesPending = false;
+        m_lbTrans->DeleteAllRows();
+        m_shownKey = -1;
+    }
+}
+
+void ccAcTrans::showShownAccount()
+{
+    const qsizetype shown = mKeyList.indexOf(m_shownKey >= 0 ? m_shownKey : m_acKey);
+    if (shown >= 0 && shown < mSelList.size())
+        m_ddAccount->Caption(mSelList.at(shown));
 }
 
 qint64 ccAcTrans::SelNumber(const QString &name) const
@@ -272,8 +330,18 @@ qint64 ccAcTrans::SelNumber(const QString &name) const
 void ccAcTrans::ddAccount_ItemSelected(const QString &item)
 {
     const qint64 key = SelNumber(item);
-    if (key >= 0 && !showChosen(key))
-        return;
+    if (key >= 0) {
+        // An account removed since the list was read would show as an empty register.
+        const RegisterGrid::Stored stored = RegisterGrid::AccountStored(key, item);
+        if (stored != RegisterGrid::Stored::Yes) {
+            showShownAccount();
+            if (stored == RegisterGrid::Stored::Gone)
+                refreshChoices();
+            return;
+        }
+        if (!showChosen(key))
+            return;
+    }
     if (Common::Prefs)
         Common::Prefs->SetStringValue(kDefaults, kAcTrans, item);
     m_acKey = key;
@@ -285,41 +353,113 @@ bool ccAcTrans::showChosen(qint64 key)
     const std::optional<Listing> listing =
         imDB::db ? std::optional(readListing(key, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date())))
                  : std::nullopt;
-    if (m_shownKey >= 0 && DBRecordSupport::KeepShownOnLoss(watch)) {
-        const qsizetype shown = mKeyList.indexOf(m_shownKey);
-        if (shown >= 0 && shown < mSelList.size())
-            m_ddAccount->Caption(mSelList.at(shown));
+    if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || (listing && listing->failure))) {
+        if (!watch.Lost())
+            DBRecordSupport::ReportError(*listing->failure);
+        showShownAccount();
         return false;
     }
     m_acKey = key;
-    if (listing)
+    if (listing) {
         showListing(*listing);
-    else
+    } else {
+        m_build.reset();
         m_lbTrans->DeleteAllRows();
+    }
     return true;
 }
 
 void ccAcTrans::fromDate_ValueChanged()
 {
-    if (m_acKey >= 0)
-        UpdateListbox();
+    followDates();
 }
 
 void ccAcTrans::toDate_ValueChanged()
 {
-    if (m_acKey >= 0)
-        UpdateListbox();
+    followDates();
+}
+
+namespace {
+
+// How long one slice of a register being built may keep the date fields waiting; the slice
+// run within a date step is shorter, as that step has read the register first.
+constexpr qint64 kSliceMs = 20;
+constexpr qint64 kFirstSliceMs = 10;
+// Rows a register may hold and still be replaced within the date step itself.
+constexpr int kBuiltAtOnce = 512;
+
+} // namespace
+
+void ccAcTrans::followDates()
+{
+    if (m_acKey < 0)
+        return;
+    if (!imDB::db) {
+        m_build.reset();
+        m_datesPending = false;
+        m_lbTrans->DeleteAllRows();
+        return;
+    }
+    // An edit the user made meanwhile is stored first, so the register read below shows it.
+    m_lbTrans->CommitEdit();
+    if (m_build || m_datesPending || m_lbTrans->ListCount() > kBuiltAtOnce) {
+        // Only the last dates chosen count: a build under way for earlier ones is dropped. A long
+        // register is read once this step has been answered.
+        m_build.reset();
+        m_datesPending = true;
+        m_buildTimer->start(0);
+        return;
+    }
+    // A short register is built at once; a long one goes on between the user's next steps.
+    startBuild(kFirstSliceMs);
+}
+
+void ccAcTrans::startBuild(qint64 budgetMs)
+{
+    m_datesPending = false;
+    m_lbTrans->CommitEdit();
+    const DBRecordSupport::LossWatch watch;
+    const Listing listing = readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date()));
+    if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.failure)) {
+        if (!watch.Lost())
+            DBRecordSupport::ReportError(*listing.failure);
+        // The rows kept belong to the range they were read for: the fields say so again.
+        const QSignalBlocker blockFrom(m_fromDate);
+        const QSignalBlocker blockTo(m_toDate);
+        m_fromDate->setDate(m_shownFrom);
+        m_toDate->setDate(m_shownTo);
+        return;
+    }
+    if (beginBuild(listing) && !continueBuild(budgetMs))
+        m_buildTimer->start(0);
+}
+
+void ccAcTrans::buildSlice()
+{
+    if (m_datesPending) {
+        // Reading takes a slice of its own: the rows follow in the next ones.
+        if (m_acKey >= 0 && imDB::db)
+            startBuild(0);
+        else
+            m_datesPending = false;
+        return;
+    }
+    if (m_build && !continueBuild(kSliceMs))
+        m_buildTimer->start(0);
 }
 
 bool ccAcTrans::UpdateListbox()
 {
     if (!imDB::db) {
+        m_build.reset();
         m_lbTrans->DeleteAllRows();
         return true;
     }
     const DBRecordSupport::LossWatch watch;
     const Listing listing = readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date()));
-    if (m_shownKey >= 0 && DBRecordSupport::KeepShownOnLoss(watch)) {
+    if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.failure)) {
+        if (!watch.Lost())
+            DBRecordSupport::ReportError(*listing.failure);
         // The rows kept belong to the range they were read for: the fields say so again.
         const QSignalBlocker blockFrom(m_fromDate);
         const QSignalBlocker blockTo(m_toDate);
@@ -337,92 +477,132 @@ ccAcTrans::Listing ccAcTrans::readListing(qint64 key, const DateTime &from, cons
     listing.key = key;
     listing.from = from;
     listing.to = to;
+    const auto noteFailure = [&listing] {
+        if (!listing.failure && imDB::db && imDB::db->Error())
+            listing.failure = imDB::db->ErrorMessage();
+    };
     listing.opening = DBModule::AccountBalanceAsAt(key, from);
+    noteFailure();
     DBAccounts account;
     account.mKey(key);
-    listing.limit = Currency::FromDouble(account.CreditLimit);
+    noteFailure();
+    listing.limit = RegisterGrid::Cents(account.CreditLimit);
 
     SQLStatement query(kListing);
     qxDatabaseExtends::ParamByName(query, QStringLiteral("k"), key);
     qxDatabaseExtends::ParamByName(query, QStringLiteral("fromdate"), from.SQLDate());
     qxDatabaseExtends::ParamByName(query, QStringLiteral("todate"), to.SQLDate());
     // Rows are put into the grid as the engine reads them; the listing is never held twice.
-    listing.rows = imDB::db->SQLSelectStream(query);
+    if (!listing.failure) {
+        listing.rows = imDB::db->SQLSelectStream(query);
+        if (!listing.rows)
+            noteFailure();
+    }
     return listing;
 }
 
 void ccAcTrans::showListing(const Listing &listing)
 {
+    if (beginBuild(listing))
+        continueBuild(-1);
+}
+
+bool ccAcTrans::beginBuild(const Listing &listing)
+{
+    m_build.reset();
+    m_datesPending = false;
+    m_buildTimer->stop();
     SpecialLB &lb = *m_lbTrans;
     lb.DeleteAllRows();
     m_shownKey = -1;
-    const DateTime &from = listing.from;
-    const DateTime &to = listing.to;
-    Currency b = listing.opening;
-    const Currency limit = listing.limit;
+    const Currency b = listing.opening;
 
     lb.AddRow();
-    int row = lb.LastIndex();
+    const int row = lb.LastIndex();
     lb.RowTag(row, qint64(-1));
-    lb.CellDateValue(row, colDate, from);
+    lb.CellDateValue(row, colDate, listing.from);
     lb.CellStringValue(row, colPayee, QStringLiteral("Opening Balance"));
     lb.CellCurrencyValue(row, colBalance, b);
-    lb.CellCurrencyValue(row, colAvailable, b + limit);
+    lb.CellCurrencyValue(row, colAvailable, b + listing.limit);
 
     const RecordSetPtr &rs = listing.rows;
-    if (!rs) {
+    if (!rs || listing.failure) {
         // A register without its transactions would show wrong balances: keep it empty.
         lb.DeleteAllRows();
-        ReportDatabaseError();
-        return;
+        DBRecordSupport::ReportError(listing.failure.value_or(QString()));
+        return false;
     }
-    const int fKey = rs->FieldIndex(QStringLiteral("mKey"));
-    const int fDate = rs->FieldIndex(QStringLiteral("DtPosted"));
-    const int fRef = rs->FieldIndex(QStringLiteral("RefNum"));
-    const int fPayee = rs->FieldIndex(QStringLiteral("Payee"));
-    const int fType = rs->FieldIndex(QStringLiteral("TrnType"));
-    const int fAmount = rs->FieldIndex(QStringLiteral("TrnAmt"));
-    const int fPostedTo = rs->FieldIndex(QStringLiteral("AcName"));
-    RegisterGrid::DateReader dates;
+    m_build = std::make_unique<Build>();
+    Build &build = *m_build;
+    build.listing = listing;
+    build.balance = b;
+    build.fKey = rs->FieldIndex(QStringLiteral("mKey"));
+    build.fDate = rs->FieldIndex(QStringLiteral("DtPosted"));
+    build.fRef = rs->FieldIndex(QStringLiteral("RefNum"));
+    build.fPayee = rs->FieldIndex(QStringLiteral("Payee"));
+    build.fType = rs->FieldIndex(QStringLiteral("TrnType"));
+    build.fAmount = rs->FieldIndex(QStringLiteral("TrnAmt"));
+    build.fPostedTo = rs->FieldIndex(QStringLiteral("AcName"));
+    return true;
+}
+
+bool ccAcTrans::continueBuild(qint64 budgetMs)
+{
+    SpecialLB &lb = *m_lbTrans;
+    Build &build = *m_build;
+    const RecordSetPtr &rs = build.listing.rows;
+    const Currency limit = build.listing.limit;
+    Currency b = build.balance;
+    QElapsedTimer clock;
+    clock.start();
+    int row = 0;
+    int added = 0;
     for (; !rs->AfterLastRow(); rs->MoveNext()) {
-        const double amount = rs->IdxField(fAmount).DoubleValue();
-        const Currency debit = amount < 0.0 ? -ToCents(amount) : Currency();
-        const Currency credit = amount > 0.0 ? ToCents(amount) : Currency();
+        // The clock is read seldom: a short register is always built in one go.
+        if (budgetMs >= 0 && ++added % 512 == 0 && clock.elapsed() >= budgetMs) {
+            build.balance = b;
+            return false;
+        }
+        const double amount = rs->IdxField(build.fAmount).DoubleValue();
+        const Currency debit = amount < 0.0 ? RegisterGrid::Cents(-amount) : Currency();
+        const Currency credit = amount > 0.0 ? RegisterGrid::Cents(amount) : Currency();
         b += credit - debit;
 
         lb.AddRow();
         row = lb.LastIndex();
-        lb.RowTag(row, rs->IdxField(fKey).IntegerValue());
-        lb.CellDateValue(row, colDate, dates.Read(rs->IdxValue(fDate)));
-        lb.CellStringValue(row, colReference, rs->TakeText(fRef));
-        lb.CellStringValue(row, colPayee, rs->TakeText(fPayee));
-        lb.CellStringValue(row, colType, rs->TakeText(fType));
+        lb.RowTag(row, rs->IdxField(build.fKey).IntegerValue());
+        lb.CellDateValue(row, colDate, build.dates.Read(rs->IdxValue(build.fDate)));
+        lb.CellStringValue(row, colReference, rs->TakeText(build.fRef));
+        lb.CellStringValue(row, colPayee, rs->TakeText(build.fPayee));
+        lb.CellStringValue(row, colType, rs->TakeText(build.fType));
         lb.CellCurrencyValue(row, colDebit, debit);
         lb.CellCurrencyValue(row, colCredit, credit);
         lb.CellCurrencyValue(row, colBalance, b);
         lb.CellCurrencyValue(row, colAvailable, b + limit);
-        lb.CellStringValue(row, colPostedTo, rs->TakeText(fPostedTo));
+        lb.CellStringValue(row, colPostedTo, rs->TakeText(build.fPostedTo));
         lb.DropDownList(row, colPostedTo, CatList);
     }
+    const std::unique_ptr<Build> done = std::move(m_build);
     if (rs->Failed()) {
         lb.DeleteAllRows();
         DBRecordSupport::ReportError(rs->FailureMessage());
-        return;
+        return true;
     }
 
     lb.AddRow();
     row = lb.LastIndex();
     lb.RowTag(row, qint64(-1));
-    lb.CellDateValue(row, colDate, to);
+    lb.CellDateValue(row, colDate, done->listing.to);
     lb.CellStringValue(row, colPayee, QStringLiteral("Closing Balance"));
     lb.CellCurrencyValue(row, colBalance, b);
     lb.CellCurrencyValue(row, colAvailable, b + limit);
-    m_shownKey = listing.key;
-    m_shownFrom = from.ToQDate();
-    m_shownTo = to.ToQDate();
+    m_shownKey = done->listing.key;
+    m_shownFrom = done->listing.from.ToQDate();
+    m_shownTo = done->listing.to.ToQDate();
 
     lb.ColumnResize();
     m_lbHead->Refresh();
+    return true;
 }
 
 qint64 ccAcTrans::rowKey(qint64 row) const
@@ -459,17 +639,26 @@ void ccAcTrans::updateColumn(const QString &column, qint64 key, const SQLValue &
 void ccAcTrans::lbTrans_DropDownChanged(qint64 row, qint64 column, const QString &oldText, const QString &newText)
 {
     Q_UNUSED(column)
-    Q_UNUSED(oldText)
     const qint64 key = rowKey(row);
     if (key == -1)
         return;
-    Q_UNUSED(newText)
     // The chosen entry's key, never its name: names may repeat. A dismissed list writes nothing.
     const QVariant chosen = m_lbTrans->DropDownChosenKey();
     if (!chosen.isValid())
         return;
     const qint64 category = chosen.toLongLong();
-    updateColumn(QStringLiteral("SecAc"), key, category);
+    // A category removed since the choices were read would file the transaction under a dead key.
+    switch (RegisterGrid::CategoryStored(category, newText)) {
+    case RegisterGrid::Stored::Yes:
+        updateColumn(QStringLiteral("SecAc"), key, category);
+        break;
+    case RegisterGrid::Stored::Gone:
+        refreshChoices();
+        break;
+    case RegisterGrid::Stored::Unknown:
+        m_lbTrans->CellStringValue(row, colPostedTo, oldText);
+        break;
+    }
 }
 
 void ccAcTrans::lbTrans_DateChanged(qint64 row, qint64 column, const DateTime &oldDate, const DateTime &newDate)

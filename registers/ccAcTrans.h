@@ -5,16 +5,21 @@
 #include "platform/SQLTypes.h"
 
 #include "controls/DropChoice.h"
+#include "registers/RegisterGrid.h"
 
 #include <QDate>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
 class ListBoxHeading;
 class QDateEdit;
 class QLabel;
 class QPushButton;
+class QTimer;
 class SpecialLB;
 class dropButton;
 class qxPlusMinus;
@@ -61,6 +66,8 @@ public:
     QDateEdit *fromDate() const { return m_fromDate; }
     QDateEdit *toDate() const { return m_toDate; }
     qxPlusMinus *btnPM() const { return m_btnPM; }
+    // Whether a register for newly chosen dates is still being put together.
+    bool Building() const { return m_build != nullptr || m_datesPending; }
     QPushButton *btnExcel() const { return m_btnExcel; }
 
     // The handlers, public so that the page's tests can press the drawn controls' halves.
@@ -84,7 +91,16 @@ private:
         DateTime to;
         Currency opening;
         Currency limit;
-        RecordSetPtr rows; // nullptr after a refused query
+        RecordSetPtr rows;              // nullptr after a refused query
+        std::optional<QString> failure; // why a read the engine refused failed; empty when all were answered
+    };
+    // A listing being put into the grid a slice at a time, between which the date fields answer.
+    struct Build
+    {
+        Listing listing;
+        Currency balance;
+        RegisterGrid::DateReader dates;
+        int fKey = 0, fDate = 0, fRef = 0, fPayee = 0, fType = 0, fAmount = 0, fPostedTo = 0;
     };
 
     qint64 SelNumber(const QString &name) const;
@@ -93,6 +109,20 @@ private:
     bool UpdateListbox();
     Listing readListing(qint64 key, const DateTime &from, const DateTime &to) const;
     void showListing(const Listing &listing);
+    // Starts showing the listing: the opening row; false when there is nothing more to add.
+    bool beginBuild(const Listing &listing);
+    // Adds the build's rows until they end or the time is up; true when the register is complete.
+    bool continueBuild(qint64 budgetMs);
+    // A date field changed: the register follows the last date chosen, built in slices so that
+    // each step of a date is answered at once; a build under way for an earlier date is dropped.
+    void followDates();
+    // Reads the register for the dates shown and starts putting it in the grid.
+    void startBuild(qint64 budgetMs);
+    void buildSlice();
+    // Reads the account and category lists again, keeping the account and range shown.
+    void refreshChoices();
+    // The drop button shows the account whose register is shown again.
+    void showShownAccount();
     // Shows the chosen account's register; while the connection is lost the register shown
     // stays and the chooser goes back to its account (false then).
     bool showChosen(qint64 key);
@@ -101,6 +131,10 @@ private:
     void selectKey(qint64 key);
     // One column of one Trans row, reporting a failure.
     void updateColumn(const QString &column, qint64 key, const SQLValue &value);
+
+    std::unique_ptr<Build> m_build; // the build under way, if any
+    bool m_datesPending = false;    // the dates changed while a build was under way: read them next
+    QTimer *m_buildTimer = nullptr;
 
     QList<qint64> mKeyList;
     QStringList mSelList;

@@ -9,22 +9,21 @@
 #include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "platform/CommonGlobals.h"
-#include "platform/DecimalRounding.h"
 #include "platform/Modal.h"
 #include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
 
 #include <QDate>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <optional>
-#include <string>
 
 namespace {
 
@@ -38,25 +37,6 @@ const QString kCategoryQuery =
                    "Accounts.AcName AS \"AcName\" FROM Trans INNER JOIN Accounts ON Accounts.AcctID = Trans.AcctID "
                    "INNER JOIN PostAcs ON PostAcs.mKey = Trans.SecAc WHERE Trans.SecAc = :key AND "
                    "Trans.DtPosted BETWEEN :fromdate AND :todate ORDER BY Trans.DtPosted");
-
-// value rounded to two decimals, halves away from zero.
-Currency roundToCents(double value)
-{
-    if (std::fabs(value) < 1e15) {
-        // The same digits as below, without making texts of them (a listing rounds every amount).
-        std::string grid;
-        RoundDecimalDigits(value, 2, grid);
-        qint64 cents = 0;
-        for (const char digit : grid)
-            cents = cents * 10 + (digit - '0');
-        return cents == 0 ? Currency() : Currency::FromRaw((std::signbit(value) ? -cents : cents) * 100);
-    }
-    const RoundedDecimal r = RoundDecimal(value, 2);
-    if (r.IsZero())
-        return {};
-    const qint64 cents = r.integerDigits.toLongLong() * 100 + r.fractionDigits.toLongLong();
-    return Currency::FromRaw((r.negative ? -cents : cents) * 100);
-}
 
 QLabel *blueLabel(const QString &text, QWidget *parent, Qt::Alignment alignment)
 {
@@ -139,14 +119,19 @@ ccCatTrans::ccCatTrans(QWidget *parent) : QWidget(parent)
     connect(m_fromDate, &QDateEdit::dateChanged, this, &ccCatTrans::fromDate_ValueChanged);
     connect(m_toDate, &QDateEdit::dateChanged, this, &ccCatTrans::toDate_ValueChanged);
     connect(m_btnSaveExcel, &QPushButton::clicked, this, &ccCatTrans::btnSaveExcel_Action);
+
+    m_buildTimer = new QTimer(this);
+    m_buildTimer->setSingleShot(true);
+    connect(m_buildTimer, &QTimer::timeout, this, &ccCatTrans::buildSlice);
 }
 
 ccCatTrans::~ccCatTrans() = default;
 
 void ccCatTrans::Update()
 {
-    // Everything the refresh shows is read first: while the connection is lost the page keeps
-    // its category, range, rows and balances as they were.
+    // Everything the refresh shows is read first: while the connection is lost, or a read is
+    // refused (a file locked by another program), the page keeps its category, range, rows and
+    // balances as they were.
     const DBRecordSupport::LossWatch watch;
     QList<qint64> keys;
     QStringList names;
@@ -154,6 +139,9 @@ void ccCatTrans::Update()
         keys << entry.Key;
         names << entry.Text();
     }
+    std::optional<QString> failure;
+    if (imDB::db && imDB::db->Error())
+        failure = imDB::db->ErrorMessage();
     QString caption = m_ddAccount->Caption();
     if (!names.isEmpty()) {
         const QString first = names.constFirst();
@@ -162,11 +150,21 @@ void ccCatTrans::Update()
     const qint64 key = RegisterGrid::KeyForName(names, keys, caption);
     const auto [from, today] = RegisterGrid::DefaultRange();
     std::optional<Listing> listing;
-    if (key >= 0)
+    const bool listRefused = failure.has_value();
+    if (key >= 0 && !listRefused) {
         listing = readListing(key, DateTime::FromQDate(from.ToQDate()), DateTime::FromQDate(today.ToQDate()));
+        if (listing->Refused())
+            failure = listing->Failure();
+    }
     if (DBRecordSupport::KeepShownOnLoss(watch))
         return;
+    if (listRefused || (failure && m_shownKey >= 0)) {
+        // An emptied list would read as "no categories", an emptied register as no transactions.
+        DBRecordSupport::ReportError(*failure);
+        return;
+    }
 
+    m_build.reset();
     m_lbTrans->DeleteAllRows();
     m_shownKey = -1;
     mKeyList = keys;
@@ -192,6 +190,43 @@ void ccCatTrans::Update()
     }
 }
 
+void ccCatTrans::refreshChoices()
+{
+    const DBRecordSupport::LossWatch watch;
+    const std::vector<Common::struct_KeyList> categories = DBModule::CategoryList();
+    const bool read = !(imDB::db && imDB::db->Error());
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
+    if (!read) {
+        DBRecordSupport::ReportError(imDB::db->ErrorMessage());
+        return;
+    }
+    mKeyList.clear();
+    mSelList.clear();
+    for (const Common::struct_KeyList &entry : categories) {
+        mKeyList << entry.Key;
+        mSelList << entry.Text();
+    }
+    m_ddAccount->DropList(mSelList.join(QLatin1Char('\t')));
+    acKey = SelNumber(m_ddAccount->Caption());
+    if (acKey >= 0) {
+        UpdateListbox();
+    } else {
+        // The category shown is gone: its register lists nothing.
+        m_build.reset();
+        m_datesPending = false;
+        m_lbTrans->DeleteAllRows();
+        m_shownKey = -1;
+    }
+}
+
+void ccCatTrans::showShownCategory()
+{
+    const qsizetype shown = mKeyList.indexOf(m_shownKey >= 0 ? m_shownKey : acKey);
+    if (shown >= 0 && shown < mSelList.size())
+        m_ddAccount->Caption(mSelList.at(shown));
+}
+
 qint64 ccCatTrans::SelNumber(const QString &name) const
 {
     return RegisterGrid::KeyForName(mSelList, mKeyList, name);
@@ -200,8 +235,18 @@ qint64 ccCatTrans::SelNumber(const QString &name) const
 void ccCatTrans::ddAccount_ItemSelected(const QString &text)
 {
     const qint64 key = SelNumber(text);
-    if (key >= 0 && !showChosen(key))
-        return;
+    if (key >= 0) {
+        // A category removed since the list was read would show as an empty register.
+        const RegisterGrid::Stored stored = RegisterGrid::CategoryStored(key, text);
+        if (stored != RegisterGrid::Stored::Yes) {
+            showShownCategory();
+            if (stored == RegisterGrid::Stored::Gone)
+                refreshChoices();
+            return;
+        }
+        if (!showChosen(key))
+            return;
+    }
     if (Common::Prefs)
         Common::Prefs->SetStringValue(kDefaults, kCatTrans, text);
     acKey = key;
@@ -212,10 +257,10 @@ bool ccCatTrans::showChosen(qint64 key)
     const DBRecordSupport::LossWatch watch;
     const Listing listing =
         readListing(key, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date()));
-    if (m_shownKey >= 0 && DBRecordSupport::KeepShownOnLoss(watch)) {
-        const qsizetype shown = mKeyList.indexOf(m_shownKey);
-        if (shown >= 0 && shown < mSelList.size())
-            m_ddAccount->Caption(mSelList.at(shown));
+    if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.Refused())) {
+        if (!watch.Lost())
+            DBRecordSupport::ReportError(listing.Failure());
+        showShownCategory();
         return false;
     }
     acKey = key;
@@ -225,12 +270,12 @@ bool ccCatTrans::showChosen(qint64 key)
 
 void ccCatTrans::fromDate_ValueChanged()
 {
-    UpdateListbox();
+    followDates();
 }
 
 void ccCatTrans::toDate_ValueChanged()
 {
-    UpdateListbox();
+    followDates();
 }
 
 void ccCatTrans::btnSaveExcel_Action()
@@ -238,12 +283,73 @@ void ccCatTrans::btnSaveExcel_Action()
     qxExtendsExcel::ExcelOutput(*m_lbTrans, QStringLiteral("Category Transactions"));
 }
 
+namespace {
+
+// How long one slice of a list being built may keep the date fields waiting; the slice run
+// within a date step is shorter, as that step has read the list first.
+constexpr qint64 kSliceMs = 20;
+constexpr qint64 kFirstSliceMs = 10;
+// Rows a list may hold and still be replaced within the date step itself.
+constexpr int kBuiltAtOnce = 512;
+
+} // namespace
+
+void ccCatTrans::followDates()
+{
+    // An edit the user made meanwhile is stored first, so the list read below shows it.
+    m_lbTrans->CommitEdit();
+    if (m_build || m_datesPending || m_lbTrans->ListCount() > kBuiltAtOnce) {
+        // Only the last dates chosen count: a build under way for earlier ones is dropped. A long
+        // list is read once this step has been answered.
+        m_build.reset();
+        m_datesPending = true;
+        m_buildTimer->start(0);
+        return;
+    }
+    // A short list is built at once; a long one goes on between the user's next steps.
+    startBuild(kFirstSliceMs);
+}
+
+void ccCatTrans::startBuild(qint64 budgetMs)
+{
+    m_datesPending = false;
+    m_lbTrans->CommitEdit();
+    const DBRecordSupport::LossWatch watch;
+    const Listing listing =
+        readListing(acKey, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date()));
+    if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.Refused())) {
+        if (!watch.Lost())
+            DBRecordSupport::ReportError(listing.Failure());
+        // The rows kept belong to the range they were read for: the fields say so again.
+        const QSignalBlocker blockFrom(m_fromDate);
+        const QSignalBlocker blockTo(m_toDate);
+        m_fromDate->setDate(m_shownFrom);
+        m_toDate->setDate(m_shownTo);
+        return;
+    }
+    if (beginBuild(listing) && !continueBuild(budgetMs))
+        m_buildTimer->start(0);
+}
+
+void ccCatTrans::buildSlice()
+{
+    if (m_datesPending) {
+        // Reading takes a slice of its own: the rows follow in the next ones.
+        startBuild(0);
+        return;
+    }
+    if (m_build && !continueBuild(kSliceMs))
+        m_buildTimer->start(0);
+}
+
 void ccCatTrans::UpdateListbox()
 {
     const DBRecordSupport::LossWatch watch;
     const Listing listing =
         readListing(acKey, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date()));
-    if (m_shownKey >= 0 && DBRecordSupport::KeepShownOnLoss(watch)) {
+    if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.Refused())) {
+        if (!watch.Lost())
+            DBRecordSupport::ReportError(listing.Failure());
         // The rows kept belong to the range they were read for: the fields say so again.
         const QSignalBlocker blockFrom(m_fromDate);
         const QSignalBlocker blockTo(m_toDate);
@@ -282,80 +388,107 @@ ccCatTrans::Listing ccCatTrans::readListing(qint64 key, const DateTime &from, co
 
 void ccCatTrans::showListing(const Listing &listing)
 {
-    const auto finish = [this] {
-        m_lbTrans->ColumnResize();
-        m_lbHead->Refresh();
-    };
+    if (beginBuild(listing))
+        continueBuild(-1);
+}
+
+void ccCatTrans::finishBuild()
+{
+    m_lbTrans->ColumnResize();
+    m_lbHead->Refresh();
+}
+
+bool ccCatTrans::beginBuild(const Listing &listing)
+{
+    m_build.reset();
+    m_datesPending = false;
+    m_buildTimer->stop();
     m_lbTrans->DeleteAllRows();
     m_shownKey = -1;
-    const DateTime &from = listing.from;
-    const DateTime &to = listing.to;
-
-    Currency balance = listing.opening;
     // Balances built on a refused query would be wrong figures: show none, and say why.
     if (listing.openingFailed) {
         DBRecordSupport::ReportError(listing.openingFailure);
-        finish();
-        return;
+        finishBuild();
+        return false;
     }
     m_lbTrans->AddRow();
-    int row = m_lbTrans->LastIndex();
+    const int row = m_lbTrans->LastIndex();
     m_lbTrans->RowTag(row, qint64(-1));
-    m_lbTrans->CellDateValue(row, 0, from);
+    m_lbTrans->CellDateValue(row, 0, listing.from);
     m_lbTrans->CellStringValue(row, 2, QStringLiteral("Opening Balance"));
-    m_lbTrans->CellCurrencyValue(row, 6, balance);
+    m_lbTrans->CellCurrencyValue(row, 6, listing.opening);
+    if (listing.queried && !listing.rows) {
+        m_lbTrans->DeleteAllRows();
+        DBRecordSupport::ReportError(listing.rowsFailure);
+        finishBuild();
+        return false;
+    }
+    m_build = std::make_unique<Build>();
+    Build &build = *m_build;
+    build.listing = listing;
+    build.balance = listing.opening;
+    if (const RecordSetPtr &rs = listing.rows) {
+        build.fKey = rs->FieldIndex(QStringLiteral("mKey"));
+        build.fDate = rs->FieldIndex(QStringLiteral("DtPosted"));
+        build.fRef = rs->FieldIndex(QStringLiteral("RefNum"));
+        build.fPayee = rs->FieldIndex(QStringLiteral("Payee"));
+        build.fType = rs->FieldIndex(QStringLiteral("TrnType"));
+        build.fAmount = rs->FieldIndex(QStringLiteral("TrnAmt"));
+        build.fAccount = rs->FieldIndex(QStringLiteral("AcName"));
+    }
+    return true;
+}
 
-    if (listing.queried) {
-        const RecordSetPtr &rs = listing.rows;
-        if (!rs) {
-            m_lbTrans->DeleteAllRows();
-            DBRecordSupport::ReportError(listing.rowsFailure);
-            finish();
-            return;
-        }
-        const int fKey = rs->FieldIndex(QStringLiteral("mKey"));
-        const int fDate = rs->FieldIndex(QStringLiteral("DtPosted"));
-        const int fRef = rs->FieldIndex(QStringLiteral("RefNum"));
-        const int fPayee = rs->FieldIndex(QStringLiteral("Payee"));
-        const int fType = rs->FieldIndex(QStringLiteral("TrnType"));
-        const int fAmount = rs->FieldIndex(QStringLiteral("TrnAmt"));
-        const int fAccount = rs->FieldIndex(QStringLiteral("AcName"));
-        RegisterGrid::DateReader dates;
+bool ccCatTrans::continueBuild(qint64 budgetMs)
+{
+    Build &build = *m_build;
+    Currency balance = build.balance;
+    if (const RecordSetPtr &rs = build.listing.rows) {
+        QElapsedTimer clock;
+        clock.start();
+        int added = 0;
         for (; !rs->AfterLastRow(); rs->MoveNext()) {
-            const double amount = rs->IdxField(fAmount).DoubleValue();
-            const Currency debit = amount < 0.0 ? roundToCents(-amount) : Currency();
-            const Currency credit = amount > 0.0 ? roundToCents(amount) : Currency();
+            // The clock is read seldom: a short list is always built in one go.
+            if (budgetMs >= 0 && ++added % 512 == 0 && clock.elapsed() >= budgetMs) {
+                build.balance = balance;
+                return false;
+            }
+            const double amount = rs->IdxField(build.fAmount).DoubleValue();
+            const Currency debit = amount < 0.0 ? RegisterGrid::Cents(-amount) : Currency();
+            const Currency credit = amount > 0.0 ? RegisterGrid::Cents(amount) : Currency();
             balance += credit;
             balance -= debit;
             m_lbTrans->AddRow();
-            row = m_lbTrans->LastIndex();
-            m_lbTrans->RowTag(row, rs->IdxField(fKey).IntegerValue());
-            m_lbTrans->CellDateValue(row, 0, dates.Read(rs->IdxValue(fDate)));
-            m_lbTrans->CellStringValue(row, 1, rs->TakeText(fRef));
-            m_lbTrans->CellStringValue(row, 2, rs->TakeText(fPayee));
-            m_lbTrans->CellStringValue(row, 3, rs->TakeText(fType));
+            const int row = m_lbTrans->LastIndex();
+            m_lbTrans->RowTag(row, rs->IdxField(build.fKey).IntegerValue());
+            m_lbTrans->CellDateValue(row, 0, build.dates.Read(rs->IdxValue(build.fDate)));
+            m_lbTrans->CellStringValue(row, 1, rs->TakeText(build.fRef));
+            m_lbTrans->CellStringValue(row, 2, rs->TakeText(build.fPayee));
+            m_lbTrans->CellStringValue(row, 3, rs->TakeText(build.fType));
             m_lbTrans->CellCurrencyValue(row, 4, debit);
             m_lbTrans->CellCurrencyValue(row, 5, credit);
             m_lbTrans->CellCurrencyValue(row, 6, balance);
-            m_lbTrans->CellStringValue(row, 7, rs->TakeText(fAccount));
+            m_lbTrans->CellStringValue(row, 7, rs->TakeText(build.fAccount));
         }
         // A listing the engine broke off would give a wrong closing balance.
         if (rs->Failed()) {
+            m_build.reset();
             m_lbTrans->DeleteAllRows();
             DBRecordSupport::ReportError(rs->FailureMessage());
-            finish();
-            return;
+            finishBuild();
+            return true;
         }
     }
-
+    const std::unique_ptr<Build> done = std::move(m_build);
     m_lbTrans->AddRow();
-    row = m_lbTrans->LastIndex();
+    const int row = m_lbTrans->LastIndex();
     m_lbTrans->RowTag(row, qint64(-1));
-    m_lbTrans->CellDateValue(row, 0, to);
+    m_lbTrans->CellDateValue(row, 0, done->listing.to);
     m_lbTrans->CellStringValue(row, 2, QStringLiteral("Closing Balance"));
     m_lbTrans->CellCurrencyValue(row, 6, balance);
-    m_shownKey = listing.key;
-    m_shownFrom = from.ToQDate();
-    m_shownTo = to.ToQDate();
-    finish();
+    m_shownKey = done->listing.key;
+    m_shownFrom = done->listing.from.ToQDate();
+    m_shownTo = done->listing.to.ToQDate();
+    finishBuild();
+    return true;
 }

@@ -5,16 +5,20 @@
 #include "platform/Currency.h"
 
 #include "platform/DateTime.h"
+#include "registers/RegisterGrid.h"
 
 #include <QDate>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class ListBoxHeading;
 class QDateEdit;
 class QLabel;
 class QPushButton;
+class QTimer;
 class SpecialLB;
 class dropButton;
 
@@ -44,6 +48,8 @@ public:
     ListBoxHeading *lbHead() const { return m_lbHead; }
     // The key of the category shown; -1 when the caption names none.
     qint64 CategoryKey() const { return acKey; }
+    // Whether a list for newly chosen dates is still being put together.
+    bool Building() const { return m_build != nullptr || m_datesPending; }
 
 private:
     void ddAccount_ItemSelected(const QString &text);
@@ -62,7 +68,32 @@ private:
         bool queried = false; // the rows were asked for
         RecordSetPtr rows;    // nullptr after a refused query
         QString rowsFailure;
+        // A read the engine refused, and why.
+        bool Refused() const { return openingFailed || (queried && !rows); }
+        QString Failure() const { return openingFailed ? openingFailure : rowsFailure; }
     };
+    // A listing being put into the grid a slice at a time, between which the date fields answer.
+    struct Build
+    {
+        Listing listing;
+        Currency balance;
+        RegisterGrid::DateReader dates;
+        int fKey = 0, fDate = 0, fRef = 0, fPayee = 0, fType = 0, fAmount = 0, fAccount = 0;
+    };
+    // Starts showing the listing: the opening row; false when there is nothing more to add.
+    bool beginBuild(const Listing &listing);
+    // Adds the build's rows until they end or the time is up; true when the list is complete.
+    bool continueBuild(qint64 budgetMs);
+    void finishBuild();
+    // A date field changed: the list follows the last dates chosen, built in slices so that each
+    // step of a date is answered at once; a build under way for earlier dates is dropped.
+    void followDates();
+    // Reads the register for the dates shown and starts putting it in the grid.
+    void startBuild(qint64 budgetMs);
+    void buildSlice();
+    // Reads the category choices again, keeping the category and range shown.
+    void refreshChoices();
+    void showShownCategory();
 
     qint64 SelNumber(const QString &name) const;
     // Reads the register of the category and range chosen, then shows it. While the connection is
@@ -74,6 +105,9 @@ private:
     // stays and the chooser goes back to its category (false then).
     bool showChosen(qint64 key);
 
+    std::unique_ptr<Build> m_build; // the build under way, if any
+    bool m_datesPending = false;    // the dates changed while a build was under way: read them next
+    QTimer *m_buildTimer = nullptr;
     QList<qint64> mKeyList;
     QStringList mSelList;
     qint64 acKey = 0;

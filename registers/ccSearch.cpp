@@ -140,7 +140,7 @@ void ccSearch::DoListbox(const QString &text)
                 m_lbTrans->CellDateValue(row, 1, dates.Read(rs->IdxValue(fDate)));
                 m_lbTrans->CellStringValue(row, 2, rs->TakeText(fType));
                 m_lbTrans->CellStringValue(row, 3, rs->TakeText(fPayee));
-                m_lbTrans->CellCurrencyValue(row, 4, rs->IdxField(fAmount).CurrencyValue());
+                m_lbTrans->CellCurrencyValue(row, 4, RegisterGrid::Cents(rs->IdxField(fAmount).DoubleValue()));
                 m_lbTrans->CellStringValue(row, 5, rs->TakeText(fPostedTo));
             }
             // Half a list would pass for the whole result: show none, and say why.
@@ -169,6 +169,9 @@ void ccSearch::btnChangeCat_Action()
         category = picker.DoChangeCategory();
     }
     if (category == -1)
+        return;
+    // The picker reads its choices afresh, but a category may go while it is open.
+    if (RegisterGrid::CategoryStored(category, QString()) != RegisterGrid::Stored::Yes)
         return;
     SystemLog::Write(QStringLiteral("rval = ") + QString::number(category));
     ChangeListedCategories(category);

@@ -9,6 +9,7 @@
 #include "platform/Currency.h"
 #include "platform/Format.h"
 #include "platform/Modal.h"
+#include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -125,6 +127,20 @@ void ccTransVals::btnTransfer_Action()
         Modal::Get().MsgBox(QStringLiteral("Transfer Amount not specified."));
         return;
     }
+    // Beyond the range money is entered in, the amount would be stored clipped to what 64 bits hold.
+    if (!std::isfinite(*entered) || std::fabs(*entered) >= 1e12 || !amount.IsEnterable()) {
+        Modal::Get().MsgBox(Currency::OutOfRangeMessage());
+        return;
+    }
+    // Accounts removed since the lists were read would take rows no register shows.
+    for (const auto &[acctID, side] :
+         {std::pair{Orig, QStringLiteral("originating")}, std::pair{Dest, QStringLiteral("destination")}}) {
+        const RegisterGrid::Stored stored = RegisterGrid::TransferAccountStored(acctID, side);
+        if (stored == RegisterGrid::Stored::Gone)
+            Q_EMIT AccountGone();
+        if (stored != RegisterGrid::Stored::Yes)
+            return;
+    }
     DateTime today = Clock::Now();
     qxExtendsDate::RemoveHMS(today);
 
@@ -148,6 +164,7 @@ void ccTransVals::btnTransfer_Action()
         reportDatabaseError(message);
         return;
     }
-    Modal::Get().MsgBox(QStringLiteral("Transfer made."));
+    Modal::Get().TitledMsgBox(QStringLiteral("Transfer made."), QStringLiteral("Transfers"));
     Update();
+    Q_EMIT TransferMade();
 }

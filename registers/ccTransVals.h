@@ -31,6 +31,12 @@ public:
     int MinimumWidth() const;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // Both rows of a transfer were written: the balances shown have changed.
+    void TransferMade();
+    // An account chosen was removed since the lists were read: nothing was written.
+    void AccountGone();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

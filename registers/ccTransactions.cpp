@@ -2,6 +2,7 @@
 
 #include "controls/PageTitle.h"
 #include "controls/iTunesMenuBar.h"
+#include "data/imDB.h"
 #include "registers/RegistersPalette.h"
 #include "registers/ccAcTrans.h"
 #include "registers/ccCatTrans.h"
@@ -117,9 +118,22 @@ void ccTransactions::showEvent(QShowEvent *event)
 void ccTransactions::refresh()
 {
     m_refreshWhenShown = false;
+    // A pane that could not read says so and keeps what it shows; while the book refuses reads
+    // (a file locked by another program) the panes after it keep theirs too, unasked, so the
+    // user is told once and does not wait for each of them.
+    const auto refused = [] { return imDB::db && imDB::db->Error(); };
     m_acTrans->Update();
+    if (refused())
+        return;
     m_catTrans->Update();
+    if (refused())
+        return;
     m_transfers->Update();
+    if (refused())
+        return;
+    // The unposted list offers categories: shown, it must not offer one removed meanwhile.
+    if (m_ppTrans->currentWidget() == m_unposted)
+        m_unposted->Update();
 }
 
 qint64 ccTransactions::Splitter(qint64 index) const

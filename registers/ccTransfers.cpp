@@ -11,6 +11,7 @@
 #include "registers/RegistersPalette.h"
 #include "registers/ccTransVals.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -60,6 +61,14 @@ int fittedWidth(const SpecialLB &list)
            (scrolls ? list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list) : 0);
 }
 
+// "Name, Balance: -1234.50": the balance rounded once to cents, as every pane shows amounts.
+QString rowText(const RecordSet &rs)
+{
+    const Currency balance = RegisterGrid::Cents(rs.Field(QStringLiteral("CurBal")).DoubleValue());
+    return rs.Field(QStringLiteral("AcName")).StringValue() + QStringLiteral(", Balance: ") +
+           Format(balance.ToDouble(), QStringLiteral("-#0.00"));
+}
+
 } // namespace
 
 ccTransfers::ccTransfers(QWidget *parent) : QWidget(parent)
@@ -98,6 +107,8 @@ ccTransfers::ccTransfers(QWidget *parent) : QWidget(parent)
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_placed = true; });
     connect(m_lbOrig, &ListBox::Change, this, &ccTransfers::lbOrig_Change);
     connect(m_lbDest, &ListBox::Change, this, &ccTransfers::lbDest_Change);
+    connect(m_tranVal, &ccTransVals::TransferMade, this, &ccTransfers::RefreshBalances);
+    connect(m_tranVal, &ccTransVals::AccountGone, this, &ccTransfers::Update);
 }
 
 ccTransfers::~ccTransfers() = default;
@@ -115,13 +126,10 @@ void ccTransfers::FillList(SpecialLB &list, const RecordSetPtr &rs, const QStrin
         const QString acctID = rs->Field(QStringLiteral("AcctID")).StringValue();
         if (!skipID.isNull() && TextEquals(acctID, skipID))
             continue;
-        const Currency balance = rs->Field(QStringLiteral("CurBal")).CurrencyValue();
         list.AddRow();
         const int row = list.LastIndex();
         list.RowTag(row, acctID);
-        list.CellStringValue(row, 0,
-                             rs->Field(QStringLiteral("AcName")).StringValue() + QStringLiteral(", Balance: ") +
-                                 Format(balance.ToDouble(), QStringLiteral("-#0.00")));
+        list.CellStringValue(row, 0, rowText(*rs));
     }
     list.ColumnResize();
 }
@@ -138,9 +146,7 @@ void ccTransfers::FillBoth(const RecordSetPtr &rs)
     }
     for (; !rs->AfterLastRow(); rs->MoveNext()) {
         const QString acctID = rs->Field(QStringLiteral("AcctID")).StringValue();
-        const QString text =
-            rs->Field(QStringLiteral("AcName")).StringValue() + QStringLiteral(", Balance: ") +
-            Format(rs->Field(QStringLiteral("CurBal")).CurrencyValue().ToDouble(), QStringLiteral("-#0.00"));
+        const QString text = rowText(*rs);
         for (SpecialLB *list : {m_lbOrig, m_lbDest}) {
             list->AddRow();
             list->RowTag(list->LastIndex(), acctID);
@@ -158,9 +164,14 @@ void ccTransfers::Update()
     // refill never pairs with an origin that is no longer shown as selected.
     const DBRecordSupport::LossWatch watch;
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccountQuery)) : nullptr;
-    // While the connection is lost both lists keep their accounts, balances and choices.
+    // While the connection is lost, or the read is refused (a file locked by another program),
+    // both lists keep their accounts, balances and choices: empty lists would read as "no accounts".
     if (DBRecordSupport::KeepShownOnLoss(watch))
         return;
+    if (!rs && imDB::db) {
+        DBRecordSupport::ReportError(imDB::db->ErrorMessage());
+        return;
+    }
     m_tranVal->Orig.clear();
     m_tranVal->Dest.clear();
     m_lbOrig->DeleteAllRows();
@@ -168,6 +179,31 @@ void ccTransfers::Update()
     FillBoth(rs);
     m_tranVal->Update();
     FitLists();
+}
+
+void ccTransfers::RefreshBalances()
+{
+    const DBRecordSupport::LossWatch watch;
+    const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccountQuery)) : nullptr;
+    if (DBRecordSupport::KeepShownOnLoss(watch))
+        return;
+    if (!rs) {
+        DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
+        return;
+    }
+    // The rows stay where they are, and so do both choices: another transfer between the same two
+    // accounts needs no new choice.
+    QHash<QString, QString> texts;
+    for (; !rs->AfterLastRow(); rs->MoveNext())
+        texts.insert(rs->Field(QStringLiteral("AcctID")).StringValue(), rowText(*rs));
+    for (SpecialLB *list : {m_lbOrig, m_lbDest}) {
+        for (int row = 0; row < list->ListCount(); ++row) {
+            const auto text = texts.constFind(list->RowTag(row).toString());
+            if (text != texts.constEnd())
+                list->CellStringValue(row, 0, *text);
+        }
+        list->ColumnResize();
+    }
 }
 
 void ccTransfers::FitLists()
@@ -197,9 +233,12 @@ void ccTransfers::lbOrig_Change()
     const QString origin = m_lbOrig->RowTag(m_lbOrig->ListIndex()).toString();
     const DBRecordSupport::LossWatch watch;
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kAccountQuery)) : nullptr;
-    if (DBRecordSupport::KeepShownOnLoss(watch)) {
-        // While the connection is lost the destinations shown stay, and so does the origin they
-        // belong to.
+    const bool refused = !rs && imDB::db && !watch.Lost();
+    if (DBRecordSupport::KeepShownOnLoss(watch) || refused) {
+        if (refused)
+            DBRecordSupport::ReportError(imDB::db->ErrorMessage());
+        // While the connection is lost, or the read is refused, the destinations shown stay, and
+        // so does the origin they belong to.
         const QSignalBlocker block(m_lbOrig);
         int shown = -1;
         for (int row = 0; row < m_lbOrig->ListCount() && !m_tranVal->Orig.isEmpty(); ++row) {

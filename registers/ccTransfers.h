@@ -47,6 +47,8 @@ protected:
 private:
     void lbOrig_Change();
     void lbDest_Change();
+    // After a transfer: the balance of every listed account read again, rows and choices kept.
+    void RefreshBalances();
     // The account rows, except those whose id equals skipID (letter case ignored) when given.
     void FillList(SpecialLB &list, const RecordSetPtr &rs, const QString &skipID) const;
     // Fills both lists from the accounts query's rows (nullptr: it was refused, which is told).

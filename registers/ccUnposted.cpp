@@ -53,24 +53,27 @@ ccUnposted::~ccUnposted() = default;
 void ccUnposted::Update()
 {
     const RecordSetPtr rs = imDB::db ? imDB::db->SQLSelect(SQLStatement(kUnpostedQuery)) : nullptr;
-    if (!rs && DBRecordSupport::ConnectionLost()) {
-        // The rows shown are still the stored ones: an empty list would read as lost data.
+    // A refused query is no empty result: say so. The rows shown are still the stored ones, and
+    // an empty list would read as lost data.
+    if (!rs && imDB::db) {
         DBRecordSupport::ReportError(imDB::db->ErrorMessage());
         return;
     }
-    const QString failure = (imDB::db && !rs) ? imDB::db->ErrorMessage() : QString();
+    const std::vector<Common::struct_KeyList> categories = DBModule::CategoryList();
+    if (imDB::db && imDB::db->Error()) {
+        // Without the categories no row could be given one: the choices shown stay.
+        DBRecordSupport::ReportError(imDB::db->ErrorMessage());
+        return;
+    }
     m_lbTrans->DeleteAllRows();
     CatList.clear();
     mKeyList.clear();
-    for (const Common::struct_KeyList &entry : DBModule::CategoryList()) {
+    for (const Common::struct_KeyList &entry : categories) {
         CatList << DropChoice{entry.Text(), entry.Key};
         mKeyList << entry.Key;
     }
 
     if (imDB::db) {
-        // A refused query is no empty result: say so.
-        if (!rs)
-            DBRecordSupport::ReportError(failure);
         if (rs) {
             for (; !rs->AfterLastRow(); rs->MoveNext()) {
                 m_lbTrans->AddRow();
@@ -79,7 +82,8 @@ void ccUnposted::Update()
                 m_lbTrans->CellStringValue(row, 0, rs->Field(QStringLiteral("FromAc")).StringValue());
                 m_lbTrans->CellDateValue(row, 1, rs->Field(QStringLiteral("theDate")).DateValue());
                 m_lbTrans->CellStringValue(row, 2, rs->Field(QStringLiteral("Payee")).StringValue());
-                m_lbTrans->CellCurrencyValue(row, 3, rs->Field(QStringLiteral("Amount")).CurrencyValue());
+                m_lbTrans->CellCurrencyValue(row, 3,
+                                             RegisterGrid::Cents(rs->Field(QStringLiteral("Amount")).DoubleValue()));
                 m_lbTrans->CellStringValue(row, 4, QString());
                 m_lbTrans->DropDownList(row, 4, CatList);
             }
@@ -91,13 +95,19 @@ void ccUnposted::Update()
 
 void ccUnposted::lbTrans_DropDownChanged(qint64 row, qint64, const QString &, const QString &newValue)
 {
-    Q_UNUSED(newValue)
     DBTrans record;
     record.mKey(m_lbTrans->RowTag(int(row)).toLongLong());
     // The chosen entry's key, never its name: names may repeat or hold commas.
     const QVariant chosen = m_lbTrans->DropDownChosenKey();
-    if (chosen.isValid())
+    if (chosen.isValid()) {
+        // A category removed since the choices were read would file the transaction under a dead
+        // key and drop it from every list: nothing is written, the choices are read again.
+        if (RegisterGrid::CategoryStored(chosen.toLongLong(), newValue) != RegisterGrid::Stored::Yes) {
+            Update();
+            return;
+        }
         record.SecAc = chosen.toLongLong();
+    }
     // A transaction removed elsewhere since the list was built has nothing to save; the
     // rebuild below drops its row. A load the engine refused is reported by SaveData.
     const bool vanished = !record.Loaded() && imDB::db && !imDB::db->Error();

@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 
@@ -31,6 +33,19 @@ void QtModal::MsgBox(const QString &text)
 {
     // Like the framework's message box: no title, no icon.
     QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+void QtModal::TitledMsgBox(const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, m_parent);
+    // A box as narrow as a short message leaves its title bar room for an ellipsis only: room for
+    // the title and the title bar's buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int room = box.fontMetrics().horizontalAdvance(title) + 160;
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
 }
 

@@ -17,6 +17,7 @@ public:
     void SetParent(QWidget *parent) { m_parent = parent; }
 
     void MsgBox(const QString &text) override;
+    void TitledMsgBox(const QString &text, const QString &title) override;
     bool AskYesNo(const QString &text) override;
     QString OpenFile(const FileDialogRequest &request) override;
     QStringList OpenFiles(const FileDialogRequest &request) override;

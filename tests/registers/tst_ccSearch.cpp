@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace PaneTestData;
 
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void changeCategory();
     void failedRowRollsBackAll();
     void vanishedRowSkipped();
+    void removedCategoryIsNotWritten();
     void updateResets();
     void excelExport();
     void sameOrderOnEveryEngine();
@@ -257,6 +259,44 @@ void tst_ccSearch::vanishedRowSkipped()
     QVERIFY(log.Lines().at(0).startsWith(QStringLiteral("rval = ")));
     QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM Trans WHERE SecAc <> %1").arg(m_food)), QStringLiteral("2"));
     QCOMPARE(listedPayees(*m_pane->lbTrans()), (QStringList{"Latest news", "TESCO STORES"}));
+}
+
+// A category removed on the Accounts page while the picker is open is refused when chosen: the
+// picker says so, stays open with the categories stored, and no listed row is changed.
+void tst_ccSearch::removedCategoryIsNotWritten()
+{
+    submit(QStringLiteral("tes"));
+    ScriptedModal modal;
+    bool openAfter = false;
+    QStringList offeredAfter;
+    modal.pickerActions.push_back([&](QObject *window) {
+        auto *picker = qobject_cast<ChangeCat *>(window);
+        QVERIFY(picker);
+        QTimer::singleShot(0, picker, [&, picker] {
+            Exec(SQLStatement(QStringLiteral("DELETE FROM PostAcs WHERE AcName = 'Fuel'")));
+            ListBox *list = picker->lbCats();
+            int fuel = -1;
+            for (int r = 0; r < list->ListCount(); ++r)
+                if (list->Cell(r, 0) == QLatin1String("Fuel"))
+                    fuel = r;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->CellRect(fuel, 0).center());
+            QTest::mouseClick(picker->btnOK(), Qt::LeftButton);
+            openAfter = picker->isVisible();
+            for (int r = 0; r < list->ListCount(); ++r)
+                offeredAfter << list->Cell(r, 0);
+            QTest::mouseClick(picker->btnCancel(), Qt::LeftButton);
+        });
+        picker->exec(); // the picker runs its own loop, as it does for the user
+    });
+    SystemLog::Capture log;
+    QTest::mouseClick(m_pane->btnChangeCat(), Qt::LeftButton);
+    QCOMPARE(modal.messages,
+             QStringList{QStringLiteral("The category \"Fuel\" no longer exists. The list of categories has been read "
+                                        "again.")});
+    QVERIFY(openAfter);
+    QCOMPARE(offeredAfter, (QStringList{QStringLiteral("Food"), QStringLiteral("Transfer")}));
+    QVERIFY(log.Lines().isEmpty());
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM Trans WHERE SecAc <> %1").arg(m_food)), QStringLiteral("0"));
 }
 
 void tst_ccSearch::updateResets()

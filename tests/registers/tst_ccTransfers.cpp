@@ -2,16 +2,22 @@
 
 #include "controls/SpecialLB.h"
 #include "platform/Clock.h"
+#include "platform/Currency.h"
 #include "platform/ScriptedModal.h"
 #include "platform/widgets/ListBoxModel.h"
+#include "platform/widgets/QtModal.h"
 #include "registers/ccTransVals.h"
 #include "registers/ccTransfers.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace PaneTestData;
 
@@ -67,6 +73,9 @@ private Q_SLOTS:
     void missingInputWritesNothing_data();
     void missingInputWritesNothing();
     void failedSecondRowRollsBackFirst();
+    void transferMadeBoxShowsItsTitle();
+    void removedAccountIsNotWritten_data();
+    void removedAccountIsNotWritten();
     void splitterPositions();
 
 private:
@@ -173,19 +182,34 @@ void tst_ccTransfers::transferWritesTwoRows_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("originAmount");
     QTest::addColumn<QString>("destinationAmount");
+    QTest::addColumn<QString>("originBalance"); // Main's and Savings' after one transfer
+    QTest::addColumn<QString>("destinationBalance");
 
     QTest::newRow("plain") << "250"
                            << "-250"
-                           << "250";
+                           << "250"
+                           << "750.00"
+                           << "250.00";
     QTest::newRow("four decimals stored with two") << "12.345"
                                                    << "-12.35"
+                                                   << "12.35"
+                                                   << "987.65"
                                                    << "12.35";
     QTest::newRow("negative accepted") << "-40.5"
                                        << "40.5"
-                                       << "-40.5";
+                                       << "-40.5"
+                                       << "1040.50"
+                                       << "-40.50";
     QTest::newRow("grouping accepted") << "1,500.00"
                                        << "-1500"
-                                       << "1500";
+                                       << "1500"
+                                       << "-500.00"
+                                       << "1500.00";
+    QTest::newRow("largest amount") << "99999999999.99"
+                                    << "-99999999999.99"
+                                    << "99999999999.99"
+                                    << "-99999998999.99"
+                                    << "99999999999.99";
 }
 
 void tst_ccTransfers::transferWritesTwoRows()
@@ -193,24 +217,35 @@ void tst_ccTransfers::transferWritesTwoRows()
     QFETCH(QString, typed);
     QFETCH(QString, originAmount);
     QFETCH(QString, destinationAmount);
+    QFETCH(QString, originBalance);
+    QFETCH(QString, destinationBalance);
 
     AddAccount(QStringLiteral("C1"), QStringLiteral("Main"), QStringLiteral("CHECKING"), 1000);
     AddAccount(QStringLiteral("S1"), QStringLiteral("Savings"), QStringLiteral("SAVINGS"), 0);
+    m_pane->show();
     m_pane->Update();
-    chooseBoth(QStringLiteral("C1"), QStringLiteral("S1"));
+    QTest::mouseClick(m_pane->lbOrig()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      m_pane->lbOrig()->CellRect(rowOf(*m_pane->lbOrig(), QStringLiteral("C1")), 0).center());
+    QTest::mouseClick(m_pane->lbDest()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      m_pane->lbDest()->CellRect(rowOf(*m_pane->lbDest(), QStringLiteral("S1")), 0).center());
     QVERIFY(m_pane->TranVal()->isEnabled());
 
     ScriptedModal modal;
     m_pane->TranVal()->txtAmt()->setText(typed);
     QTest::mouseClick(m_pane->TranVal()->btnTransfer(), Qt::LeftButton);
     QCOMPARE(modal.messages, QStringList{QStringLiteral("Transfer made.")});
+    QCOMPARE(modal.messageTitles, QStringList{QStringLiteral("Transfers")});
     QCOMPARE(transRows(), (QStringList{"C1|DEBIT|2024-05-06|Transfer to S1|" + originAmount + "|0|||",
                                        "S1|CREDIT|2024-05-06|Transfer from C1|" + destinationAmount + "|0|||"}));
     QVERIFY(m_pane->TranVal()->txtAmt()->text().isEmpty());
-    // The lists keep their balances and selections until the next refresh.
+    // Both lists show the balances the transfer left; both choices stay for another transfer.
+    const QString savings = destinationBalance;
+    QCOMPARE(rows(*m_pane->lbOrig()),
+             (QStringList{"C1|Main, Balance: " + originBalance, "S1|Savings, Balance: " + savings}));
+    QCOMPARE(rows(*m_pane->lbDest()), QStringList{"S1|Savings, Balance: " + savings});
+    QCOMPARE(m_pane->lbOrig()->ListIndex(), rowOf(*m_pane->lbOrig(), QStringLiteral("C1")));
+    QCOMPARE(m_pane->lbDest()->ListIndex(), rowOf(*m_pane->lbDest(), QStringLiteral("S1")));
     QVERIFY(m_pane->TranVal()->isEnabled());
-    QCOMPARE(m_pane->lbOrig()->CellStringValue(m_pane->lbOrig()->ListIndex(), 0),
-             QStringLiteral("Main, Balance: 1000.00"));
 
     // A second press writes a second pair.
     m_pane->TranVal()->txtAmt()->setText(typed);
@@ -257,6 +292,10 @@ void tst_ccTransfers::missingInputWritesNothing_data()
                                          << "S1"
                                          << "0.00001"
                                          << "Transfer Amount not specified.";
+    // Beyond what money is entered in, the amount would be stored clipped.
+    for (const char *huge : {"1e30", "99999999999999999", "-1e30", "100000000000.00", "-99999999999.995"})
+        QTest::addRow("out of range %s", huge) << "C1"
+                                               << "S1" << huge << Currency::OutOfRangeMessage();
 }
 
 void tst_ccTransfers::missingInputWritesNothing()
@@ -300,6 +339,82 @@ void tst_ccTransfers::failedSecondRowRollsBackFirst()
     Exec(SQLStatement(QStringLiteral("DROP TRIGGER no_credit")));
     QTest::mouseClick(m_pane->TranVal()->btnTransfer(), Qt::LeftButton);
     QCOMPARE(transRows().size(), 2);
+}
+
+// The real message box after a transfer carries its title and is wide enough for the title bar
+// to show it whole, not an ellipsis.
+void tst_ccTransfers::transferMadeBoxShowsItsTitle()
+{
+    AddAccount(QStringLiteral("C1"), QStringLiteral("Main"), QStringLiteral("CHECKING"), 10);
+    AddAccount(QStringLiteral("S1"), QStringLiteral("Savings"), QStringLiteral("SAVINGS"));
+    m_pane->show();
+    m_pane->Update();
+    chooseBoth(QStringLiteral("C1"), QStringLiteral("S1"));
+    QtModal real(m_pane.get());
+    Modal::Set(&real);
+    QString title;
+    QString text;
+    int width = 0;
+    int needed = 0;
+    QTimer::singleShot(50, m_pane.get(), [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        width = box->width();
+        needed = box->fontMetrics().horizontalAdvance(title) + 160;
+        box->button(QMessageBox::Ok)->click();
+    });
+    m_pane->TranVal()->txtAmt()->setText(QStringLiteral("5"));
+    QTest::mouseClick(m_pane->TranVal()->btnTransfer(), Qt::LeftButton);
+    Modal::Set(nullptr);
+    QCOMPARE(text, QStringLiteral("Transfer made."));
+    QCOMPARE(title, QStringLiteral("Transfers"));
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+}
+
+void tst_ccTransfers::removedAccountIsNotWritten_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("side");
+    QTest::newRow("origin") << "C1"
+                            << "originating";
+    QTest::newRow("destination") << "S1"
+                                 << "destination";
+}
+
+// An account removed on the Accounts page after the lists were read takes no transfer rows; the
+// lists are read again and no longer offer it.
+void tst_ccTransfers::removedAccountIsNotWritten()
+{
+    QFETCH(QString, removed);
+    QFETCH(QString, side);
+    AddAccount(QStringLiteral("C1"), QStringLiteral("Main"), QStringLiteral("CHECKING"), 100);
+    AddAccount(QStringLiteral("S1"), QStringLiteral("Savings"), QStringLiteral("SAVINGS"));
+    AddAccount(QStringLiteral("H1"), QStringLiteral("House"), QStringLiteral("ASSET"));
+    m_pane->show();
+    m_pane->Update();
+    QTest::mouseClick(m_pane->lbOrig()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      m_pane->lbOrig()->CellRect(rowOf(*m_pane->lbOrig(), QStringLiteral("C1")), 0).center());
+    QTest::mouseClick(m_pane->lbDest()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      m_pane->lbDest()->CellRect(rowOf(*m_pane->lbDest(), QStringLiteral("S1")), 0).center());
+    QVERIFY(m_pane->TranVal()->isEnabled());
+    SQLStatement remove(QStringLiteral("DELETE FROM Accounts WHERE AcctID = :id"));
+    remove.Bind(QStringLiteral("id"), removed);
+    Exec(remove);
+
+    ScriptedModal modal;
+    m_pane->TranVal()->txtAmt()->setFocus();
+    QTest::keyClicks(m_pane->TranVal()->txtAmt(), QStringLiteral("25"));
+    QTest::mouseClick(m_pane->TranVal()->btnTransfer(), Qt::LeftButton);
+    QCOMPARE(modal.messages,
+             QStringList{"The " + side + " account no longer exists. The lists of accounts have been read again."});
+    QVERIFY(transRows().isEmpty());
+    for (const SpecialLB *list : {m_pane->lbOrig(), m_pane->lbDest()}) {
+        QCOMPARE(list->ListCount(), 2);
+        QCOMPARE(rowOf(*list, removed), -1);
+    }
+    QVERIFY(!m_pane->TranVal()->isEnabled());
 }
 
 void tst_ccTransfers::splitterPositions()

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
+
 // Qt's entry for input from the window system (exported by QtGui, its header not installed here).
 // Events that come through it are spontaneous, as a real wheel's are: the application gives the
 // focus to a control that takes it from the wheel before the control turns.
@@ -114,15 +116,20 @@ inline bool chooseFromDropButton(dropButton &button, const QString &entry, int d
 }
 
 // Clicks a pop-up cell and picks the entry of that text (its data or its caption) from inside the
-// real menu's own loop; an empty entry closes the menu without a choice. False when the menu did
-// not open or did not offer the entry.
+// real menu's own loop, once the menu is up (and delayMs has passed); an empty entry closes the
+// menu without a choice. False when the menu did not open or did not offer the entry.
 inline bool chooseFromCellMenu(SpecialLB &grid, int row, int column, const QString &entry, int delayMs = 0)
 {
     bool done = false;
-    QTimer::singleShot(delayMs, &grid, [&] {
+    int tries = 0;
+    std::function<void()> answer;
+    answer = [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!menu) {
+            if (++tries < 100)
+                QTimer::singleShot(10, &grid, answer);
             return;
+        }
         if (entry.isEmpty()) {
             done = true;
             QTest::keyClick(menu, Qt::Key_Escape);
@@ -137,13 +144,38 @@ inline bool chooseFromCellMenu(SpecialLB &grid, int row, int column, const QStri
             }
         }
         menu->close();
-    });
+    };
+    QTimer::singleShot(delayMs, &grid, answer);
     const QRect rect = grid.CellRect(row, column);
     if (!rect.isValid())
         return false;
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTest::qWait(20); // the change event comes once the menu has gone
     return done;
+}
+
+// The entries a pop-up cell offers, as its menu shows them.
+inline QStringList cellPopupEntries(SpecialLB &grid, int row, int column)
+{
+    QStringList entries;
+    int tries = 0;
+    std::function<void()> read;
+    read = [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (++tries < 100)
+                QTimer::singleShot(10, &grid, read);
+            return;
+        }
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text();
+        menu->close();
+    };
+    QTimer::singleShot(0, &grid, read);
+    clickCell(grid, row, column);
+    QTest::qWait(20);
+    return entries;
 }
 
 } // namespace GridDriving
