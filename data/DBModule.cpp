@@ -4,6 +4,7 @@
 #include "data/imDB.h"
 #include "data/imDB_SQLITE.h"
 #include "data/qxDatabaseExtends.h"
+#include "platform/DecimalRounding.h"
 #include "platform/Processors.h"
 
 #include <QFileInfo>
@@ -128,6 +129,15 @@ Currency roundToCents(Currency value)
     const qint64 half = step / 2;
     const qint64 rounded = raw >= 0 ? (raw + half) / step * step : -((-raw + half) / step * step);
     return Currency::FromRaw(rounded);
+}
+
+// A balance summed by the engine, to cents by the one rule every shown amount follows: a REAL sum
+// is rounded once as it was written, an exact one (text, integer) to its cents.
+Currency balanceCents(const DatabaseField &field)
+{
+    if (const auto *d = std::get_if<double>(&field.Value()))
+        return CentsOf(*d);
+    return roundToCents(field.CurrencyValue());
 }
 
 } // namespace
@@ -349,7 +359,7 @@ Currency AccountBalanceAsAt(qint64 accountKey, const DateTime &asAt)
     ParamByName(statement, QStringLiteral("k"), accountKey);
     ParamByName(statement, QStringLiteral("asat"), asAt.SQLDate());
     const auto value = firstValue(statement);
-    return value ? roundToCents(value->CurrencyValue()) : Currency();
+    return value ? balanceCents(*value) : Currency();
 }
 
 namespace {
@@ -414,7 +424,7 @@ std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys
                 QHash<qint64, Currency> byKey;
                 for (size_t i = 0; i < read->first.size() && i < read->second.size(); ++i)
                     byKey.insert(DatabaseField(QString(), read->first[i]).IntegerValue(),
-                                 roundToCents(DatabaseField(QString(), read->second[i]).CurrencyValue()));
+                                 balanceCents(DatabaseField(QString(), read->second[i])));
                 std::vector<Currency> balances;
                 balances.reserve(accountKeys.size());
                 for (const qint64 key : accountKeys) {
@@ -441,7 +451,7 @@ std::vector<Currency> AccountBalancesAsAt(const std::vector<qint64> &accountKeys
             std::vector<Currency> balances;
             balances.reserve(values->size());
             for (const SQLValue &value : *values)
-                balances.push_back(roundToCents(DatabaseField(QString(), value).CurrencyValue()));
+                balances.push_back(balanceCents(DatabaseField(QString(), value)));
             return balances;
         }
     }

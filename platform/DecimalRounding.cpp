@@ -85,3 +85,23 @@ RoundedDecimal RoundDecimal(double value, int decimals)
     result.fractionDigits = QString::fromLatin1(grid.data() + intCount, qsizetype(grid.size()) - intCount);
     return result;
 }
+
+Currency CentsOf(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    if (std::fabs(value) < 1e15) {
+        // The same digits as RoundDecimal, without making texts of them (a listing rounds every amount).
+        std::string grid;
+        RoundDecimalDigits(value, 2, grid);
+        qint64 cents = 0;
+        for (const char digit : grid)
+            cents = cents * 10 + (digit - '0');
+        return cents == 0 ? Currency() : Currency::FromRaw((std::signbit(value) ? -cents : cents) * 100);
+    }
+    const RoundedDecimal r = RoundDecimal(value, 2);
+    if (r.IsZero())
+        return {};
+    const qint64 cents = r.integerDigits.toLongLong() * 100 + r.fractionDigits.toLongLong();
+    return Currency::FromRaw((r.negative ? -cents : cents) * 100);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Currency.h"
+
 #include <QString>
 
 #include <string>
@@ -22,3 +24,7 @@ RoundedDecimal RoundDecimal(double value, int decimals);
 // integer digits (at least one, possibly leading zeros) followed by exactly `decimals` digits of
 // |value|. Returns the count of integer digits in grid.
 int RoundDecimalDigits(double value, int decimals, std::string &grid);
+
+// A stored amount to whole cents by the rounding above: rounded once, as it was written
+// (-1.00495 is -1.00, never -1.0050 and then -1.01). Not finite: 0.
+Currency CentsOf(double value);

@@ -80,11 +80,17 @@ TEST_P(SharedQueries, AccountBalanceCountsDaysBeforeTheDate)
     const qint64 a = account(QStringLiteral("Current"), QStringLiteral("A1"), 100.10);
     const qint64 b = account(QStringLiteral("Savings"), QStringLiteral("B1"), 55.5);
     const qint64 c = account(QStringLiteral("Float"), QStringLiteral("C1"), 0.1);
+    const qint64 d = account(QStringLiteral("Fees"), QStringLiteral("D1"), 0);
     trans(QStringLiteral("A1"), DateTime(2024, 1, 10), -20.05, 1);
     trans(QStringLiteral("A1"), DateTime(2024, 1, 15, 14, 0, 0), 5.00, 1);
     trans(QStringLiteral("A1"), DateTime(2024, 2, 1), -0.10, UnpostedCategoryKey);
     trans(QStringLiteral("B2"), DateTime(2000, 1, 1), 1000, 1); // no such account
     trans(QStringLiteral("C1"), DateTime(2024, 1, 1), 0.2, 1);
+    // Amounts of more decimals than the program writes, as another program may have stored them.
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral(
+        "INSERT INTO Trans (AcctID, DtPosted, TrnAmt, SecAc) VALUES ('D1', '2024-01-01 00:00:00', -1.00495, 1)")));
+    imDB::db->SQLExecute(SQLStatement(QStringLiteral(
+        "INSERT INTO Trans (AcctID, DtPosted, TrnAmt, SecAc) VALUES ('D1', '2024-06-01 00:00:00', 11.129901, 1)")));
 
     const struct
     {
@@ -102,6 +108,9 @@ TEST_P(SharedQueries, AccountBalanceCountsDaysBeforeTheDate)
         {b, DateTime(2024, 1, 1), "55.50"},
         {b, DateTime(1904, 1, 1), "55.50"},
         {c, DateTime(2025, 1, 1), "0.30"}, // 0.1 + 0.2 rounds to 2 decimals
+        // Rounded once to cents, as the registers show a stored amount: not -1.0050, then -1.01.
+        {d, DateTime(2024, 2, 1), "-1.00"},
+        {d, DateTime(2025, 1, 1), "10.12"}, // 10.124951
         {9999, DateTime(2024, 1, 1), "0"},
     };
     for (const auto &tc : cases) {
