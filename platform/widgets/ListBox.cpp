@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -963,7 +964,12 @@ void ListBox::doItemsLayout()
 void ListBox::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
-    layoutColumns();
+    {
+        // A resized view is painted whole: columns fitted to its new width need no paint of their own.
+        const QSignalBlocker quiet(horizontalHeader());
+        layoutColumns();
+    }
+    updateGeometries();
 }
 
 void ListBox::paintEvent(QPaintEvent *event)

@@ -124,6 +124,7 @@ private Q_SLOTS:
     void shortenedTextIsWholeInATooltip();
     void rowsAddedBelowTheViewRepaintNothing_data();
     void rowsAddedBelowTheViewRepaintNothing();
+    void resizedViewIsPaintedOnce();
 };
 
 void tst_SpecialLBPaint::initTestCase()
@@ -582,6 +583,27 @@ void tst_SpecialLBPaint::rowsAddedBelowTheViewRepaintNothing()
     const QRect last = grid.visualRect(grid.model()->index(rowsBefore + added - 1, 0));
     QVERIFY(grid.viewport()->rect().contains(last));
     QVERIFY(counter.paints > 0);
+}
+
+// A narrower view (a scroll bar has come) fits its columns again and is painted once, whole.
+void tst_SpecialLBPaint::resizedViewIsPaintedOnce()
+{
+    SpecialLB grid;
+    setUp(grid);
+    grid.ColumnWidths(QStringLiteral("100,100,100,*"));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    settleOnScreen();
+    PaintCounter counter;
+    grid.viewport()->installEventFilter(&counter);
+    const int lastColumnBefore = grid.columnWidth(3);
+
+    grid.resize(grid.width() - 40, grid.height());
+    settleOnScreen();
+    QCOMPARE(counter.paints, 1);
+    QCOMPARE(grid.columnWidth(3), lastColumnBefore - 40);
+    const QImage image = render(grid);
+    QCOMPARE(at(image, grid.viewport()->width() - 2, kRow / 2), QRgb(0xFFFFB6));
 }
 
 QTEST_MAIN(tst_SpecialLBPaint)
