@@ -90,7 +90,19 @@ Currency CentsOf(double value)
 {
     if (!std::isfinite(value))
         return {};
-    if (std::fabs(value) < 1e15) {
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e7) {
+        // Away from a half cent the value and its shortest digits round alike (the two differ by
+        // far less than the margin here): a listing's amounts need no digits made.
+        const double hundredths = magnitude * 100;
+        const double whole = std::floor(hundredths);
+        const double part = hundredths - whole;
+        if (std::fabs(part - 0.5) > 1e-5) {
+            const qint64 cents = qint64(whole) + (part > 0.5 ? 1 : 0);
+            return cents == 0 ? Currency() : Currency::FromRaw((std::signbit(value) ? -cents : cents) * 100);
+        }
+    }
+    if (magnitude < 1e15) {
         // The same digits as RoundDecimal, without making texts of them (a listing rounds every amount).
         std::string grid;
         RoundDecimalDigits(value, 2, grid);

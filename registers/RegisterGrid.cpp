@@ -14,8 +14,6 @@
 
 #include <QPen>
 
-#include <cmath>
-#include <string>
 
 namespace RegisterGrid {
 

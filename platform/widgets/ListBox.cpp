@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -924,10 +925,51 @@ void ListBox::showEvent(QShowEvent *event)
     layoutColumns();
 }
 
+void ListBox::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QTableView::rowsInserted(parent, start, end);
+    // A long list filled a part at a time would otherwise repaint the same screen after each part.
+    const int lastInView = rowAt(viewport()->height() - 1);
+    if (lastInView >= 0 && start > lastInView)
+        m_rowsAddedBelowView = true;
+    else
+        m_shownChangeDue = true;
+}
+
+void ListBox::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    m_shownChangeDue = true;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void ListBox::reset()
+{
+    m_shownChangeDue = true;
+    QTableView::reset();
+}
+
+void ListBox::doItemsLayout()
+{
+    const bool onlyRowsBelow = m_rowsAddedBelowView && !m_shownChangeDue;
+    m_rowsAddedBelowView = false;
+    m_shownChangeDue = false;
+    if (onlyRowsBelow) {
+        // The scroll bar follows the new rows; the screen stays as it was.
+        updateGeometries();
+        return;
+    }
+    QTableView::doItemsLayout();
+}
+
 void ListBox::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
-    layoutColumns();
+    {
+        // A resized view is painted whole: columns fitted to its new width need no paint of their own.
+        const QSignalBlocker quiet(horizontalHeader());
+        layoutColumns();
+    }
+    updateGeometries();
 }
 
 void ListBox::paintEvent(QPaintEvent *event)

@@ -263,6 +263,10 @@ protected:
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void reset() override;
+    void doItemsLayout() override;
 
 private:
     friend class ListBoxDelegate;
@@ -318,4 +322,9 @@ private:
     quint64 m_generation = 0;
     int m_forcedEditRow = -1;
     int m_forcedEditColumn = -1;
+    // Rows added below the last row in view change nothing on screen but the scroll bar: the
+    // layout they ask for leaves the rows in view unpainted, unless a change that does show
+    // asked for it too.
+    bool m_rowsAddedBelowView = false;
+    bool m_shownChangeDue = false;
 };

@@ -76,6 +76,28 @@ bool hasPixel(const QImage &image, const QRect &area, QRgb colour)
     return false;
 }
 
+// Counts the paints of a widget.
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Lets the grid learn of its rows, lay itself out and paint what it would.
+void settleOnScreen()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
 } // namespace
 
 class tst_SpecialLBPaint final : public QObject
@@ -100,6 +122,9 @@ private Q_SLOTS:
     void fittedColumnsShowEveryTextWhole();
     void cellsPartlyInViewAreNeverCutByTheEdge();
     void shortenedTextIsWholeInATooltip();
+    void rowsAddedBelowTheViewRepaintNothing_data();
+    void rowsAddedBelowTheViewRepaintNothing();
+    void resizedViewIsPaintedOnce();
 };
 
 void tst_SpecialLBPaint::initTestCase()
@@ -511,6 +536,74 @@ void tst_SpecialLBPaint::shortenedTextIsWholeInATooltip()
     QCoreApplication::sendEvent(grid.viewport(), &none);
     QTest::qWait(50);
     QVERIFY(!QToolTip::isVisible());
+}
+
+void tst_SpecialLBPaint::rowsAddedBelowTheViewRepaintNothing_data()
+{
+    QTest::addColumn<int>("rowsBefore");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<bool>("repainted");
+    QTest::newRow("below a full screen") << 20 << 30 << false;
+    QTest::newRow("into empty row places") << 3 << 4 << true;
+    QTest::newRow("filling the last places and on") << 8 << 30 << true;
+}
+
+// A long list filled a part at a time between the user's keys: parts that land below the rows in
+// view only move the scroll bar; rows that land in view are shown.
+void tst_SpecialLBPaint::rowsAddedBelowTheViewRepaintNothing()
+{
+    QFETCH(int, rowsBefore);
+    QFETCH(int, added);
+    QFETCH(bool, repainted);
+    SpecialLB grid;
+    setUp(grid);
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const auto addRows = [&grid](int count) {
+        for (int i = 0; i < count; ++i) {
+            grid.AddRow();
+            grid.CellStringValue(grid.LastIndex(), 0, QStringLiteral("row %1").arg(grid.LastIndex()));
+        }
+    };
+    addRows(rowsBefore - grid.ListCount());
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    settleOnScreen();
+    PaintCounter counter;
+    grid.viewport()->installEventFilter(&counter);
+    const int maximumBefore = grid.verticalScrollBar()->maximum();
+
+    addRows(added);
+    settleOnScreen();
+    QCOMPARE(counter.paints > 0, repainted);
+    QVERIFY(grid.verticalScrollBar()->maximum() > maximumBefore || rowsBefore + added <= 10);
+
+    // The rows added are there when the list is scrolled to them.
+    grid.scrollToBottom();
+    settleOnScreen();
+    const QRect last = grid.visualRect(grid.model()->index(rowsBefore + added - 1, 0));
+    QVERIFY(grid.viewport()->rect().contains(last));
+    QVERIFY(counter.paints > 0);
+}
+
+// A narrower view (a scroll bar has come) fits its columns again and is painted once, whole.
+void tst_SpecialLBPaint::resizedViewIsPaintedOnce()
+{
+    SpecialLB grid;
+    setUp(grid);
+    grid.ColumnWidths(QStringLiteral("100,100,100,*"));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    settleOnScreen();
+    PaintCounter counter;
+    grid.viewport()->installEventFilter(&counter);
+    const int lastColumnBefore = grid.columnWidth(3);
+
+    grid.resize(grid.width() - 40, grid.height());
+    settleOnScreen();
+    QCOMPARE(counter.paints, 1);
+    QCOMPARE(grid.columnWidth(3), lastColumnBefore - 40);
+    const QImage image = render(grid);
+    QCOMPARE(at(image, grid.viewport()->width() - 2, kRow / 2), QRgb(0xFFFFB6));
 }
 
 QTEST_MAIN(tst_SpecialLBPaint)

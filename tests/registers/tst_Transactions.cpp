@@ -536,6 +536,8 @@ void tst_Transactions::storedAmountsRoundOnce_data()
     QTest::newRow("10.124951") << 10.124951 << "10.12";
     QTest::newRow("-10.125") << -10.125 << "-10.13";
     QTest::newRow("0.005") << 0.005 << "0.01";
+    QTest::newRow("2.675") << 2.675 << "2.68"; // held as 2.67499999...
+    QTest::newRow("-123456.789") << -123456.789 << "-123456.79";
 }
 
 // A stored amount with more than two decimals is shown rounded once, to cents, alike in every
