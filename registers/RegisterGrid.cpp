@@ -14,7 +14,6 @@
 
 #include <QPen>
 
-
 namespace RegisterGrid {
 
 namespace {
