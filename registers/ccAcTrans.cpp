@@ -414,12 +414,10 @@ void ccAcTrans::followDates()
     startBuild(kFirstSliceMs);
 }
 
-void ccAcTrans::startBuild(qint64 budgetMs)
+std::optional<ccAcTrans::Listing> ccAcTrans::readShownRange()
 {
-    m_datesPending = false;
-    m_lbTrans->CommitEdit();
     const DBRecordSupport::LossWatch watch;
-    const Listing listing = readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date()));
+    Listing listing = readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date()));
     if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.failure)) {
         if (!watch.Lost())
             DBRecordSupport::ReportError(*listing.failure);
@@ -428,9 +426,19 @@ void ccAcTrans::startBuild(qint64 budgetMs)
         const QSignalBlocker blockTo(m_toDate);
         m_fromDate->setDate(m_shownFrom);
         m_toDate->setDate(m_shownTo);
-        return;
+        return std::nullopt;
     }
-    if (beginBuild(listing) && !continueBuild(budgetMs))
+    return listing;
+}
+
+void ccAcTrans::startBuild(qint64 budgetMs)
+{
+    m_datesPending = false;
+    m_lbTrans->CommitEdit();
+    const std::optional<Listing> listing = readShownRange();
+    if (!listing)
+        return;
+    if (beginBuild(*listing) && !continueBuild(budgetMs))
         m_buildTimer->start(0);
 }
 
@@ -455,19 +463,10 @@ bool ccAcTrans::UpdateListbox()
         m_lbTrans->DeleteAllRows();
         return true;
     }
-    const DBRecordSupport::LossWatch watch;
-    const Listing listing = readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date()));
-    if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.failure)) {
-        if (!watch.Lost())
-            DBRecordSupport::ReportError(*listing.failure);
-        // The rows kept belong to the range they were read for: the fields say so again.
-        const QSignalBlocker blockFrom(m_fromDate);
-        const QSignalBlocker blockTo(m_toDate);
-        m_fromDate->setDate(m_shownFrom);
-        m_toDate->setDate(m_shownTo);
+    const std::optional<Listing> listing = readShownRange();
+    if (!listing)
         return false;
-    }
-    showListing(listing);
+    showListing(*listing);
     return true;
 }
 

@@ -117,6 +117,9 @@ private:
     // each step of a date is answered at once; a build under way for an earlier date is dropped.
     void followDates();
     // Reads the register for the dates shown and starts putting it in the grid.
+    // Reads the range the date fields show; nullopt when the read was refused or the connection
+    // lost, the rows shown then kept and the fields set back to their range.
+    std::optional<Listing> readShownRange();
     void startBuild(qint64 budgetMs);
     void buildSlice();
     // Reads the account and category lists again, keeping the account and range shown.

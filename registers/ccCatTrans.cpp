@@ -310,12 +310,10 @@ void ccCatTrans::followDates()
     startBuild(kFirstSliceMs);
 }
 
-void ccCatTrans::startBuild(qint64 budgetMs)
+std::optional<ccCatTrans::Listing> ccCatTrans::readShownRange()
 {
-    m_datesPending = false;
-    m_lbTrans->CommitEdit();
     const DBRecordSupport::LossWatch watch;
-    const Listing listing =
+    Listing listing =
         readListing(acKey, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date()));
     if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.Refused())) {
         if (!watch.Lost())
@@ -325,9 +323,19 @@ void ccCatTrans::startBuild(qint64 budgetMs)
         const QSignalBlocker blockTo(m_toDate);
         m_fromDate->setDate(m_shownFrom);
         m_toDate->setDate(m_shownTo);
-        return;
+        return std::nullopt;
     }
-    if (beginBuild(listing) && !continueBuild(budgetMs))
+    return listing;
+}
+
+void ccCatTrans::startBuild(qint64 budgetMs)
+{
+    m_datesPending = false;
+    m_lbTrans->CommitEdit();
+    const std::optional<Listing> listing = readShownRange();
+    if (!listing)
+        return;
+    if (beginBuild(*listing) && !continueBuild(budgetMs))
         m_buildTimer->start(0);
 }
 
@@ -344,20 +352,10 @@ void ccCatTrans::buildSlice()
 
 void ccCatTrans::UpdateListbox()
 {
-    const DBRecordSupport::LossWatch watch;
-    const Listing listing =
-        readListing(acKey, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date()));
-    if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.Refused())) {
-        if (!watch.Lost())
-            DBRecordSupport::ReportError(listing.Failure());
-        // The rows kept belong to the range they were read for: the fields say so again.
-        const QSignalBlocker blockFrom(m_fromDate);
-        const QSignalBlocker blockTo(m_toDate);
-        m_fromDate->setDate(m_shownFrom);
-        m_toDate->setDate(m_shownTo);
+    const std::optional<Listing> listing = readShownRange();
+    if (!listing)
         return;
-    }
-    showListing(listing);
+    showListing(*listing);
 }
 
 ccCatTrans::Listing ccCatTrans::readListing(qint64 key, const DateTime &from, const DateTime &to)

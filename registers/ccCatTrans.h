@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ListBoxHeading;
 class QDateEdit;
@@ -89,6 +90,9 @@ private:
     // step of a date is answered at once; a build under way for earlier dates is dropped.
     void followDates();
     // Reads the register for the dates shown and starts putting it in the grid.
+    // Reads the range the date fields show; nullopt when the read was refused or the connection
+    // lost, the rows shown then kept and the fields set back to their range.
+    std::optional<Listing> readShownRange();
     void startBuild(qint64 budgetMs);
     void buildSlice();
     // Reads the category choices again, keeping the category and range shown.
