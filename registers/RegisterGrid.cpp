@@ -12,7 +12,10 @@
 #include "platform/TextUtil.h"
 #include "registers/RegistersPalette.h"
 
+#include <QDateEdit>
 #include <QPen>
+#include <QSignalBlocker>
+#include <QTimer>
 
 namespace RegisterGrid {
 
@@ -139,6 +142,84 @@ DateTime DateReader::Read(const SQLValue &value)
         m_read = true;
     }
     return m_date;
+}
+
+namespace {
+
+// How long one slice of a register being filled may keep the date fields waiting; the slice run
+// within a date step is shorter, as that step has read the register first.
+constexpr qint64 kSliceMs = 20;
+constexpr qint64 kFirstSliceMs = 10;
+// Rows a register may hold and still be replaced within the date step itself.
+constexpr int kFilledAtOnce = 512;
+
+} // namespace
+
+DateFollower::DateFollower(QObject *owner, SpecialLB &grid, Steps steps)
+    : m_grid(grid)
+    , m_steps(std::move(steps))
+    , m_timer(new QTimer(owner))
+{
+    m_timer->setSingleShot(true);
+    QObject::connect(m_timer, &QTimer::timeout, owner, [this] { slice(); });
+}
+
+void DateFollower::Follow()
+{
+    m_grid.CommitEdit();
+    if (m_steps.filling() || m_pending || m_grid.ListCount() > kFilledAtOnce) {
+        // A long register is read once this step has been answered.
+        m_steps.drop();
+        m_pending = true;
+        m_timer->start(0);
+        return;
+    }
+    start(kFirstSliceMs);
+}
+
+void DateFollower::Stop()
+{
+    m_steps.drop();
+    m_pending = false;
+    m_timer->stop();
+}
+
+bool DateFollower::Busy() const
+{
+    return m_pending || m_steps.filling();
+}
+
+void DateFollower::start(qint64 budgetMs)
+{
+    m_pending = false;
+    m_grid.CommitEdit();
+    if (m_steps.begin() && !m_steps.resume(budgetMs))
+        m_timer->start(0);
+}
+
+void DateFollower::slice()
+{
+    if (m_pending) {
+        // Reading takes a slice of its own: the rows follow in the next ones.
+        if (m_steps.ready())
+            start(0);
+        else
+            m_pending = false;
+        return;
+    }
+    if (m_steps.filling() && !m_steps.resume(kSliceMs))
+        m_timer->start(0);
+}
+
+void KeepShownRange(const DBRecordSupport::LossWatch &watch, const QString &failure, QDateEdit &from, QDateEdit &to,
+                    const QDate &shownFrom, const QDate &shownTo)
+{
+    if (!watch.Lost())
+        DBRecordSupport::ReportError(failure);
+    const QSignalBlocker blockFrom(&from);
+    const QSignalBlocker blockTo(&to);
+    from.setDate(shownFrom);
+    to.setDate(shownTo);
 }
 
 } // namespace RegisterGrid

@@ -9,10 +9,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 class ListBoxHeading;
+class QDate;
+class QDateEdit;
+class QObject;
+class QTimer;
 class SpecialLB;
+namespace DBRecordSupport {
+class LossWatch;
+}
 
 // The list settings that the category register, the payee search, the unposted list and the
 // transfers pane share: palette, formats and the heading strip over each grid; and what the two
@@ -70,6 +78,54 @@ private:
     DateTime m_date;
     bool m_read = false;
 };
+
+// Keeps a register in step with its date fields. A short register is replaced within the step
+// that changed a date; a long one, or one still being put together, is read once that step has
+// been answered and then filled a slice at a time between the user's next steps. Only the last
+// dates chosen count: a fill under way for earlier ones is dropped.
+class DateFollower
+{
+public:
+    // What the register does for it.
+    struct Steps
+    {
+        // Whether the register can be read now; a pending read is forgotten otherwise.
+        std::function<bool()> ready;
+        // Reads the range the date fields show and begins the register; false when there is
+        // nothing more to add (the read refused, or nothing to list).
+        std::function<bool()> begin;
+        // Adds rows for the time given; true when the register is whole.
+        std::function<bool(qint64 budgetMs)> resume;
+        // Whether a fill is under way, and dropping it.
+        std::function<bool()> filling;
+        std::function<void()> drop;
+    };
+
+    DateFollower(QObject *owner, SpecialLB &grid, Steps steps);
+
+    // A date field changed. An edit the user made meanwhile is stored first, so that the
+    // register read shows it.
+    void Follow();
+    // Drops the fill under way and any read still to come.
+    void Stop();
+    // Whether a register for newly chosen dates is still being put together.
+    bool Busy() const;
+
+private:
+    void start(qint64 budgetMs);
+    void slice();
+
+    SpecialLB &m_grid;
+    Steps m_steps;
+    QTimer *m_timer = nullptr;
+    bool m_pending = false; // dates chosen while a fill was under way: read them next
+};
+
+// A read of a shown register that was refused, or lost with the connection, keeps the rows shown:
+// the failure is told (a loss is told by the watch), and the date fields go back to the range of
+// those rows.
+void KeepShownRange(const DBRecordSupport::LossWatch &watch, const QString &failure, QDateEdit &from, QDateEdit &to,
+                    const QDate &shownFrom, const QDate &shownTo);
 
 // A listing's value as DatabaseField::StringValue reads it, without copying the field.
 inline QString TextOf(const SQLValue &value)

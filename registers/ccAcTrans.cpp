@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -199,9 +198,15 @@ ccAcTrans::ccAcTrans(QWidget *parent) : QWidget(parent)
     connect(m_btnPM, &qxPlusMinus::ClickPlus, this, &ccAcTrans::btnPM_ClickPlus);
     connect(m_btnExcel, &QPushButton::clicked, this, &ccAcTrans::btnExcel_Action);
 
-    m_buildTimer = new QTimer(this);
-    m_buildTimer->setSingleShot(true);
-    connect(m_buildTimer, &QTimer::timeout, this, &ccAcTrans::buildSlice);
+    m_dates = std::make_unique<RegisterGrid::DateFollower>(
+        this, *m_lbTrans,
+        RegisterGrid::DateFollower::Steps{[this] { return m_acKey >= 0 && imDB::db; },
+                                          [this] {
+                                              const std::optional<Listing> listing = readShownRange();
+                                              return listing && beginBuild(*listing);
+                                          },
+                                          [this](qint64 budgetMs) { return continueBuild(budgetMs); },
+                                          [this] { return m_build != nullptr; }, [this] { m_build.reset(); }});
 }
 
 ccAcTrans::~ccAcTrans() = default;
@@ -308,8 +313,7 @@ void ccAcTrans::refreshChoices()
         UpdateListbox();
     } else {
         // The account shown is gone: its register lists nothing.
-        m_build.reset();
-        m_datesPending = false;
+        m_dates->Stop();
         m_lbTrans->DeleteAllRows();
         m_shownKey = -1;
     }
@@ -379,39 +383,16 @@ void ccAcTrans::toDate_ValueChanged()
     followDates();
 }
 
-namespace {
-
-// How long one slice of a register being built may keep the date fields waiting; the slice
-// run within a date step is shorter, as that step has read the register first.
-constexpr qint64 kSliceMs = 20;
-constexpr qint64 kFirstSliceMs = 10;
-// Rows a register may hold and still be replaced within the date step itself.
-constexpr int kBuiltAtOnce = 512;
-
-} // namespace
-
 void ccAcTrans::followDates()
 {
     if (m_acKey < 0)
         return;
     if (!imDB::db) {
-        m_build.reset();
-        m_datesPending = false;
+        m_dates->Stop();
         m_lbTrans->DeleteAllRows();
         return;
     }
-    // An edit the user made meanwhile is stored first, so the register read below shows it.
-    m_lbTrans->CommitEdit();
-    if (m_build || m_datesPending || m_lbTrans->ListCount() > kBuiltAtOnce) {
-        // Only the last dates chosen count: a build under way for earlier ones is dropped. A long
-        // register is read once this step has been answered.
-        m_build.reset();
-        m_datesPending = true;
-        m_buildTimer->start(0);
-        return;
-    }
-    // A short register is built at once; a long one goes on between the user's next steps.
-    startBuild(kFirstSliceMs);
+    m_dates->Follow();
 }
 
 std::optional<ccAcTrans::Listing> ccAcTrans::readShownRange()
@@ -419,41 +400,11 @@ std::optional<ccAcTrans::Listing> ccAcTrans::readShownRange()
     const DBRecordSupport::LossWatch watch;
     Listing listing = readListing(m_acKey, AtMidnight(m_fromDate->date()), AtMidnight(m_toDate->date()));
     if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.failure)) {
-        if (!watch.Lost())
-            DBRecordSupport::ReportError(*listing.failure);
-        // The rows kept belong to the range they were read for: the fields say so again.
-        const QSignalBlocker blockFrom(m_fromDate);
-        const QSignalBlocker blockTo(m_toDate);
-        m_fromDate->setDate(m_shownFrom);
-        m_toDate->setDate(m_shownTo);
+        RegisterGrid::KeepShownRange(watch, listing.failure.value_or(QString()), *m_fromDate, *m_toDate, m_shownFrom,
+                                     m_shownTo);
         return std::nullopt;
     }
     return listing;
-}
-
-void ccAcTrans::startBuild(qint64 budgetMs)
-{
-    m_datesPending = false;
-    m_lbTrans->CommitEdit();
-    const std::optional<Listing> listing = readShownRange();
-    if (!listing)
-        return;
-    if (beginBuild(*listing) && !continueBuild(budgetMs))
-        m_buildTimer->start(0);
-}
-
-void ccAcTrans::buildSlice()
-{
-    if (m_datesPending) {
-        // Reading takes a slice of its own: the rows follow in the next ones.
-        if (m_acKey >= 0 && imDB::db)
-            startBuild(0);
-        else
-            m_datesPending = false;
-        return;
-    }
-    if (m_build && !continueBuild(kSliceMs))
-        m_buildTimer->start(0);
 }
 
 bool ccAcTrans::UpdateListbox()
@@ -508,9 +459,7 @@ void ccAcTrans::showListing(const Listing &listing)
 
 bool ccAcTrans::beginBuild(const Listing &listing)
 {
-    m_build.reset();
-    m_datesPending = false;
-    m_buildTimer->stop();
+    m_dates->Stop();
     SpecialLB &lb = *m_lbTrans;
     lb.DeleteAllRows();
     m_shownKey = -1;

@@ -19,7 +19,6 @@ class ListBoxHeading;
 class QDateEdit;
 class QLabel;
 class QPushButton;
-class QTimer;
 class SpecialLB;
 class dropButton;
 class qxPlusMinus;
@@ -67,7 +66,7 @@ public:
     QDateEdit *toDate() const { return m_toDate; }
     qxPlusMinus *btnPM() const { return m_btnPM; }
     // Whether a register for newly chosen dates is still being put together.
-    bool Building() const { return m_build != nullptr || m_datesPending; }
+    bool Building() const { return m_dates->Busy(); }
     QPushButton *btnExcel() const { return m_btnExcel; }
 
     // The handlers, public so that the page's tests can press the drawn controls' halves.
@@ -113,15 +112,11 @@ private:
     bool beginBuild(const Listing &listing);
     // Adds the build's rows until they end or the time is up; true when the register is complete.
     bool continueBuild(qint64 budgetMs);
-    // A date field changed: the register follows the last date chosen, built in slices so that
-    // each step of a date is answered at once; a build under way for an earlier date is dropped.
+    // A date field changed: the register follows the last date chosen (see DateFollower).
     void followDates();
-    // Reads the register for the dates shown and starts putting it in the grid.
     // Reads the range the date fields show; nullopt when the read was refused or the connection
     // lost, the rows shown then kept and the fields set back to their range.
     std::optional<Listing> readShownRange();
-    void startBuild(qint64 budgetMs);
-    void buildSlice();
     // Reads the account and category lists again, keeping the account and range shown.
     void refreshChoices();
     // The drop button shows the account whose register is shown again.
@@ -136,8 +131,7 @@ private:
     void updateColumn(const QString &column, qint64 key, const SQLValue &value);
 
     std::unique_ptr<Build> m_build; // the build under way, if any
-    bool m_datesPending = false;    // the dates changed while a build was under way: read them next
-    QTimer *m_buildTimer = nullptr;
+    std::unique_ptr<RegisterGrid::DateFollower> m_dates;
 
     QList<qint64> mKeyList;
     QStringList mSelList;

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -120,9 +119,15 @@ ccCatTrans::ccCatTrans(QWidget *parent) : QWidget(parent)
     connect(m_toDate, &QDateEdit::dateChanged, this, &ccCatTrans::toDate_ValueChanged);
     connect(m_btnSaveExcel, &QPushButton::clicked, this, &ccCatTrans::btnSaveExcel_Action);
 
-    m_buildTimer = new QTimer(this);
-    m_buildTimer->setSingleShot(true);
-    connect(m_buildTimer, &QTimer::timeout, this, &ccCatTrans::buildSlice);
+    m_dates = std::make_unique<RegisterGrid::DateFollower>(
+        this, *m_lbTrans,
+        RegisterGrid::DateFollower::Steps{[] { return true; },
+                                          [this] {
+                                              const std::optional<Listing> listing = readShownRange();
+                                              return listing && beginBuild(*listing);
+                                          },
+                                          [this](qint64 budgetMs) { return continueBuild(budgetMs); },
+                                          [this] { return m_build != nullptr; }, [this] { m_build.reset(); }});
 }
 
 ccCatTrans::~ccCatTrans() = default;
@@ -213,8 +218,7 @@ void ccCatTrans::refreshChoices()
         UpdateListbox();
     } else {
         // The category shown is gone: its register lists nothing.
-        m_build.reset();
-        m_datesPending = false;
+        m_dates->Stop();
         m_lbTrans->DeleteAllRows();
         m_shownKey = -1;
     }
@@ -283,31 +287,9 @@ void ccCatTrans::btnSaveExcel_Action()
     qxExtendsExcel::ExcelOutput(*m_lbTrans, QStringLiteral("Category Transactions"));
 }
 
-namespace {
-
-// How long one slice of a list being built may keep the date fields waiting; the slice run
-// within a date step is shorter, as that step has read the list first.
-constexpr qint64 kSliceMs = 20;
-constexpr qint64 kFirstSliceMs = 10;
-// Rows a list may hold and still be replaced within the date step itself.
-constexpr int kBuiltAtOnce = 512;
-
-} // namespace
-
 void ccCatTrans::followDates()
 {
-    // An edit the user made meanwhile is stored first, so the list read below shows it.
-    m_lbTrans->CommitEdit();
-    if (m_build || m_datesPending || m_lbTrans->ListCount() > kBuiltAtOnce) {
-        // Only the last dates chosen count: a build under way for earlier ones is dropped. A long
-        // list is read once this step has been answered.
-        m_build.reset();
-        m_datesPending = true;
-        m_buildTimer->start(0);
-        return;
-    }
-    // A short list is built at once; a long one goes on between the user's next steps.
-    startBuild(kFirstSliceMs);
+    m_dates->Follow();
 }
 
 std::optional<ccCatTrans::Listing> ccCatTrans::readShownRange()
@@ -316,38 +298,10 @@ std::optional<ccCatTrans::Listing> ccCatTrans::readShownRange()
     Listing listing =
         readListing(acKey, DateTime::FromQDate(m_fromDate->date()), DateTime::FromQDate(m_toDate->date()));
     if (m_shownKey >= 0 && (DBRecordSupport::KeepShownOnLoss(watch) || listing.Refused())) {
-        if (!watch.Lost())
-            DBRecordSupport::ReportError(listing.Failure());
-        // The rows kept belong to the range they were read for: the fields say so again.
-        const QSignalBlocker blockFrom(m_fromDate);
-        const QSignalBlocker blockTo(m_toDate);
-        m_fromDate->setDate(m_shownFrom);
-        m_toDate->setDate(m_shownTo);
+        RegisterGrid::KeepShownRange(watch, listing.Failure(), *m_fromDate, *m_toDate, m_shownFrom, m_shownTo);
         return std::nullopt;
     }
     return listing;
-}
-
-void ccCatTrans::startBuild(qint64 budgetMs)
-{
-    m_datesPending = false;
-    m_lbTrans->CommitEdit();
-    const std::optional<Listing> listing = readShownRange();
-    if (!listing)
-        return;
-    if (beginBuild(*listing) && !continueBuild(budgetMs))
-        m_buildTimer->start(0);
-}
-
-void ccCatTrans::buildSlice()
-{
-    if (m_datesPending) {
-        // Reading takes a slice of its own: the rows follow in the next ones.
-        startBuild(0);
-        return;
-    }
-    if (m_build && !continueBuild(kSliceMs))
-        m_buildTimer->start(0);
 }
 
 void ccCatTrans::UpdateListbox()
@@ -398,9 +352,7 @@ void ccCatTrans::finishBuild()
 
 bool ccCatTrans::beginBuild(const Listing &listing)
 {
-    m_build.reset();
-    m_datesPending = false;
-    m_buildTimer->stop();
+    m_dates->Stop();
     m_lbTrans->DeleteAllRows();
     m_shownKey = -1;
     // Balances built on a refused query would be wrong figures: show none, and say why.

@@ -19,7 +19,6 @@ class ListBoxHeading;
 class QDateEdit;
 class QLabel;
 class QPushButton;
-class QTimer;
 class SpecialLB;
 class dropButton;
 
@@ -50,7 +49,7 @@ public:
     // The key of the category shown; -1 when the caption names none.
     qint64 CategoryKey() const { return acKey; }
     // Whether a list for newly chosen dates is still being put together.
-    bool Building() const { return m_build != nullptr || m_datesPending; }
+    bool Building() const { return m_dates->Busy(); }
 
 private:
     void ddAccount_ItemSelected(const QString &text);
@@ -86,15 +85,11 @@ private:
     // Adds the build's rows until they end or the time is up; true when the list is complete.
     bool continueBuild(qint64 budgetMs);
     void finishBuild();
-    // A date field changed: the list follows the last dates chosen, built in slices so that each
-    // step of a date is answered at once; a build under way for earlier dates is dropped.
+    // A date field changed: the list follows the last dates chosen (see DateFollower).
     void followDates();
-    // Reads the register for the dates shown and starts putting it in the grid.
     // Reads the range the date fields show; nullopt when the read was refused or the connection
     // lost, the rows shown then kept and the fields set back to their range.
     std::optional<Listing> readShownRange();
-    void startBuild(qint64 budgetMs);
-    void buildSlice();
     // Reads the category choices again, keeping the category and range shown.
     void refreshChoices();
     void showShownCategory();
@@ -110,8 +105,7 @@ private:
     bool showChosen(qint64 key);
 
     std::unique_ptr<Build> m_build; // the build under way, if any
-    bool m_datesPending = false;    // the dates changed while a build was under way: read them next
-    QTimer *m_buildTimer = nullptr;
+    std::unique_ptr<RegisterGrid::DateFollower> m_dates;
     QList<qint64> mKeyList;
     QStringList mSelList;
     qint64 acKey = 0;
