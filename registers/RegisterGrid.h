@@ -24,7 +24,8 @@ class LossWatch;
 
 // The list settings that the category register, the payee search, the unposted list and the
 // transfers pane share: palette, formats and the heading strip over each grid; and what the two
-// registers share: their default date range and the lookup of a chosen name.
+// registers share: their default date range, the lookup of a chosen name and the following of
+// their date fields.
 namespace RegisterGrid {
 
 // Title of the unposted list: red, unlike the other panes' blue labels.
