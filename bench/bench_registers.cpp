@@ -341,15 +341,15 @@ void BM_CategoryRegister(benchmark::State &state)
 }
 
 // Stepping the From year of a register down ten times with the arrow key, one key due every
-// kKeyPaceMs (a keyboard's repeat pace), from the range a refresh shows to ten years back. Each
-// key is a real key event posted to the real date field and handled by the event loop, as one
-// from the window system is; a key due while the program is busy waits, as it would. A key counts
-// as answered when the field has handled it (a marker event posted right behind it arrives),
-// measured from the moment it was due. The register has settled when it is whole for the last
-// date, measured from the moment the last key was due. The other side, interleaved with it, is
-// one rebuild of that same last range (the date set once): settling is to take at most 2 of
-// those, each key to be answered within 100 ms.
-constexpr int kKeyPaceMs = 50;
+// paceMs (50: a key held down, at a keyboard's repeat pace; 150: a key pressed again and again by
+// hand, so that reads begin between the steps), from the range a refresh shows to ten years
+// back. Each key is a real key event posted to the real date field and handled by the event
+// loop, as one from the window system is; a key due while the program is busy waits, as it
+// would. A key counts as answered when the field has handled it (a marker event posted right
+// behind it arrives), measured from the moment it was due. The register has settled when it is
+// whole for the last date, measured from the moment the last key was due. The other side,
+// interleaved with it, is one rebuild of that same last range (the date set once): settling is
+// to take at most 2 of those, each key to be answered within 100 ms.
 constexpr int kSteps = 10;
 
 class Marker final : public QObject
@@ -367,6 +367,7 @@ public:
 
 template <typename Pane> void runDateSteps(benchmark::State &state, const char *name, Pane &pane)
 {
+    const int paceMs = int(state.range(1));
     QDateEdit &from = *pane.fromDate();
     const QDate start = from.date();
     const QDate last = start.addYears(-kSteps);
@@ -390,7 +391,7 @@ template <typename Pane> void runDateSteps(benchmark::State &state, const char *
             clock.start();
             double worst = 0;
             for (int i = 0; i < kSteps; ++i) {
-                const double due = double(i * kKeyPaceMs);
+                const double due = double(i * paceMs);
                 while (double(clock.nsecsElapsed()) / 1e6 < due)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 marker.arrived = false;
@@ -403,7 +404,7 @@ template <typename Pane> void runDateSteps(benchmark::State &state, const char *
                 answers.push_back(answer);
                 worst = std::max(worst, answer);
             }
-            const double lastDue = double((kSteps - 1) * kKeyPaceMs);
+            const double lastDue = double((kSteps - 1) * paceMs);
             while (pane.Building())
                 QCoreApplication::processEvents();
             settleMs = double(clock.nsecsElapsed()) / 1e6 - lastDue;
@@ -440,10 +441,11 @@ template <typename Pane> void runDateSteps(benchmark::State &state, const char *
     state.counters["settle_ms"] = BenchSupport::Median(settles);
     state.counters["one_rebuild_ms"] = BenchSupport::Median(rebuilds);
     state.counters["settle_in_rebuilds"] = BenchSupport::Median(ratios);
-    std::printf("%s, %d steps: %d rows; key answered in %.1f ms (median), slowest key per round %.1f ms (median; "
-                "goal <= 100); settled %.0f ms after the last key = %.2f x one rebuild of %.0f ms (goal <= 2)\n",
-                name, kSteps, rows, BenchSupport::Median(answers), BenchSupport::Median(worstKeys),
-                BenchSupport::Median(settles), BenchSupport::Median(ratios), BenchSupport::Median(rebuilds));
+    std::printf(
+        "%s, %d steps %d ms apart: %d rows; key answered in %.1f ms (median), slowest key per round %.1f ms (median; "
+        "goal <= 100); settled %.0f ms after the last key = %.2f x one rebuild of %.0f ms (goal <= 2)\n",
+        name, kSteps, paceMs, rows, BenchSupport::Median(answers), BenchSupport::Median(worstKeys),
+        BenchSupport::Median(settles), BenchSupport::Median(ratios), BenchSupport::Median(rebuilds));
 }
 
 void BM_AccountDateSteps(benchmark::State &state)
@@ -497,13 +499,23 @@ void BM_PayeeSearch(benchmark::State &state)
 BENCHMARK(BM_AccountRegister)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_CategoryRegister)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_PayeeSearch)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(BM_AccountDateSteps)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
-BENCHMARK(BM_CategoryDateSteps)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_AccountDateSteps)->Args({100000, 50})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_CategoryDateSteps)->Args({100000, 50})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK(BM_AccountRegister)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_CategoryRegister)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 BENCHMARK(BM_PayeeSearch)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK(BM_AccountDateSteps)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
-BENCHMARK(BM_CategoryDateSteps)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_AccountDateSteps)
+    ->Args({1000000, 50})
+    ->Args({1000000, 150})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
+BENCHMARK(BM_CategoryDateSteps)
+    ->Args({1000000, 50})
+    ->Args({1000000, 150})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
 
 int main(int argc, char **argv)
 {

@@ -152,13 +152,14 @@ constexpr qint64 kSliceMs = 20;
 constexpr qint64 kFirstSliceMs = 10;
 // Rows a register may hold and still be replaced within the date step itself.
 constexpr int kFilledAtOnce = 512;
+// A long register is read once the date has rested this long: steps that come quicker, as a key
+// held down or pressed again and again gives them, are answered without waiting for a read.
+constexpr int kRestMs = 75;
 
 } // namespace
 
 DateFollower::DateFollower(QObject *owner, SpecialLB &grid, Steps steps)
-    : m_grid(grid)
-    , m_steps(std::move(steps))
-    , m_timer(new QTimer(owner))
+    : m_grid(grid), m_steps(std::move(steps)), m_timer(new QTimer(owner))
 {
     m_timer->setSingleShot(true);
     QObject::connect(m_timer, &QTimer::timeout, owner, [this] { slice(); });
@@ -167,44 +168,46 @@ DateFollower::DateFollower(QObject *owner, SpecialLB &grid, Steps steps)
 void DateFollower::Follow()
 {
     m_grid.CommitEdit();
-    if (m_steps.filling() || m_pending || m_grid.ListCount() > kFilledAtOnce) {
-        // A long register is read once this step has been answered.
-        m_steps.drop();
+    if (m_steps.filling() || m_pending || m_read || m_grid.ListCount() > kFilledAtOnce) {
+        // A long register is read once the steps have come to rest.
+        Stop();
         m_pending = true;
-        m_timer->start(0);
+        m_timer->start(kRestMs);
         return;
     }
-    start(kFirstSliceMs);
+    if (m_steps.read() && m_steps.begin() && !m_steps.resume(kFirstSliceMs))
+        m_timer->start(0);
 }
 
 void DateFollower::Stop()
 {
     m_steps.drop();
     m_pending = false;
+    m_read = false;
     m_timer->stop();
 }
 
 bool DateFollower::Busy() const
 {
-    return m_pending || m_steps.filling();
-}
-
-void DateFollower::start(qint64 budgetMs)
-{
-    m_pending = false;
-    m_grid.CommitEdit();
-    if (m_steps.begin() && !m_steps.resume(budgetMs))
-        m_timer->start(0);
+    return m_pending || m_read || m_steps.filling();
 }
 
 void DateFollower::slice()
 {
     if (m_pending) {
-        // Reading takes a slice of its own: the rows follow in the next ones.
-        if (m_steps.ready())
-            start(0);
-        else
-            m_pending = false;
+        m_pending = false;
+        m_grid.CommitEdit();
+        if (m_steps.ready() && m_steps.read()) {
+            m_read = true;
+            m_timer->start(0);
+        }
+        return;
+    }
+    if (m_read) {
+        // The rows shown go in a slice of their own; the new ones follow in the next.
+        m_read = false;
+        if (m_steps.begin())
+            m_timer->start(0);
         return;
     }
     if (m_steps.filling() && !m_steps.resume(kSliceMs))

@@ -81,9 +81,10 @@ private:
 };
 
 // Keeps a register in step with its date fields. A short register is replaced within the step
-// that changed a date; a long one, or one still being put together, is read once that step has
-// been answered and then filled a slice at a time between the user's next steps. Only the last
-// dates chosen count: a fill under way for earlier ones is dropped.
+// that changed a date; a long one, or one still being put together, is read once the steps have
+// come to rest and then put into the grid a slice at a time between the user's next steps:
+// reading, clearing the rows shown and adding the new ones never share a slice. Only the last
+// dates chosen count: work under way for earlier ones is dropped.
 class DateFollower
 {
 public:
@@ -92,12 +93,14 @@ public:
     {
         // Whether the register can be read now; a pending read is forgotten otherwise.
         std::function<bool()> ready;
-        // Reads the range the date fields show and begins the register; false when there is
-        // nothing more to add (the read refused, or nothing to list).
+        // Reads the range the date fields show and holds it; false when the read was refused.
+        std::function<bool()> read;
+        // Replaces the rows shown with the beginning of the register read; false when there is
+        // nothing more to add.
         std::function<bool()> begin;
         // Adds rows for the time given; true when the register is whole.
         std::function<bool(qint64 budgetMs)> resume;
-        // Whether a fill is under way, and dropping it.
+        // Whether a register is being put together, and dropping it (with a read one held).
         std::function<bool()> filling;
         std::function<void()> drop;
     };
@@ -107,19 +110,19 @@ public:
     // A date field changed. An edit the user made meanwhile is stored first, so that the
     // register read shows it.
     void Follow();
-    // Drops the fill under way and any read still to come.
+    // Drops the register being put together and any read still to come.
     void Stop();
     // Whether a register for newly chosen dates is still being put together.
     bool Busy() const;
 
 private:
-    void start(qint64 budgetMs);
     void slice();
 
     SpecialLB &m_grid;
     Steps m_steps;
     QTimer *m_timer = nullptr;
-    bool m_pending = false; // dates chosen while a fill was under way: read them next
+    bool m_pending = false; // dates chosen while a register was being put together: read them next
+    bool m_read = false;    // a register read, to replace the rows shown in the next slice
 };
 
 // A read of a shown register that was refused, or lost with the connection, keeps the rows shown:

@@ -202,11 +202,22 @@ ccAcTrans::ccAcTrans(QWidget *parent) : QWidget(parent)
         this, *m_lbTrans,
         RegisterGrid::DateFollower::Steps{[this] { return m_acKey >= 0 && imDB::db; },
                                           [this] {
-                                              const std::optional<Listing> listing = readShownRange();
-                                              return listing && beginBuild(*listing);
+                                              m_read = readShownRange();
+                                              return m_read.has_value();
+                                          },
+                                          [this] {
+                                              if (!m_read)
+                                                  return false;
+                                              const Listing listing = std::move(*m_read);
+                                              m_read.reset();
+                                              return beginBuild(listing);
                                           },
                                           [this](qint64 budgetMs) { return continueBuild(budgetMs); },
-                                          [this] { return m_build != nullptr; }, [this] { m_build.reset(); }});
+                                          [this] { return m_build != nullptr; },
+                                          [this] {
+                                              m_build.reset();
+                                              m_read.reset();
+                                          }});
 }
 
 ccAcTrans::~ccAcTrans() = default;
@@ -281,7 +292,7 @@ void ccAcTrans::Update()
         else
             UpdateListbox();
     } else {
-        m_build.reset();
+        m_dates->Stop();
     }
 }
 
@@ -367,7 +378,7 @@ bool ccAcTrans::showChosen(qint64 key)
     if (listing) {
         showListing(*listing);
     } else {
-        m_build.reset();
+        m_dates->Stop();
         m_lbTrans->DeleteAllRows();
     }
     return true;
@@ -410,7 +421,7 @@ std::optional<ccAcTrans::Listing> ccAcTrans::readShownRange()
 bool ccAcTrans::UpdateListbox()
 {
     if (!imDB::db) {
-        m_build.reset();
+        m_dates->Stop();
         m_lbTrans->DeleteAllRows();
         return true;
     }

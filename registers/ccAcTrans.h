@@ -131,6 +131,7 @@ private:
     void updateColumn(const QString &column, qint64 key, const SQLValue &value);
 
     std::unique_ptr<Build> m_build; // the build under way, if any
+    std::optional<Listing> m_read;  // a register read for the dates, not shown yet
     std::unique_ptr<RegisterGrid::DateFollower> m_dates;
 
     QList<qint64> mKeyList;

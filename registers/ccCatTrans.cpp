@@ -123,11 +123,22 @@ ccCatTrans::ccCatTrans(QWidget *parent) : QWidget(parent)
         this, *m_lbTrans,
         RegisterGrid::DateFollower::Steps{[] { return true; },
                                           [this] {
-                                              const std::optional<Listing> listing = readShownRange();
-                                              return listing && beginBuild(*listing);
+                                              m_read = readShownRange();
+                                              return m_read.has_value();
+                                          },
+                                          [this] {
+                                              if (!m_read)
+                                                  return false;
+                                              const Listing listing = std::move(*m_read);
+                                              m_read.reset();
+                                              return beginBuild(listing);
                                           },
                                           [this](qint64 budgetMs) { return continueBuild(budgetMs); },
-                                          [this] { return m_build != nullptr; }, [this] { m_build.reset(); }});
+                                          [this] { return m_build != nullptr; },
+                                          [this] {
+                                              m_build.reset();
+                                              m_read.reset();
+                                          }});
 }
 
 ccCatTrans::~ccCatTrans() = default;
@@ -169,7 +180,7 @@ void ccCatTrans::Update()
         return;
     }
 
-    m_build.reset();
+    m_dates->Stop();
     m_lbTrans->DeleteAllRows();
     m_shownKey = -1;
     mKeyList = keys;
