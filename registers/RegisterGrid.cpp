@@ -13,6 +13,7 @@
 #include "registers/RegistersPalette.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QPen>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -152,8 +153,10 @@ constexpr qint64 kSliceMs = 20;
 constexpr qint64 kFirstSliceMs = 10;
 // Rows a register may hold and still be replaced within the date step itself.
 constexpr int kFilledAtOnce = 512;
-// A long register is read once the date has rested this long: steps that come quicker, as a key
-// held down or pressed again and again gives them, are answered without waiting for a read.
+// Where reading the register holds the window longer than kQuickReadMs, it is read only once
+// the date has rested for kRestMs: steps that come quicker, as a key held down gives them, are
+// answered without waiting for a read.
+constexpr qint64 kQuickReadMs = 20;
 constexpr int kRestMs = 75;
 
 } // namespace
@@ -169,13 +172,14 @@ void DateFollower::Follow()
 {
     m_grid.CommitEdit();
     if (m_steps.filling() || m_pending || m_read || m_grid.ListCount() > kFilledAtOnce) {
-        // A long register is read once the steps have come to rest.
+        // A long register is read once this step has been answered, and where reading takes
+        // long, once the steps have come to rest.
         Stop();
         m_pending = true;
-        m_timer->start(kRestMs);
+        m_timer->start(m_lastReadMs > kQuickReadMs ? kRestMs : 0);
         return;
     }
-    if (m_steps.read() && m_steps.begin() && !m_steps.resume(kFirstSliceMs))
+    if (read() && m_steps.begin() && !m_steps.resume(kFirstSliceMs))
         m_timer->start(0);
 }
 
@@ -192,12 +196,21 @@ bool DateFollower::Busy() const
     return m_pending || m_read || m_steps.filling();
 }
 
+bool DateFollower::read()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const bool read = m_steps.read();
+    m_lastReadMs = clock.elapsed();
+    return read;
+}
+
 void DateFollower::slice()
 {
     if (m_pending) {
         m_pending = false;
         m_grid.CommitEdit();
-        if (m_steps.ready() && m_steps.read()) {
+        if (m_steps.ready() && read()) {
             m_read = true;
             m_timer->start(0);
         }

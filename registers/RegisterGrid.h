@@ -81,10 +81,11 @@ private:
 };
 
 // Keeps a register in step with its date fields. A short register is replaced within the step
-// that changed a date; a long one, or one still being put together, is read once the steps have
-// come to rest and then put into the grid a slice at a time between the user's next steps:
-// reading, clearing the rows shown and adding the new ones never share a slice. Only the last
-// dates chosen count: work under way for earlier ones is dropped.
+// that changed a date; a long one, or one still being put together, is read after that step has
+// been answered (once the steps have come to rest, where a read takes long) and then put into the
+// grid a slice at a time between the user's next steps: reading, clearing the rows shown and
+// adding the new ones never share a slice. Only the last dates chosen count: work under way for
+// earlier ones is dropped.
 class DateFollower
 {
 public:
@@ -116,13 +117,15 @@ public:
     bool Busy() const;
 
 private:
+    bool read();
     void slice();
 
     SpecialLB &m_grid;
     Steps m_steps;
     QTimer *m_timer = nullptr;
-    bool m_pending = false; // dates chosen while a register was being put together: read them next
-    bool m_read = false;    // a register read, to replace the rows shown in the next slice
+    bool m_pending = false;  // dates chosen while a register was being put together: read them next
+    bool m_read = false;     // a register read, to replace the rows shown in the next slice
+    qint64 m_lastReadMs = 0; // how long the last read held the window
 };
 
 // A read of a shown register that was refused, or lost with the connection, keeps the rows shown:
