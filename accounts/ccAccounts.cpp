@@ -390,18 +390,13 @@ void ccAccounts::updateColumn(const QString &statementText, qint64 key, const QS
 
 bool ccAccounts::accountStillStored(qint64 row, qint64 key)
 {
-    const std::optional<bool> stored = DBModule::AccountExists(key);
-    if (stored.value_or(false))
-        return true;
-    if (!stored) {
-        AccountsLists::ReportDatabaseError(imDB::db ? imDB::db->ErrorMessage() : QString());
-        return false;
-    }
-    Modal::Get().MsgBox(QStringLiteral("The account \"%1\" no longer exists.\n\n"
-                                       "The list now shows the accounts as they are stored.")
-                            .arg(m_lbAccounts->CellStringValue(int(row), 0)));
-    Update();
-    return false;
+    const DBRecordSupport::Stored stored = DBRecordSupport::StillStored(
+        DBModule::AccountExists(key), QStringLiteral("The account \"%1\" no longer exists.\n\n"
+                                                     "The list now shows the accounts as they are stored.")
+                                          .arg(m_lbAccounts->CellStringValue(int(row), 0)));
+    if (stored == DBRecordSupport::Stored::Gone)
+        Update();
+    return stored == DBRecordSupport::Stored::Yes;
 }
 
 void ccAccounts::lbAccounts_DropDownChanged(qint64 row, qint64 column, const QString &oldValue, const QString &newValue)
@@ -516,17 +511,11 @@ void ccAccounts::lbAccounts_TextChanged(qint64 row, qint64 column, const QString
     rebuildSelecting(key);
 }
 
-void ccAccounts::lbAccounts_CurrencyChanged(qint64 row, qint64 column, Currency oldValue, Currency newValue)
+void ccAccounts::lbAccounts_CurrencyChanged(qint64 row, qint64 column, Currency, Currency newValue)
 {
     const qint64 key = rowKey(row);
     if (key == kTotalRowTag)
         return;
-    if (!newValue.IsEnterable()) {
-        Modal::Get().MsgBox(Currency::OutOfRangeMessage());
-        m_lbAccounts->CellCurrencyValue(int(row), int(column), oldValue);
-        m_lbAccounts->ListIndex(int(row));
-        return;
-    }
     DBAccounts record;
     record.mKey(key);
     if (column == 3)

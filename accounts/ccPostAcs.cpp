@@ -113,17 +113,16 @@ void ccPostAcs::saveField(qint64 row, bool name, const QString &oldValue, const 
     const qint64 key = m_lbActs->RowTag(int(row)).toLongLong();
     // The list may be older than the category: another page may have removed it since. Saving
     // would store a new category in its place.
-    const std::optional<bool> stored = DBModule::CategoryExists(key);
-    if (!stored) {
-        AccountsLists::ReportDatabaseError(imDB::db ? imDB::db->ErrorMessage() : QString());
-        m_lbActs->CellStringValue(int(row), name ? 0 : 1, oldValue);
+    const DBRecordSupport::Stored stored = DBRecordSupport::StillStored(
+        DBModule::CategoryExists(key), QStringLiteral("The category \"%1\" no longer exists.\n\n"
+                                                      "The list now shows the categories as they are stored.")
+                                           .arg(name ? oldValue : m_lbActs->CellStringValue(int(row), 0)));
+    if (stored == DBRecordSupport::Stored::Gone) {
+        Update();
         return;
     }
-    if (!*stored) {
-        Modal::Get().MsgBox(QStringLiteral("The category \"%1\" no longer exists.\n\n"
-                                           "The list now shows the categories as they are stored.")
-                                .arg(name ? oldValue : m_lbActs->CellStringValue(int(row), 0)));
-        Update();
+    if (stored == DBRecordSupport::Stored::Unknown) {
+        m_lbActs->CellStringValue(int(row), name ? 0 : 1, oldValue);
         return;
     }
     DBPostAcs record;

@@ -538,9 +538,9 @@ void BM_ApplyFilter(benchmark::State &state)
             keys.push_back(rs->IdxField(1).IntegerValue());
         return keys;
     };
-    // The Part's steps: the filter saved, the selection, each match given the category in one
+    // The plain steps: the filter saved, the selection, each match given the category in one
     // transaction, the list rebuilt.
-    const auto partEdit = [&] {
+    const auto plainEdit = [&] {
         DBFilters edited;
         edited.mKey(filter.mKey());
         edited.Contains = text;
@@ -567,7 +567,7 @@ void BM_ApplyFilter(benchmark::State &state)
         state.SkipWithError("the two selections differ");
         return;
     }
-    std::vector<double> ours, part, ourSelection, likeSelection;
+    std::vector<double> ours, plain, ourSelection, likeSelection;
     bool oursFirst = true;
     for (auto _ : state) {
         const auto ourEdit = [&] { page.lbFil_TextChanged(0, 0, QStringLiteral("NEW-FILTER"), text); };
@@ -575,11 +575,11 @@ void BM_ApplyFilter(benchmark::State &state)
         const auto likeSelect = [&] { benchmark::DoNotOptimize(likeKeys()); };
         if (oursFirst) {
             ours.push_back(timed(ourEdit));
-            part.push_back(timed(partEdit));
+            plain.push_back(timed(plainEdit));
             ourSelection.push_back(timed(ourSelect));
             likeSelection.push_back(timed(likeSelect));
         } else {
-            part.push_back(timed(partEdit));
+            plain.push_back(timed(plainEdit));
             ours.push_back(timed(ourEdit));
             likeSelection.push_back(timed(likeSelect));
             ourSelection.push_back(timed(ourSelect));
@@ -595,14 +595,14 @@ void BM_ApplyFilter(benchmark::State &state)
     }
     std::vector<double> editRatios, selectionRatios, editToSelection;
     for (size_t i = 0; i < ours.size(); ++i) {
-        editRatios.push_back(ours[i] / part[i]);
+        editRatios.push_back(ours[i] / plain[i]);
         selectionRatios.push_back(ourSelection[i] / likeSelection[i]);
         editToSelection.push_back(ours[i] / likeSelection[i]);
     }
     state.counters["book_rows"] = double(b.book.transactions);
     state.counters["matched"] = double(matching);
     state.counters["edit_ours_ms"] = BenchSupport::Median(ours) * 1000;
-    state.counters["edit_like_ms"] = BenchSupport::Median(part) * 1000;
+    state.counters["edit_like_ms"] = BenchSupport::Median(plain) * 1000;
     state.counters["edit_ratio"] = BenchSupport::Median(editRatios);
     // The whole edit against the single LIKE selection alone.
     state.counters["edit_per_like_select"] = BenchSupport::Median(editToSelection);

@@ -223,6 +223,15 @@ template <typename Pane, typename Change> void settle(Pane &pane, Change change)
         QCoreApplication::processEvents();
 }
 
+// Shows the register pane as the page does and chooses what it lists.
+template <typename Pane> void showRegister(Pane &pane, const QString &chosen)
+{
+    pane.resize(1000, 700);
+    pane.show();
+    pane.Update();
+    Q_EMIT pane.ddAccount()->ItemSelected(chosen);
+}
+
 // Runs the pair of sides the given number of times, alternating which goes first, and reports
 // the medians. open() rebuilds the pane in full and returns the rows shown; narrow() puts it
 // back to a small listing (not timed); bare() runs the bare query and returns its rows.
@@ -289,20 +298,15 @@ void BM_AccountRegister(benchmark::State &state)
 {
     OpenBook &open = bookOf(int(state.range(0)));
     ccAcTrans pane;
-    pane.resize(1000, 700);
-    pane.show();
-    pane.Update();
-    Q_EMIT pane.ddAccount()->ItemSelected(open.largestAccountName);
+    showRegister(pane, open.largestAccountName);
     BareQuery bare(open.path);
     const QDate first = open.book.first;
     const QDate last = pane.toDate()->date();
     runPair(
         state, "account register", pane,
         [&] {
-            pane.fromDate()->setDate(first);
             // A long register is put together between the user's steps: it counts when whole.
-            while (pane.Building())
-                QCoreApplication::processEvents();
+            settle(pane, [&] { pane.fromDate()->setDate(first); });
             return pane.lbTrans()->ListCount();
         },
         [&] { settle(pane, [&] { pane.fromDate()->setDate(last); }); },
@@ -317,19 +321,14 @@ void BM_CategoryRegister(benchmark::State &state)
 {
     OpenBook &open = bookOf(int(state.range(0)));
     ccCatTrans pane;
-    pane.resize(1000, 700);
-    pane.show();
-    pane.Update();
-    Q_EMIT pane.ddAccount()->ItemSelected(open.largestCategoryName);
+    showRegister(pane, open.largestCategoryName);
     BareQuery bare(open.path);
     const QDate first = open.book.first;
     const QDate last = pane.toDate()->date();
     runPair(
         state, "category register", pane,
         [&] {
-            pane.fromDate()->setDate(first);
-            while (pane.Building())
-                QCoreApplication::processEvents();
+            settle(pane, [&] { pane.fromDate()->setDate(first); });
             return pane.lbTrans()->ListCount();
         },
         [&] { settle(pane, [&] { pane.fromDate()->setDate(last); }); },
@@ -452,10 +451,7 @@ void BM_AccountDateSteps(benchmark::State &state)
 {
     OpenBook &open = bookOf(int(state.range(0)));
     ccAcTrans pane;
-    pane.resize(1000, 700);
-    pane.show();
-    pane.Update();
-    Q_EMIT pane.ddAccount()->ItemSelected(open.largestAccountName);
+    showRegister(pane, open.largestAccountName);
     runDateSteps(state, "account register date steps", pane);
 }
 
@@ -463,10 +459,7 @@ void BM_CategoryDateSteps(benchmark::State &state)
 {
     OpenBook &open = bookOf(int(state.range(0)));
     ccCatTrans pane;
-    pane.resize(1000, 700);
-    pane.show();
-    pane.Update();
-    Q_EMIT pane.ddAccount()->ItemSelected(open.largestCategoryName);
+    showRegister(pane, open.largestCategoryName);
     runDateSteps(state, "category register date steps", pane);
 }
 

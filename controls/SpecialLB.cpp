@@ -753,15 +753,6 @@ DropChoices SpecialLB::DropDownChoiceList(qint64 row, qint64 column) const
     return number > 0 ? m_choiceLists.at(number - 1) : DropChoices();
 }
 
-bool SpecialLB::offersChoices(qint64 row, qint64 column) const
-{
-    if (!HasDropDownChoices(row, column) || size_t(column) >= m_dropList.size())
-        return false;
-    const std::vector<qint32> &cells = m_dropList[size_t(column)];
-    const qint32 number = size_t(row) < cells.size() ? cells[size_t(row)] : 0;
-    return number > 0 && !m_choiceLists.at(number - 1).isEmpty();
-}
-
 QString SpecialLB::DropDownChoices(qint64 row, qint64 column) const
 {
     QString text;

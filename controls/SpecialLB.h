@@ -192,8 +192,6 @@ protected:
 
 private:
     bool validCell(qint64 row, qint64 column) const;
-    // Whether a pop-up cell was given at least one choice.
-    bool offersChoices(qint64 row, qint64 column) const;
     // The text of a date in the grid's date (or time) format, made once for each distinct
     // date and time and shared by every cell that shows it.
     struct DateTexts

@@ -105,7 +105,7 @@ bool SpecialLB::Event_CellBackgroundPaint(QPainter &g, int row, int column, int 
     const qint64 type = ColumnTypeCode(column);
     if (type == ctDropdown) {
         // Arrows promise a choice: a row given none (an opening, closing or total row) has none.
-        if (offersChoices(row, column)) {
+        if (!DropDownChoiceList(row, column).isEmpty()) {
             DrawRightArrow(g, width, height);
             DrawLeftArrow(g, width, height);
         }

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Modal.h"
 #include "platform/QXUtils.h"
+#include "platform/TextUtil.h"
 #include "platform/widgets/ListBoxModel.h"
 
 #include <QFile>
@@ -37,41 +38,12 @@ QHash<const lxw_workbook *, qint64> &cutTexts()
     return cut;
 }
 
-// XML 1.0 holds tab, line feed, carriage return, U+0020-U+D7FF, U+E000-U+FFFD and paired
-// surrogates (U+10000 and up); a part with any other character is not well-formed.
-bool xmlHolds(const QChar *text, qsizetype i, qsizetype size)
-{
-    const char16_t c = text[i].unicode();
-    if (c >= 0x20 && c < 0xD800)
-        return true;
-    if (c < 0x20)
-        return c == 0x9 || c == 0xA || c == 0xD;
-    if (QChar::isHighSurrogate(c))
-        return i + 1 < size && text[i + 1].isLowSurrogate();
-    if (QChar::isLowSurrogate(c))
-        return i > 0 && text[i - 1].isHighSurrogate();
-    return c != 0xFFFE && c != 0xFFFF;
-}
-
-// The text a cell can hold: characters XML cannot hold dropped, then cut to the cell's limit
-// (never between the two halves of a surrogate pair). cut tells whether it was cut.
+// The text a cell can hold: characters XML cannot hold dropped (DropUnwritable), then cut to the
+// cell's limit (never between the two halves of a surrogate pair). cut tells whether it was cut.
 QByteArray cellText(const QString &text, bool *cut)
 {
-    const QChar *chars = text.constData();
-    const qsizetype size = text.size();
-    qsizetype first = 0;
-    while (first < size && xmlHolds(chars, first, size))
-        ++first;
-    QString kept;
-    if (first == size) {
-        kept = text;
-    } else {
-        kept.reserve(size);
-        kept.append(chars, first);
-        for (qsizetype i = first; i < size; ++i)
-            if (xmlHolds(chars, i, size))
-                kept.append(chars[i]);
-    }
+    QString kept = text;
+    DropUnwritable(kept);
     *cut = kept.size() > kMaxCellText;
     if (*cut) {
         qsizetype end = kMaxCellText;

@@ -46,7 +46,7 @@ void winTime::keyPressEvent(QKeyEvent *event)
 
 void winTime::closeEvent(QCloseEvent *event)
 {
-    // OK, Cancel, a day click and Escape end the loop without a close event of their own.
+    // OK, Cancel and Escape end the loop without a close event of their own.
     retDate.SetTotalSeconds(0);
     QDialog::closeEvent(event);
 }

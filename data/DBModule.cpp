@@ -227,14 +227,24 @@ FilterPattern::FilterPattern(const QString &filterText)
     m_pattern.push_back(U'%');
 }
 
+FilterPattern::Payee::Payee(QStringView text) : m_text(text), m_ascii(isAscii(text))
+{
+    // A payee in plain ASCII (most are) is folded as it is read, with nothing made.
+    if (!m_ascii)
+        m_folded = FoldForMatch(text.toString()).toUcs4();
+}
+
 bool FilterPattern::Matches(QStringView payee) const
 {
-    // A payee in plain ASCII (most are) is folded as it is read, with nothing made; it folds to
-    // plain ASCII, so a pattern with any other letter cannot match it.
-    if (isAscii(payee))
-        return m_ascii && likeMatches(payee, m_pattern, asciiFold);
-    const QList<uint> folded = FoldForMatch(payee.toString()).toUcs4();
-    return likeMatches(folded, m_pattern, [](uint c) { return char32_t(c); });
+    return Matches(Payee(payee));
+}
+
+bool FilterPattern::Matches(const Payee &payee) const
+{
+    // A payee in plain ASCII folds to plain ASCII, so a pattern with any other letter cannot match it.
+    if (payee.m_ascii)
+        return m_ascii && likeMatches(payee.m_text, m_pattern, asciiFold);
+    return likeMatches(payee.m_folded, m_pattern, [](uint c) { return char32_t(c); });
 }
 
 bool FilterMatches(const QString &payee, const QString &filterText)
@@ -306,8 +316,9 @@ qint64 FilterSet::Category(const QString &payee) const
     if (const auto known = m_known.constFind(payee); known != m_known.constEnd())
         return known.value();
     qint64 category = UnpostedCategoryKey;
+    const FilterPattern::Payee prepared(payee);
     for (const Filter &filter : m_filters) {
-        if (filter.pattern.Matches(payee)) {
+        if (filter.pattern.Matches(prepared)) {
             category = filter.category;
             break;
         }

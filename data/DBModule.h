@@ -42,8 +42,23 @@ bool FilterMatches(const QString &payee, const QString &filterText);
 class FilterPattern final
 {
 public:
+    // A payee made ready for matching against many patterns: its letters are folded once, and
+    // only when it holds a character beyond ASCII. It reads the text, which must outlive it.
+    class Payee final
+    {
+    public:
+        explicit Payee(QStringView text);
+
+    private:
+        friend class FilterPattern;
+        QStringView m_text;
+        bool m_ascii = true;
+        QList<uint> m_folded; // when not m_ascii
+    };
+
     explicit FilterPattern(const QString &filterText);
     bool Matches(QStringView payee) const;
+    bool Matches(const Payee &payee) const;
 
 private:
     std::vector<char32_t> m_pattern; // folded, with the "%" at both ends

@@ -62,6 +62,19 @@ qint64 InsertedKey(const QString &tableName)
     return key > 0 ? key : -1;
 }
 
+Stored StillStored(std::optional<bool> stored, const QString &gone)
+{
+    if (!stored) {
+        ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
+        return Stored::Unknown;
+    }
+    if (!*stored) {
+        Modal::Get().MsgBox(gone);
+        return Stored::Gone;
+    }
+    return Stored::Yes;
+}
+
 void ReportError(const QString &message)
 {
     // A server that went away fails every statement of every page: the user hears of it once.

@@ -6,6 +6,8 @@ class imDBInterface;
 
 #include <QString>
 
+#include <optional>
+
 // What the record classes share: loading a row by key, running their insert, update and delete,
 // and reporting a failure to the user.
 namespace DBRecordSupport {
@@ -32,6 +34,17 @@ bool Execute(const SQLStatement &statement, const QString &tableName = {}, qint6
 
 // The key of the row just inserted, or -1.
 qint64 InsertedKey(const QString &tableName);
+
+// Whether a choice is still stored, checked before it is written or shown.
+enum class Stored
+{
+    Yes,
+    Gone,   // removed since the choices were read: said so; the caller reads its choices again
+    Unknown // the database could not tell: its failure was reported
+};
+// An answer of DBModule::AccountExists or CategoryExists for the user: gone is shown when the
+// choice was removed, the database's failure when it could not tell.
+Stored StillStored(std::optional<bool> stored, const QString &gone);
 
 // "Database Error." + line end + message, in a message box. While the connection is lost, only
 // the first failure is shown, until a statement succeeds again.

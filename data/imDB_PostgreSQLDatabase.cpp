@@ -19,8 +19,18 @@ const QStringList &knownTables()
     return tables;
 }
 
-// Everything the pages read: the tables and the one view of the schema script.
-const QString kSchemaNames = QStringLiteral("dbinfo,accounts,postacs,trans,importtrans,filters,ddm,unpostedtrans");
+// Everything the pages read, in lower case: the tables and the one view of the schema script.
+const QStringList &schemaNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const QString &table : knownTables())
+            list.append(table.toLower());
+        list.append(QStringLiteral("unpostedtrans"));
+        return list;
+    }();
+    return names;
+}
 
 } // namespace
 
@@ -48,7 +58,7 @@ bool imDB_PostgreSQLDatabase::CheckSchema()
         return true;
     SQLStatement query(QStringLiteral("SELECT t.name FROM unnest(string_to_array(:names, ',')) WITH ORDINALITY "
                                       "AS t(name, n) WHERE to_regclass(t.name) IS NULL ORDER BY t.n"));
-    query.Bind(QStringLiteral("names"), kSchemaNames);
+    query.Bind(QStringLiteral("names"), schemaNames().join(QLatin1Char(',')));
     const RecordSetPtr rs = myDB->SQLSelect(query);
     if (!rs)
         return true;
@@ -58,7 +68,7 @@ bool imDB_PostgreSQLDatabase::CheckSchema()
     if (missing.isEmpty())
         return true;
     const QString script = QDir(imDB::fSQL()).filePath(QStringLiteral("PostgreSQL/CreateSchema.sql"));
-    const QString what = missing.size() == kSchemaNames.count(QLatin1Char(',')) + 1
+    const QString what = missing.size() == schemaNames().size()
                              ? QStringLiteral("has none of Ostrel's tables")
                              : QStringLiteral("lacks the tables ") + missing.join(QStringLiteral(", "));
     m_schemaMessage = QStringLiteral("The PostgreSQL database \"") + imDB::DBName + QStringLiteral("\" ") + what +

@@ -174,14 +174,8 @@ void ccDDM::lbDDM_TextChanged(qint64 row, qint64 column, const QString &, const 
     m_lbDDM->ListIndex(int(row));
 }
 
-void ccDDM::lbDDM_CurrencyChanged(qint64 row, qint64 column, Currency oldValue, Currency newValue)
+void ccDDM::lbDDM_CurrencyChanged(qint64 row, qint64, Currency, Currency newValue)
 {
-    if (!newValue.IsEnterable()) {
-        Modal::Get().MsgBox(Currency::OutOfRangeMessage());
-        m_lbDDM->CellCurrencyValue(int(row), int(column), oldValue);
-        m_lbDDM->ListIndex(int(row));
-        return;
-    }
     DBDDM record;
     if (!loadRow(*m_lbDDM, row, record)) {
         UpdateLB();

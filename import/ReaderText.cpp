@@ -111,45 +111,6 @@ QString FromWindows1252(QByteArrayView bytes)
     return text;
 }
 
-bool IsUnwritable(char32_t c)
-{
-    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF ||
-           (c >= 0xD800 && c <= 0xDFFF);
-}
-
-void DropUnwritable(QString &text)
-{
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    // Most texts hold none: nothing is copied then.
-    for (; i < n; ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x20 || u >= 0xD800) {
-            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-                ++i;
-                continue;
-            }
-            if (IsUnwritable(u))
-                break;
-        }
-    }
-    if (i == n)
-        return;
-    QChar *data = text.data();
-    qsizetype out = i;
-    for (; i < n; ++i) {
-        const char16_t u = data[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && data[i + 1].isLowSurrogate()) {
-            data[out++] = data[i++];
-            data[out++] = data[i];
-            continue;
-        }
-        if (!IsUnwritable(u))
-            data[out++] = data[i];
-    }
-    text.truncate(out);
-}
-
 void DropUnwritableUtf8(QByteArray &bytes)
 {
     // Valid UTF-8 holds no surrogates; what can stand there is a C0 control (one byte) or U+FFFE

@@ -40,10 +40,9 @@ QString Decode(const QByteArray &bytes);
 QString FromWindows1252(QByteArrayView bytes);
 
 // Characters an XML document cannot hold (C0 controls other than tab, CR and LF, U+FFFE, U+FFFF
-// and surrogates without their partner) are dropped from text read from a file: the books are
-// written out to spreadsheets, and one such character would spoil the whole file.
-bool IsUnwritable(char32_t c);
-void DropUnwritable(QString &text);
+// and surrogates without their partner) are dropped from text read from a file (DropUnwritable,
+// in TextUtil): the books are written out to spreadsheets, and one such character would spoil
+// the whole file.
 // The same on valid UTF-8 bytes, in place.
 void DropUnwritableUtf8(QByteArray &bytes);
 // UTF-8 bytes as text, a byte-order mark among them kept as the character it is (Qt's own

@@ -8,7 +8,6 @@
 
 #include <QByteArrayView>
 #include <QDate>
-#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>

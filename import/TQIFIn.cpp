@@ -175,7 +175,6 @@ void TQIFIn::Reset()
     FileType.clear();
     m_readError.clear();
     m_undated = 0;
-    m_order = DateOrder::DayFirst;
     m_mixed = false;
 }
 
@@ -227,7 +226,7 @@ void TQIFIn::parse(const std::vector<QStringView> &lines)
                       QStringLiteral(") the month first.");
         return;
     }
-    m_order = monthFirstLine >= 0 ? DateOrder::MonthFirst : DateOrder::DayFirst;
+    const DateOrder order = monthFirstLine >= 0 ? DateOrder::MonthFirst : DateOrder::DayFirst;
 
     TFinTran current = openRecord();
     for (size_t i = 1; i < lines.size(); ++i) {
@@ -240,7 +239,7 @@ void TQIFIn::parse(const std::vector<QStringView> &lines)
             current = openRecord();
             break;
         case 'D': {
-            const auto date = ParseDate(line.mid(1), m_order);
+            const auto date = ParseDate(line.mid(1), order);
             current.DTPOSTED = date ? double(date->TotalSeconds()) : 0;
             break;
         }

@@ -60,7 +60,6 @@ public:
         DayFirst,
         MonthFirst
     };
-    DateOrder FileDateOrder() const { return m_order; }
     // The file writes some dates day first and others month first (a first number above 12 in
     // one line, a second above 12 in another): nothing of it is taken, and ReadError says so.
     bool MixesDateForms() const { return m_mixed; }
@@ -88,6 +87,5 @@ private:
     mutable bool m_linesMade = false;
     QString m_readError;
     qint64 m_undated = 0;
-    DateOrder m_order = DateOrder::DayFirst;
     bool m_mixed = false;
 };

@@ -343,11 +343,12 @@ ccImportData::ImportRun::ImportRun(ccImportData &page, qsizetype fileCount) : fi
 
 ccImportData::ImportRun::~ImportRun() = default;
 
-void ccImportData::ImportOFX(const QStringList &files)
+void ccImportData::importFiles(const QStringList &files,
+                               const std::function<void(const QString &, ImportRun &)> &stageFile)
 {
     ImportRun run(*this, files.size());
     for (const QString &file : files) {
-        importOFXFile(file, run);
+        stageFile(file, run);
         if (!run.cancelledFile.isEmpty())
             break;
         ++run.fileIndex;
@@ -355,6 +356,11 @@ void ccImportData::ImportOFX(const QStringList &files)
     run.progress.reset();
     ReportImport(run);
     UpdateInput();
+}
+
+void ccImportData::ImportOFX(const QStringList &files)
+{
+    importFiles(files, [this](const QString &file, ImportRun &run) { importOFXFile(file, run); });
 }
 
 bool ccImportData::StageOFXFile(const QString &file)
@@ -415,11 +421,7 @@ bool ccImportData::importOFXFile(const QString &file, ImportRun &run)
         Modal::Get().MsgBox(QStringLiteral("The file could not be read:\n") + file);
         return false;
     }
-    if (!StageFile(file, lines, run))
-        return false;
-    if (QString note = UndatedNote(file, lines); !note.isEmpty())
-        run.notes << note;
-    return true;
+    return StageFile(file, lines, run);
 }
 
 namespace {
@@ -645,6 +647,8 @@ bool ccImportData::StageFile(const QString &file, std::vector<DBImportTrans> &li
         run.notes << QStringLiteral("No new transactions: ") + QString::number(knownLines) + QStringLiteral(" of ") +
                          file + (knownLines == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
                          QStringLiteral(" already imported.");
+    if (QString note = UndatedNote(file, lines); !note.isEmpty())
+        run.notes << note;
     return true;
 }
 

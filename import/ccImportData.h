@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,9 @@ private:
     };
 
     void ImportOFX(const QStringList &files);
+    // Stages the files one after the other with stageFile (which stages one file of the run)
+    // until one is cancelled, then reports the run and updates the page.
+    void importFiles(const QStringList &files, const std::function<void(const QString &, ImportRun &)> &stageFile);
     bool importOFXFile(const QString &file, ImportRun &run);
     bool importQIFFile(const QString &file, const QString &acctID, ImportRun &run);
     void UpdateInput();
@@ -88,7 +92,8 @@ private:
     // account id and transaction id are in neither Trans nor ImportTrans (nor staged before it)
     // is stored. The file is staged in one database transaction, whole or not at all; a failure
     // shows one message naming the file and the reason. A cancel in the progress window leaves
-    // the file unstaged and marks the run cancelled: the caller stages no further file.
+    // the file unstaged and marks the run cancelled: the caller stages no further file. A file
+    // staged adds its notes to the run: none of its lines new, lines staged without a date.
     bool StageFile(const QString &file, std::vector<DBImportTrans> &lines, ImportRun &run);
     // After an import: says what a cancel left staged, how many of the lines staged belong to
     // account ids that no account has (naming the ids), plus the other notes; nothing when all

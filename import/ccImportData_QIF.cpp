@@ -7,8 +7,6 @@
 #include "platform/TextUtil.h"
 #include "platform/widgets/Shell.h"
 
-#include <QProgressDialog>
-
 #include <algorithm>
 
 namespace {
@@ -34,16 +32,7 @@ void ccImportData::ImportQIF(const QStringList &files)
         return;
     }
 
-    ImportRun run(*this, files.size());
-    for (const QString &file : files) {
-        importQIFFile(file, acctID, run);
-        if (!run.cancelledFile.isEmpty())
-            break;
-        ++run.fileIndex;
-    }
-    run.progress.reset();
-    ReportImport(run);
-    UpdateInput();
+    importFiles(files, [this, &acctID](const QString &file, ImportRun &run) { importQIFFile(file, acctID, run); });
 }
 
 bool ccImportData::StageQIFFile(const QString &file, const QString &acctID)
@@ -77,11 +66,7 @@ bool ccImportData::importQIFFile(const QString &file, const QString &acctID, Imp
         staged.Payee = tran.PAYEE;
         staged.TrnAmt = tran.TRNAMT.ToDouble();
     }
-    if (!StageFile(file, lines, run))
-        return false;
-    if (QString note = UndatedNote(file, lines); !note.isEmpty())
-        run.notes << note;
-    return true;
+    return StageFile(file, lines, run);
 }
 
 QString ccImportData::UndatedNote(const QString &file, const std::vector<DBImportTrans> &lines)

@@ -339,21 +339,22 @@ void PostgreSQLDatabase::countLoss()
         ++m_lostOperations;
 }
 
-bool PostgreSQLDatabase::resetOnce()
+bool PostgreSQLDatabase::resetOnce(Loss failed)
 {
     m_resetDone = true;
     // A server that cannot be reached may take the whole connect timeout to say so: one action's
     // several statements wait for it once, not once each.
-    if (m_failedReset.isValid() && !m_failedReset.hasExpired(m_reconnectPauseMs))
-        return false;
-    PQreset(m_conn);
-    if (PQstatus(m_conn) == CONNECTION_OK) {
-        m_serverEnded = false;
-        m_failedReset.invalidate();
-        return true;
+    if (!m_failedReset.isValid() || m_failedReset.hasExpired(m_reconnectPauseMs)) {
+        PQreset(m_conn);
+        if (PQstatus(m_conn) == CONNECTION_OK) {
+            m_serverEnded = false;
+            m_failedReset.invalidate();
+            return true;
+        }
+        m_failedResetReason = reasonOf(PQerrorMessage(m_conn));
+        m_failedReset.start();
     }
-    m_failedResetReason = reasonOf(PQerrorMessage(m_conn));
-    m_failedReset.start();
+    setLostError(failed, m_failedResetReason);
     return false;
 }
 
@@ -396,10 +397,7 @@ bool PostgreSQLDatabase::readyFor(bool startsTransaction, Loss loss)
         return false;
     }
     // Found before sending: the statement cannot have reached the server.
-    if (resetOnce())
-        return true;
-    setLostError(loss, m_failedResetReason);
-    return false;
+    return resetOnce(loss);
 }
 
 PostgreSQLDatabase::ResultPtr PostgreSQLDatabase::run(const SQLStatement &statement)
@@ -421,19 +419,15 @@ PostgreSQLDatabase::ResultPtr PostgreSQLDatabase::run(const SQLStatement &statem
                 // Made again for this statement and broken once more: no further try.
                 setLostError(read ? Loss::Read : Loss::MaybeSaved, reason);
             } else if (read) {
-                if (resetOnce()) {
+                if (resetOnce(Loss::Read)) {
                     result = send(statement, *prepared);
                     if (m_error && connectionLost())
                         setLostError(Loss::Read, lossReason());
-                } else {
-                    setLostError(Loss::Read, m_failedResetReason);
                 }
-            } else if (resetOnce()) {
+            } else if (resetOnce(Loss::MaybeSaved)) {
                 // The server may have run it: sending it again could store it twice. The
                 // connection is made again so that what is shown next is read from the server.
                 setLostError(Loss::MaybeSavedBack, reason);
-            } else {
-                setLostError(Loss::MaybeSaved, m_failedResetReason);
             }
         }
     }
@@ -541,10 +535,8 @@ bool PostgreSQLDatabase::Begin()
     if (!ok && connectionLost()) {
         if (m_resetDone)
             setLostError(Loss::NotSaved, lossReason());
-        else if (resetOnce())
+        else if (resetOnce(Loss::NotSaved))
             ok = runCommand("BEGIN");
-        else
-            setLostError(Loss::NotSaved, m_failedResetReason);
     }
     m_inTransaction = ok;
     countLoss();
@@ -561,10 +553,8 @@ bool PostgreSQLDatabase::Commit()
             // The server may have committed before the connection broke.
             const QString reason = lossReason();
             m_inTransaction = false;
-            if (resetOnce())
+            if (resetOnce(Loss::MaybeSaved))
                 setLostError(Loss::MaybeSavedBack, reason);
-            else
-                setLostError(Loss::MaybeSaved, m_failedResetReason);
         }
     }
     m_inTransaction = false;

@@ -117,7 +117,9 @@ private:
     bool connectionLost() const;
     QString lossReason() const;
     void countLoss();
-    bool resetOnce();
+    // Makes the connection again; when that fails (or a failed try is too recent to try again),
+    // false with the error of the failed loss.
+    bool resetOnce(Loss failed);
     // Reads what the server sent while the connection was idle: a server that ended the session
     // (restart, shut-down) is found before anything is sent on it.
     void probe();

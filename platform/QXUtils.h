@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/Modal.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +27,4 @@ QString YesNoDialog(const QString &message, const QString &explanation);
 
 // Keeps child in front of parent and moving with it. Lives in the widgets library.
 void SetWindowOnTop(QWidget *parent, QWidget *child);
-// The save dialog the application shows (widgets library): the title, the prompt over the name
-// field, the filter, and the filter's extension added to a name typed without one (before the
-// dialog asks about replacing a file). The path chosen, empty when cancelled.
-QString ShowSaveDialog(QWidget *parent, const FileDialogRequest &request);
-
 } // namespace QXUtils

@@ -226,6 +226,13 @@ QString inUseMessage(const QString &engineMessage)
     return kInUse + engineMessage + QStringLiteral(").");
 }
 
+// Why a file that met a lock (another program holds it) or damage while it opened is refused.
+QString openingRefusal(int code, const QString &engineMessage)
+{
+    return isLockCode(code) ? inUseMessage(engineMessage) + QStringLiteral(" Close that program, then start again.")
+                            : kDamaged + engineMessage;
+}
+
 // The whole file read for damage (PRAGMA quick_check): empty when none was found, else the first
 // findings. rc is what the engine ended with (SQLITE_DONE when it read to the end).
 QString quickCheck(sqlite3 *db, int *rc)
@@ -313,8 +320,6 @@ bool SQLiteDatabase::Connect()
     QString problem = firstRead();
     if (problem.isEmpty() && !m_readOnly)
         problem = probeWrite();
-    if (problem.isEmpty() && !RequiredTables.isEmpty())
-        problem = missingTable();
     if (problem.isEmpty() && Recognise)
         problem = Recognise(*this);
     // A damaged page would otherwise show only later, in the middle of some action. The whole file
@@ -350,10 +355,8 @@ QString SQLiteDatabase::firstRead()
     const QString engine = QString::fromUtf8(sqlite3_errmsg(m_db));
     const int code = sqlite3_extended_errcode(m_db);
     setError(code, engine);
-    if (isLockCode(code))
-        return inUseMessage(engine) + QStringLiteral(" Close that program, then start again.");
-    if (isDamageCode(code))
-        return kDamaged + engine;
+    if (isLockCode(code) || isDamageCode(code))
+        return openingRefusal(code, engine);
     return engine;
 }
 
@@ -398,9 +401,7 @@ QString SQLiteDatabase::probeWrite()
     }
     if (rc == SQLITE_OK)
         return {};
-    if (isLockCode(rc))
-        return inUseMessage(m_errorMessage) + QStringLiteral(" Close that program, then start again.");
-    return kDamaged + m_errorMessage;
+    return openingRefusal(rc, m_errorMessage);
 }
 
 void SQLiteDatabase::startCheck()
@@ -548,28 +549,7 @@ QString SQLiteDatabase::checkIntegrity()
         setError(sqlite3_extended_errcode(m_db), problem);
     if (problem.isEmpty())
         return {};
-    return isLockCode(rc) ? inUseMessage(problem) + QStringLiteral(" Close that program, then start again.")
-                          : kDamaged + problem;
-}
-
-QString SQLiteDatabase::missingTable()
-{
-    for (const QString &table : RequiredTables) {
-        sqlite3_stmt *stmt = nullptr;
-        bool found = false;
-        if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-                               -1, &stmt, nullptr) == SQLITE_OK) {
-            const QByteArray name = table.toUtf8();
-            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            found = sqlite3_step(stmt) == SQLITE_ROW;
-        }
-        sqlite3_finalize(stmt);
-        if (!found) {
-            return QStringLiteral("The file is a SQLite database, but not one of this program (it has no table ") +
-                   table + QStringLiteral(").");
-        }
-    }
-    return {};
+    return openingRefusal(rc, problem);
 }
 
 bool SQLiteDatabase::CreateDatabaseFile()
@@ -698,12 +678,9 @@ void SQLiteDatabase::Close()
         stopCheck();
         m_checker.reset();
     }
-    if (m_db != nullptr && Damaged()) {
-        m_checked = false;
-        // A file refused while it opens is left exactly as it was.
-        if (!m_connecting && !m_readOnly && sqlite3_get_autocommit(m_db) != 0)
-            sqlite3_exec(m_db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr);
-    }
+    // A file refused while it opens is left exactly as it was (noteDamage writes nothing then).
+    if (m_db != nullptr && Damaged())
+        noteDamage();
     // What another program wrote while the file was open has not been checked: no mark then.
     if (m_db != nullptr && m_checked && !m_readOnly && sqlite3_get_autocommit(m_db) != 0 &&
         sqlite3_db_readonly(m_db, "main") == 0 && dataVersion() == m_dataVersion) {

@@ -27,8 +27,6 @@ public:
 
     QString DatabaseFile; // path of the file
     QString DatabaseName; // informative only
-    // Tables an existing file must hold to be opened by Connect; empty: any database will do.
-    QStringList RequiredTables;
     // Asked on the open connection before anything is written to an existing file: an empty answer
     // accepts the file as one this program may use, any other text is why it is refused.
     std::function<QString(SQLiteDatabase &)> Recognise;
@@ -110,7 +108,6 @@ private:
     bool mayWrite(sqlite3_stmt *stmt);
     void noteDamage();
     qint64 dataVersion();
-    QString missingTable();
     void setError(int code, const QString &message);
     void setEngineError(int code);
     // A prepared statement with the lower-case names of its placeholders (empty for "?").

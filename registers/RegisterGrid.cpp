@@ -7,7 +7,6 @@
 #include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "platform/Clock.h"
-#include "platform/DecimalRounding.h"
 #include "platform/Modal.h"
 #include "platform/TextUtil.h"
 #include "registers/RegistersPalette.h"
@@ -19,23 +18,6 @@
 #include <QTimer>
 
 namespace RegisterGrid {
-
-namespace {
-
-Stored stillStored(std::optional<bool> stored, const QString &gone)
-{
-    if (!stored) {
-        DBRecordSupport::ReportError(imDB::db ? imDB::db->ErrorMessage() : QString());
-        return Stored::Unknown;
-    }
-    if (!*stored) {
-        Modal::Get().MsgBox(gone);
-        return Stored::Gone;
-    }
-    return Stored::Yes;
-}
-
-} // namespace
 
 void Configure(SpecialLB &grid, const QString &headings, const QString &types, const QString &editable,
                const QString &orientation, const QString &dateFormat)
@@ -96,22 +78,18 @@ qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QSt
     return -1;
 }
 
-Currency Cents(double value)
-{
-    return CentsOf(value);
-}
-
 Stored CategoryStored(qint64 key, const QString &name)
 {
     const QString which =
         name.isEmpty() ? QStringLiteral("The category chosen") : QStringLiteral("The category \"%1\"").arg(name);
-    return stillStored(DBModule::CategoryExists(key),
-                       which + QStringLiteral(" no longer exists. The list of categories has been read again."));
+    return DBRecordSupport::StillStored(
+        DBModule::CategoryExists(key),
+        which + QStringLiteral(" no longer exists. The list of categories has been read again."));
 }
 
 Stored AccountStored(qint64 key, const QString &name)
 {
-    return stillStored(
+    return DBRecordSupport::StillStored(
         DBModule::AccountExists(key),
         QStringLiteral("The account \"%1\" no longer exists. The list of accounts has been read again.").arg(name));
 }
@@ -127,9 +105,10 @@ Stored TransferAccountStored(const QString &acctID, const QString &side)
         if (const RecordSetPtr rs = imDB::db->SQLSelect(query))
             stored = !rs->AfterLastRow();
     }
-    return stillStored(stored, QStringLiteral("The %1 account no longer exists. The lists of accounts have been read "
-                                              "again.")
-                                   .arg(side));
+    return DBRecordSupport::StillStored(
+        stored, QStringLiteral("The %1 account no longer exists. The lists of accounts have been read "
+                               "again.")
+                    .arg(side));
 }
 
 DateTime DateReader::Read(const SQLValue &value)

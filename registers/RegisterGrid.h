@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Currency.h"
+#include "data/DBRecordSupport.h"
 #include "platform/DateTime.h"
 #include "platform/SQLTypes.h"
 
@@ -18,9 +18,6 @@ class QDateEdit;
 class QObject;
 class QTimer;
 class SpecialLB;
-namespace DBRecordSupport {
-class LossWatch;
-}
 
 // The list settings that the category register, the payee search, the unposted list and the
 // transfers pane share: palette, formats and the heading strip over each grid; and what the two
@@ -49,18 +46,7 @@ std::pair<DateTime, DateTime> DefaultRange();
 // The key beside the first name equal to name, letter case ignored; -1 when none is.
 qint64 KeyForName(const QStringList &names, const QList<qint64> &keys, const QString &name);
 
-// A stored amount as the panes show it: rounded once, to cents, from the digits it was written
-// with, halves away from zero (-1.00495 gives -1.00, 10.124951 gives 10.12). Going through four
-// decimals first would round twice.
-Currency Cents(double value);
-
-// Whether a choice is still stored, checked before it is written or shown.
-enum class Stored
-{
-    Yes,
-    Gone,   // removed since the choices were read: said so; the caller reads its choices again
-    Unknown // the database could not tell: its failure was reported
-};
+using Stored = DBRecordSupport::Stored;
 // Nothing is written unless the answer is Yes.
 Stored CategoryStored(qint64 key, const QString &name);
 Stored AccountStored(qint64 key, const QString &name);

@@ -16,6 +16,7 @@
 #include "data/qxDatabaseExtends.h"
 #include "platform/Clock.h"
 #include "platform/CommonGlobals.h"
+#include "platform/DecimalRounding.h"
 #include "platform/Format.h"
 #include "platform/Modal.h"
 #include "registers/RegisterGrid.h"
@@ -447,7 +448,7 @@ ccAcTrans::Listing ccAcTrans::readListing(qint64 key, const DateTime &from, cons
     DBAccounts account;
     account.mKey(key);
     noteFailure();
-    listing.limit = RegisterGrid::Cents(account.CreditLimit);
+    listing.limit = CentsOf(account.CreditLimit);
 
     SQLStatement query(kListing);
     qxDatabaseExtends::ParamByName(query, QStringLiteral("k"), key);
@@ -523,8 +524,8 @@ bool ccAcTrans::continueBuild(qint64 budgetMs)
             return false;
         }
         const double amount = rs->IdxField(build.fAmount).DoubleValue();
-        const Currency debit = amount < 0.0 ? RegisterGrid::Cents(-amount) : Currency();
-        const Currency credit = amount > 0.0 ? RegisterGrid::Cents(amount) : Currency();
+        const Currency debit = amount < 0.0 ? CentsOf(-amount) : Currency();
+        const Currency credit = amount > 0.0 ? CentsOf(amount) : Currency();
         b += credit - debit;
 
         lb.AddRow();

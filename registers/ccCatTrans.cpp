@@ -9,6 +9,7 @@
 #include "data/DBRecordSupport.h"
 #include "data/imDB.h"
 #include "platform/CommonGlobals.h"
+#include "platform/DecimalRounding.h"
 #include "platform/Modal.h"
 #include "registers/RegisterGrid.h"
 #include "registers/RegistersPalette.h"
@@ -415,8 +416,8 @@ bool ccCatTrans::continueBuild(qint64 budgetMs)
                 return false;
             }
             const double amount = rs->IdxField(build.fAmount).DoubleValue();
-            const Currency debit = amount < 0.0 ? RegisterGrid::Cents(-amount) : Currency();
-            const Currency credit = amount > 0.0 ? RegisterGrid::Cents(amount) : Currency();
+            const Currency debit = amount < 0.0 ? CentsOf(-amount) : Currency();
+            const Currency credit = amount > 0.0 ? CentsOf(amount) : Currency();
             balance += credit;
             balance -= debit;
             m_lbTrans->AddRow();

@@ -7,6 +7,7 @@
 #include "data/DBRecordSupport.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
+#include "platform/DecimalRounding.h"
 #include "platform/Modal.h"
 #include "platform/SystemLog.h"
 #include "registers/ChangeCat.h"
@@ -140,7 +141,7 @@ void ccSearch::DoListbox(const QString &text)
                 m_lbTrans->CellDateValue(row, 1, dates.Read(rs->IdxValue(fDate)));
                 m_lbTrans->CellStringValue(row, 2, rs->TakeText(fType));
                 m_lbTrans->CellStringValue(row, 3, rs->TakeText(fPayee));
-                m_lbTrans->CellCurrencyValue(row, 4, RegisterGrid::Cents(rs->IdxField(fAmount).DoubleValue()));
+                m_lbTrans->CellCurrencyValue(row, 4, CentsOf(rs->IdxField(fAmount).DoubleValue()));
                 m_lbTrans->CellStringValue(row, 5, rs->TakeText(fPostedTo));
             }
             // Half a list would pass for the whole result: show none, and say why.

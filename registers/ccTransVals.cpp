@@ -17,7 +17,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -128,7 +127,7 @@ void ccTransVals::btnTransfer_Action()
         return;
     }
     // Beyond the range money is entered in, the amount would be stored clipped to what 64 bits hold.
-    if (!std::isfinite(*entered) || std::fabs(*entered) >= 1e12 || !amount.IsEnterable()) {
+    if (!amount.IsEnterable()) {
         Modal::Get().MsgBox(Currency::OutOfRangeMessage());
         return;
     }

@@ -4,6 +4,7 @@
 #include "controls/SpecialLB.h"
 #include "data/DBRecordSupport.h"
 #include "data/imDB.h"
+#include "platform/DecimalRounding.h"
 #include "platform/Format.h"
 #include "platform/Modal.h"
 #include "platform/TextUtil.h"
@@ -64,7 +65,7 @@ int fittedWidth(const SpecialLB &list)
 // "Name, Balance: -1234.50": the balance rounded once to cents, as every pane shows amounts.
 QString rowText(const RecordSet &rs)
 {
-    const Currency balance = RegisterGrid::Cents(rs.Field(QStringLiteral("CurBal")).DoubleValue());
+    const Currency balance = CentsOf(rs.Field(QStringLiteral("CurBal")).DoubleValue());
     return rs.Field(QStringLiteral("AcName")).StringValue() + QStringLiteral(", Balance: ") +
            Format(balance.ToDouble(), QStringLiteral("-#0.00"));
 }

@@ -6,6 +6,7 @@
 #include "data/DBRecordSupport.h"
 #include "data/DBTrans.h"
 #include "data/imDB.h"
+#include "platform/DecimalRounding.h"
 #include "platform/Modal.h"
 #include "platform/TextUtil.h"
 #include "registers/RegisterGrid.h"
@@ -82,8 +83,7 @@ void ccUnposted::Update()
                 m_lbTrans->CellStringValue(row, 0, rs->Field(QStringLiteral("FromAc")).StringValue());
                 m_lbTrans->CellDateValue(row, 1, rs->Field(QStringLiteral("theDate")).DateValue());
                 m_lbTrans->CellStringValue(row, 2, rs->Field(QStringLiteral("Payee")).StringValue());
-                m_lbTrans->CellCurrencyValue(row, 3,
-                                             RegisterGrid::Cents(rs->Field(QStringLiteral("Amount")).DoubleValue()));
+                m_lbTrans->CellCurrencyValue(row, 3, CentsOf(rs->Field(QStringLiteral("Amount")).DoubleValue()));
                 m_lbTrans->CellStringValue(row, 4, QString());
                 m_lbTrans->DropDownList(row, 4, CatList);
             }

@@ -204,9 +204,9 @@ bool HTTPSSocket::RunSync(const QByteArray &method, const QString &address, cons
     // The body is taken as it arrives, so that a limit holds while reading, not after.
     QByteArray received;
     qint64 receivedBytes = 0;
-    // A header request carries no body: the length it states is the one a GET would get.
     const auto overLimit = [&](qint64 bytes) {
-        if (headersOnly || MaxBytes < 0 || bytes <= MaxBytes)
+        const qint64 limit = bodyLimit(headersOnly);
+        if (limit < 0 || bytes <= limit)
             return false;
         m_tooLarge = true;
         loop.quit();
@@ -248,7 +248,7 @@ bool HTTPSSocket::RunSync(const QByteArray &method, const QString &address, cons
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     m_status = status.isValid() ? status.toInt() : 0;
     const QByteArray rest = reply->readAll();
-    if (!headersOnly && MaxBytes >= 0 && receivedBytes + rest.size() > MaxBytes) {
+    if (const qint64 limit = bodyLimit(headersOnly); limit >= 0 && receivedBytes + rest.size() > limit) {
         m_tooLarge = true;
         m_status = 0;
         reply->deleteLater();
@@ -289,9 +289,9 @@ void HTTPSSocket::StartAsync(const QByteArray &method, const QString &address, c
     auto page = std::make_shared<QByteArray>();
 
     // A response longer than the limit ends as an error the moment it says so or sends more.
-    // A header request carries no body: the length it states is the one a GET would get.
     const auto tooLarge = [this, reply, headersOnly](qint64 bytes) {
-        if (headersOnly || MaxBytes < 0 || bytes <= MaxBytes || reply != m_reply)
+        const qint64 limit = bodyLimit(headersOnly);
+        if (limit < 0 || bytes <= limit || reply != m_reply)
             return false;
         Disconnect();
         m_tooLarge = true;

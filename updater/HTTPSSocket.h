@@ -120,6 +120,9 @@ Q_SIGNALS:
 
 private:
     struct Request;
+    // The most body bytes a request may take (-1: no limit). A header request carries no body:
+    // the length it states is the one a GET would get, so no limit applies to it.
+    qint64 bodyLimit(bool headersOnly) const { return headersOnly ? -1 : MaxBytes; }
     void SetSecure(const QString &address);
     QNetworkReply *Start(const QByteArray &method, const QString &address, bool headersOnly);
     void StartAsync(const QByteArray &method, const QString &address, const QString &file, bool headersOnly);

@@ -147,7 +147,7 @@ void RemoveLeftovers(const QString &installedFolder)
         const QFileInfoList items = QDir(parent).entryInfoList(
             QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
         for (const QFileInfo &item : items) {
-            if (!name.match(item.fileName()).hasMatch() || item.isSymLink() || item.ownerId() != ::getuid() ||
+            if (!name.match(item.fileName()).hasMatch() || item.ownerId() != ::getuid() ||
                 FolderInUse(item.absoluteFilePath()))
                 continue;
             QDir(item.absoluteFilePath()).removeRecursively();

@@ -483,10 +483,8 @@ void LiftUpdateWindow::HandleClose(bool letEventsThrough)
     if (m_currentStage == Ready && m_initiater) {
         Lift::StartUpdate(m_initiater);
     } else if (!m_stageFolder.isEmpty()) {
-        if (letEventsThrough)
-            Lift::DeleteRecursive(m_stageFolder);
-        else
-            QDir(m_stageFolder).removeRecursively();
+        remove(m_stageFolder);
+        // Held until here even where the folder could not be removed whole.
         Lift::ReleaseFolder(m_stageFolder);
         m_stageFolder.clear();
     }
@@ -646,8 +644,8 @@ void LiftUpdateWindow::hsSocket_DownloadComplete(const QString &, int httpStatus
     m_stageFolder = installed.isEmpty() ? QString() : Lift::GetStagingFolder(installed);
     if (m_stageFolder.isEmpty()) {
         SystemLog::Write(QStringLiteral("Lift: no folder for the update beside ") + installed);
-        CannotInstallNow(LiftLocale::Fill(LiftLocale::kFolderNotWriteableReason(), QStringLiteral("<<Folder>>"),
-                                          parent.isEmpty() ? installed : parent));
+        CannotInstallNow(
+            LiftLocale::Fill(LiftLocale::kFolderNotWriteableReason(), QStringLiteral("<<Folder>>"), parent));
         return;
     }
     // The disk must hold the whole release before anything is written: a disk filled to the last
@@ -657,11 +655,9 @@ void LiftUpdateWindow::hsSocket_DownloadComplete(const QString &, int httpStatus
         Refuse(QStringLiteral("the archive cannot be read"), true);
         return;
     }
-    QStorageInfo disk(m_stageFolder);
-    disk.refresh();
+    const QStorageInfo disk(m_stageFolder);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < *needed) {
         const qint64 megabytes = (*needed + 999999) / 1000000;
-        RemoveStageFolder();
         CannotInstallNow(LiftLocale::Fill(
             LiftLocale::Fill(LiftLocale::kNotEnoughSpaceReason(), QStringLiteral("<<Folder>>"), parent),
             QStringLiteral("<<Size>>"), QString::number(megabytes)));

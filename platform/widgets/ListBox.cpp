@@ -372,9 +372,8 @@ void ListBox::RemoveRow(int row)
     if (row < 0 || row >= ListCount())
         return;
     // The open edit is stored first; its handler may rebuild the list, so the row is found again.
-    if (IsEditing() || m_closedEdit) {
-        const RowRef ref = RefOfRow(row);
-        commitBeforeRowsGo();
+    const RowRef ref = RefOfRow(row);
+    if (CommitEdit()) {
         row = RowOf(ref);
         if (row < 0)
             return;
@@ -389,18 +388,12 @@ void ListBox::RemoveRow(int row)
     checkChange();
 }
 
-void ListBox::commitBeforeRowsGo()
-{
-    if (IsEditing() || m_closedEdit)
-        CommitEdit();
-}
-
 void ListBox::DeleteAllRows()
 {
     EnsureOpened();
     // Whatever refills or clears the list stores its open edit first: the handler of that edit
     // may itself rebuild the list, which is then cleared again here for the caller's rows.
-    commitBeforeRowsGo();
+    CommitEdit();
     m_model->Clear();
     ++m_generation;
     m_lastIndex = -1;
@@ -1110,7 +1103,6 @@ void ListBox::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hi
     closed.startText = m_editStartText;
     m_closedEdit = closed;
     ++s_closedEdits;
-    installClosedEditGate();
     // The notification comes once the editor is gone, so its handler may rebuild the list; an
     // action that must see the edit stored first reports it sooner (CommitEdit).
     QTimer::singleShot(0, this, [this] {

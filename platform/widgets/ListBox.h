@@ -282,9 +282,6 @@ private:
     void defaultBackground(QPainter &g, int row, int width, int height, bool selected) const;
     void drawColumnLine(QPainter &g, int column, int width, int height) const;
     void reportEdit();
-    // Ends the open edit of a list that is about to lose its rows, so that what was typed is
-    // stored before the rows it belongs to go.
-    void commitBeforeRowsGo();
     // The open edit's text when it was opened: a change lost with its row is told only when the
     // text differs.
     QString m_editStartText;

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSpacerItem>
 
 namespace {
@@ -68,9 +69,32 @@ QStringList QtModal::OpenFiles(const FileDialogRequest &request)
                                          request.nameFilters.join(QStringLiteral(";;")));
 }
 
+// The title, the prompt over the name field, the filter, and the filter's extension added to a
+// name typed without one (before the dialog asks about replacing a file).
 QString QtModal::SaveFile(const FileDialogRequest &request)
 {
-    return QXUtils::ShowSaveDialog(m_parent, request);
+    QFileDialog dialog(m_parent, caption(request));
+    // The desktop's own dialogs have no place for the prompt.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::FileName, request.prompt);
+    if (!request.nameFilters.isEmpty()) {
+        dialog.setNameFilters(request.nameFilters);
+        // "text/xlsx (*.xlsx *.XLSX)": the first pattern's extension.
+        static const QRegularExpression firstPattern(QStringLiteral(R"(\*\.([^\s;)]+))"));
+        const QRegularExpressionMatch match = firstPattern.match(request.nameFilters.first());
+        if (match.hasMatch())
+            dialog.setDefaultSuffix(match.captured(1));
+    }
+    if (!request.initialFolder.isEmpty())
+        dialog.setDirectory(request.initialFolder);
+    if (!request.suggestedName.isEmpty())
+        dialog.selectFile(request.suggestedName);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 void QtModal::RunPicker(QObject *window)

@@ -196,6 +196,17 @@ private:
     // that is not executable, 4 the same in an archive without Unix modes, 5 the folder without
     // the program, 6 the folder without "resources" (which the installed one holds).
     Json servedRelease(const QByteArray &archivePath, const QByteArray &hash, int application = 1);
+    // The folder "Ostrel" of stage packed as <home>/r.zip and served at /r.zip, given to release;
+    // an empty archive when zip failed.
+    Json servedFolder(const QString &stage, Json release, QByteArray *archive = nullptr);
+    // The release's download: the archive's address, hash and size.
+    static void setBinary(Json &release, const QString &url, const QByteArray &archive);
+    // GET requests the loopback server has answered.
+    qsizetype getRequests() const
+    {
+        return std::count_if(m_server->Requests().cbegin(), m_server->Requests().cend(),
+                             [](const LoopbackHttpServer::Request &q) { return q.Method == "GET"; });
+    }
     // The installed application: <home>/install/lib/ostrel/{Ostrel, resources/}.
     QString installedFolder() const { return m_home->filePath(QStringLiteral("install/lib/ostrel")); }
     QStringList installItems() const
@@ -298,11 +309,35 @@ Json tst_LiftUpdateWindow::servedRelease(const QByteArray &archivePath, const QB
                   {302, {}, {{"Location", m_server->Url(QString::fromLatin1(archivePath)).toUtf8()}}, 0, -1, {}});
     m_server->Set(archivePath, {200, m_archive, {}, 0, -1, {}});
     Json r = releaseJson("1.15");
-    r["LinuxBinary"] = {{"URL", m_server->Url(QStringLiteral("/dl/Ostrel%201.15.zip")).toStdString()},
-                        {"Hash", (hash.isEmpty() ? md5(m_archive) : hash).toStdString()},
-                        {"Size", m_archive.size()},
-                        {"ExecutableName", "Ostrel"}};
+    setBinary(r, m_server->Url(QStringLiteral("/dl/Ostrel%201.15.zip")), m_archive);
+    if (!hash.isEmpty())
+        r["LinuxBinary"]["Hash"] = hash.toStdString();
     return r;
+}
+
+Json tst_LiftUpdateWindow::servedFolder(const QString &stage, Json release, QByteArray *archive)
+{
+    QProcess zip;
+    zip.setWorkingDirectory(stage);
+    zip.start(QStringLiteral("/usr/bin/zip"),
+              {QStringLiteral("-qr"), QStringLiteral("../r.zip"), QStringLiteral("Ostrel")});
+    QByteArray bytes;
+    QFile packed(m_home->filePath(QStringLiteral("r.zip")));
+    if (zip.waitForFinished(60000) && zip.exitCode() == 0 && packed.open(QIODevice::ReadOnly))
+        bytes = packed.readAll();
+    m_server->Set("/r.zip", {200, bytes, {}, 0, -1, {}});
+    setBinary(release, m_server->Url(QStringLiteral("/r.zip")), bytes);
+    if (archive)
+        *archive = bytes;
+    return release;
+}
+
+void tst_LiftUpdateWindow::setBinary(Json &release, const QString &url, const QByteArray &archive)
+{
+    release["LinuxBinary"] = {{"URL", url.toStdString()},
+                              {"Hash", md5(archive).toStdString()},
+                              {"Size", archive.size()},
+                              {"ExecutableName", "Ostrel"}};
 }
 
 void tst_LiftUpdateWindow::offersTheNewestFirst()
@@ -773,17 +808,13 @@ void tst_LiftUpdateWindow::undecodablePictureIsFetchedAgain()
     const auto information = release(r);
     LiftUpdateWindow &w = open({information});
     QVERIFY(w.BackgroundImage().isNull());
-    const auto fetches = [this] {
-        return std::count_if(m_server->Requests().cbegin(), m_server->Requests().cend(),
-                             [](const LoopbackHttpServer::Request &q) { return q.Method == "GET"; });
-    };
-    QTRY_COMPARE(fetches(), 1);
+    QTRY_COMPARE(getRequests(), 1);
     QTRY_VERIFY(!w.hsSocket()->IsConnected());
     QCoreApplication::processEvents();
     QVERIFY(w.BackgroundImage().isNull());
     // Not kept: shown again, it is fetched again.
     w.pumUpdates()->setCurrentIndex(-1);
-    QTRY_COMPARE(fetches(), 2);
+    QTRY_COMPARE(getRequests(), 2);
 }
 
 void tst_LiftUpdateWindow::releasePicture_data()
@@ -855,11 +886,7 @@ void tst_LiftUpdateWindow::releasePicture()
         const QImage shot = again.grab().toImage();
         QCOMPARE(QColor(shot.pixel(70, 70)), QColor(Qt::blue));
     } else {
-        const auto answered = [&] {
-            return std::count_if(m_server->Requests().cbegin(), m_server->Requests().cend(),
-                                 [](const LoopbackHttpServer::Request &q) { return q.Method == "GET"; });
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(answered() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(getRequests() >= 1, 10000);
         QTest::qWait(800); // the answer's delay
         QVERIFY(again.BackgroundImage().isNull());
     }
@@ -910,20 +937,9 @@ void tst_LiftUpdateWindow::installOnASmallFileSystem()
         c = char(QRandomGenerator::global()->generate());
     data.write(noise);
     data.close();
-    QProcess zip;
-    zip.setWorkingDirectory(stage);
-    zip.start(QStringLiteral("/usr/bin/zip"),
-              {QStringLiteral("-qr"), QStringLiteral("../r.zip"), QStringLiteral("Ostrel")});
-    QVERIFY(zip.waitForFinished(10000));
-    QFile archive(m_home->filePath(QStringLiteral("r.zip")));
-    QVERIFY(archive.open(QIODevice::ReadOnly));
-    const QByteArray bytes = archive.readAll();
-    m_server->Set("/r.zip", {200, bytes, {}, 0, -1, {}});
-    Json r = releaseJson("1.15");
-    r["LinuxBinary"] = {{"URL", m_server->Url(QStringLiteral("/r.zip")).toStdString()},
-                        {"Hash", md5(bytes).toStdString()},
-                        {"Size", bytes.size()},
-                        {"ExecutableName", "Ostrel"}};
+    QByteArray bytes;
+    const Json r = servedFolder(stage, releaseJson("1.15"), &bytes);
+    QVERIFY(!bytes.isEmpty());
 
     LiftUpdateWindow &w = open({release(r)});
     QTest::mouseClick(w.btnOK(), Qt::LeftButton);
@@ -982,20 +998,9 @@ void tst_LiftUpdateWindow::machineKeepsTheReleaseOutForNow()
     QFile big(stage + QStringLiteral("/Ostrel/resources/big.bin"));
     QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(readOnly ? 1000 : 200 * 1024 * 1024));
     big.close();
-    QProcess zip;
-    zip.setWorkingDirectory(stage);
-    zip.start(QStringLiteral("/usr/bin/zip"),
-              {QStringLiteral("-qr"), QStringLiteral("../r.zip"), QStringLiteral("Ostrel")});
-    QVERIFY(zip.waitForFinished(60000));
-    QFile archive(m_home->filePath(QStringLiteral("r.zip")));
-    QVERIFY(archive.open(QIODevice::ReadOnly));
-    const QByteArray bytes = archive.readAll();
-    m_server->Set("/r.zip", {200, bytes, {}, 0, -1, {}});
-    Json r = releaseJson("1.15", "1.15"); // required, as in the report
-    r["LinuxBinary"] = {{"URL", m_server->Url(QStringLiteral("/r.zip")).toStdString()},
-                        {"Hash", md5(bytes).toStdString()},
-                        {"Size", bytes.size()},
-                        {"ExecutableName", "Ostrel"}};
+    QByteArray bytes;
+    const Json r = servedFolder(stage, releaseJson("1.15", "1.15"), &bytes); // required, as in the report
+    QVERIFY(!bytes.isEmpty());
     if (readOnly &&
         ::mount(nullptr, QFile::encodeName(disk.Path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
         QSKIP("the small disk could not be made read-only");
