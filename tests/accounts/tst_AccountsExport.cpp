@@ -1,10 +1,10 @@
 #include "accounts/ExcelModule.h"
 #include "platform/ScriptedModal.h"
 #include "tests/accounts/AccountsTestSupport.h"
+#include "tests/support/WorkbookParts.h"
 
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -12,27 +12,18 @@ using namespace AccountsTest;
 
 namespace {
 
-QByteArray unzipPart(const QString &file, const QString &part)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, part});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
-        return {};
-    return unzip.readAllStandardOutput();
-}
-
 // The sheet's rows read back, each cell as its text ("n:" before a number's value).
 QList<QStringList> readRows(const QString &file)
 {
     QStringList shared;
     {
-        QXmlStreamReader xml(unzipPart(file, QStringLiteral("xl/sharedStrings.xml")));
+        QXmlStreamReader xml(WorkbookParts::Part(file, QStringLiteral("xl/sharedStrings.xml")));
         while (!xml.atEnd())
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"t")
                 shared << xml.readElementText();
     }
     QList<QStringList> rows;
-    QXmlStreamReader xml(unzipPart(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QXmlStreamReader xml(WorkbookParts::Part(file, QStringLiteral("xl/worksheets/sheet1.xml")));
     QString type;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -49,27 +40,6 @@ QList<QStringList> readRows(const QString &file)
         }
     }
     return rows;
-}
-
-// Every XML part of the file that a reader refuses, with why.
-QStringList malformedParts(const QString &file)
-{
-    QProcess list;
-    list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file});
-    if (!list.waitForFinished(30000) || list.exitCode() != 0)
-        return {QStringLiteral("the file is no zip archive")};
-    QStringList bad;
-    for (const QString &part : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        if (!part.endsWith(QLatin1String(".xml")) && !part.endsWith(QLatin1String(".rels")))
-            continue;
-        // unzip reads a name as a pattern: "[" stands for itself only in brackets.
-        QXmlStreamReader xml(unzipPart(file, QString(part).replace(QLatin1Char('['), QStringLiteral("[[]"))));
-        while (!xml.atEnd())
-            xml.readNext();
-        if (xml.hasError())
-            bad << part + QStringLiteral(": ") + xml.errorString();
-    }
-    return bad;
 }
 
 const QStringList kTitles{"Account Name", "Account ID",      "Account Type",     "Opening Balance",
@@ -176,7 +146,7 @@ void tst_AccountsExport::textsACellCannotHold()
     modal.fileAnswers.push_back({file});
     ExcelModule::ExportAccounts();
 
-    const QStringList bad = malformedParts(file);
+    const QStringList bad = WorkbookParts::Malformed(file);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('|'))));
     const QList<QStringList> rows = readRows(file);
     QCOMPARE(rows.size(), 2);

@@ -153,12 +153,7 @@ void clickAt(QWidget *widget, QPoint at)
 // Click, then replace the cell's text; the edit stays open (no Return).
 void typeWithoutReturn(SpecialLB &grid, int row, int column, const QString &typed)
 {
-    clickCell(grid, row, column);
-    auto *editor = qobject_cast<QLineEdit *>(grid.ActiveEditor());
-    QVERIFY2(editor, "no editor opened");
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, typed);
+    GridDriving::replaceCellText(grid, row, column, typed);
     QVERIFY(grid.IsEditing());
 }
 

@@ -8,11 +8,11 @@
 
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/AtomicFile.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/WorkbookParts.h"
 
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -51,21 +51,12 @@ struct Workbook
     const CellStyle &styleOf(const QString &ref) const { return styles.at(cells.value(ref).style); }
 };
 
-QByteArray unzipPart(const QString &file, const QString &part)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, part});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
-        return {};
-    return unzip.readAllStandardOutput();
-}
-
 Workbook readWorkbook(const QString &file)
 {
     Workbook book;
     QStringList shared;
     {
-        QXmlStreamReader xml(unzipPart(file, QStringLiteral("xl/sharedStrings.xml")));
+        QXmlStreamReader xml(WorkbookParts::Part(file, QStringLiteral("xl/sharedStrings.xml")));
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"t")
                 shared << xml.readElementText();
@@ -75,7 +66,7 @@ Workbook readWorkbook(const QString &file)
         QMap<int, QString> numFmts;
         QList<bool> fontBold;
         QList<QString> fills;
-        QXmlStreamReader xml(unzipPart(file, QStringLiteral("xl/styles.xml")));
+        QXmlStreamReader xml(WorkbookParts::Part(file, QStringLiteral("xl/styles.xml")));
         QString section;
         while (!xml.atEnd()) {
             const auto token = xml.readNext();
@@ -108,7 +99,7 @@ Workbook readWorkbook(const QString &file)
             }
         }
     }
-    const QByteArray sheet = unzipPart(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray sheet = WorkbookParts::Part(file, QStringLiteral("xl/worksheets/sheet1.xml"));
     QXmlStreamReader xml(sheet);
     QString ref;
     while (!xml.atEnd()) {
@@ -137,29 +128,6 @@ Workbook readWorkbook(const QString &file)
     }
     book.ok = !sheet.isEmpty() && !book.styles.isEmpty();
     return book;
-}
-
-// Every XML part of the file, parsed to its end; the parts that are not well-formed, with why.
-QStringList malformedParts(const QString &file)
-{
-    QProcess list;
-    list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file});
-    if (!list.waitForFinished(30000) || list.exitCode() != 0)
-        return {QStringLiteral("the file is no zip archive")};
-    QStringList bad;
-    const QStringList parts =
-        QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        if (!part.endsWith(QLatin1String(".xml")) && !part.endsWith(QLatin1String(".rels")))
-            continue;
-        // unzip reads a name as a pattern: "[" stands for itself only in brackets.
-        QXmlStreamReader xml(unzipPart(file, QString(part).replace(QLatin1Char('['), QStringLiteral("[[]"))));
-        while (!xml.atEnd())
-            xml.readNext();
-        if (xml.hasError())
-            bad << part + QStringLiteral(": ") + xml.errorString();
-    }
-    return parts.isEmpty() ? QStringList{QStringLiteral("the archive is empty")} : bad;
 }
 
 const QString kCurrencyFormat = QStringLiteral("#,###,###,##0.00 ;[Red] (#,###,###,##0.00); ");
@@ -584,7 +552,7 @@ void tst_ExcelExport::textsAreWhatAWorkbookCanHold()
     }
 
     QVERIFY(QFile::exists(file));
-    const QStringList bad = malformedParts(file);
+    const QStringList bad = WorkbookParts::Malformed(file);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('|'))));
     const Workbook book = readWorkbook(file);
     QVERIFY(book.ok);

@@ -36,7 +36,8 @@ std::string withBody(const std::string &body)
     return std::string("{") + kHeader + ", \"Body\": " + body + "}";
 }
 
-class SettingsFile : public ::testing::TestWithParam<SettingsCase>
+// A settings file written into a folder of the test's own.
+template <typename Param> class SettingsTest : public ::testing::TestWithParam<Param>
 {
 protected:
     QString write(const std::string &text)
@@ -49,6 +50,10 @@ protected:
     }
 
     QTemporaryDir m_dir;
+};
+
+class SettingsFile : public SettingsTest<SettingsCase>
+{
 };
 
 TEST_P(SettingsFile, ChoosesTheFirstLoginOfTheType)
@@ -153,19 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Only the chosen login decides what is opened: a login that is not used may be wrong in any way,
 // wherever it stands in the list; it is written to the system log and otherwise left alone.
-class UnusedLogin : public ::testing::TestWithParam<const char *>
+class UnusedLogin : public SettingsTest<const char *>
 {
-protected:
-    QString write(const std::string &text)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("DBHandling.json"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.data(), qint64(text.size()));
-        return path;
-    }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_P(UnusedLogin, IsLoggedAndDoesNotStopTheChosenOne)

@@ -49,8 +49,8 @@ inline void clickCell(SpecialLB &grid, int row, int column)
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
-// Click, replace the text in the in-place editor, Return.
-inline void typeIntoCell(SpecialLB &grid, int row, int column, const QString &text)
+// Click, replace the text in the in-place editor; the edit stays open.
+inline void replaceCellText(SpecialLB &grid, int row, int column, const QString &text)
 {
     clickCell(grid, row, column);
     auto *editor = qobject_cast<QLineEdit *>(grid.ActiveEditor());
@@ -58,7 +58,15 @@ inline void typeIntoCell(SpecialLB &grid, int row, int column, const QString &te
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// Click, replace the text in the in-place editor, Return.
+inline void typeIntoCell(SpecialLB &grid, int row, int column, const QString &text)
+{
+    replaceCellText(grid, row, column, text);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClick(grid.ActiveEditor(), Qt::Key_Return);
     QTRY_VERIFY(!grid.IsEditing());
     QTest::qWait(20); // the change event comes once the editor has gone
 }
@@ -67,13 +75,10 @@ inline void typeIntoCell(SpecialLB &grid, int row, int column, const QString &te
 // editor open for a correction; Escape then leaves the cell as it was.
 inline void typeRefusedIntoCell(SpecialLB &grid, int row, int column, const QString &text)
 {
-    clickCell(grid, row, column);
-    auto *editor = qobject_cast<QLineEdit *>(grid.ActiveEditor());
-    QVERIFY2(editor, "no editor opened");
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
+    replaceCellText(grid, row, column, text);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClick(grid.ActiveEditor(), Qt::Key_Return);
     QVERIFY2(grid.IsEditing(), "the refused text closed the editor");
     QTest::keyClick(grid.ActiveEditor(), Qt::Key_Escape);
     QTRY_VERIFY(!grid.IsEditing());
